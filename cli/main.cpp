@@ -1,0 +1,117 @@
+// vantle-cli: runs one operation on the worker with no window, for scripts and for people
+// without a desktop. Log lines go to stdout in order, then the verdict line.
+#include "cli/console_printer.h"
+#include "ops/dump_thread.h"
+#include "ops/front_end.h"
+
+#include <QCoreApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct Command {
+    const char *name;
+    int op;
+    int files; // how many file arguments it takes
+};
+
+const Command commands[] = {
+    {"init", OP_INIT, 0},           {"update-firmware", OP_UPDATE_FIRMWARE, 0},
+    {"dump-all", OP_DUMP_ALL, 1},   {"dump-4mb", OP_DUMP_4MB, 1},
+    {"dump-map", OP_DUMP_MAP, 1},   {"flash", OP_FLASH, 2},
+    {"read-sram", OP_READ_SRAM, 1}, {"write-sram", OP_WRITE_SRAM, 1},
+};
+
+constexpr int EXIT_USAGE = 2;
+
+int usage(const QCommandLineParser &parser, const QString &problem)
+{
+    std::fprintf(stderr, "vantle-cli: %s\n\n%s", problem.toLocal8Bit().constData(),
+                 parser.helpText().toLocal8Bit().constData());
+    return EXIT_USAGE;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantle-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs one operation of the Vantle cassette reader/writer without a window.\n\n"
+        "Commands:\n"
+        "  init                  unlock the cassette and show its flash ids\n"
+        "  update-firmware       update the device's own firmware\n"
+        "  dump-all FILE         save every menu entry's ROM as FILE_<crc32>.sfc\n"
+        "  dump-4mb FILE         save the whole 4 MB of the cassette into FILE\n"
+        "  dump-map FILE         save both map areas (512 bytes) into FILE\n"
+        "  flash ROM MAP         write a ROM image and a map file into the cassette\n"
+        "  read-sram FILE        save the 32 KB save memory into FILE\n"
+        "  write-sram FILE       load FILE into the save memory"));
+    add_front_end_options(parser);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
+                                 QStringLiteral("COMMAND [ARGS]"));
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usage(parser, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("vantle-cli %s\n", VANTLE_VERSION);
+        return 0;
+    }
+
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return usage(parser, QStringLiteral("no command given"));
+    const Command *command = nullptr;
+    for (const Command &c : commands) {
+        if (args.first() == QLatin1String(c.name))
+            command = &c;
+    }
+    if (!command)
+        return usage(parser, QStringLiteral("unknown command '%1'").arg(args.first()));
+    if (args.size() - 1 < command->files)
+        return usage(parser, QStringLiteral("'%1' needs %2 file argument(s)")
+                                 .arg(args.first())
+                                 .arg(command->files));
+    if (args.size() - 1 > command->files)
+        return usage(parser, QStringLiteral("too many arguments for '%1'").arg(args.first()));
+
+    apply_front_end_options(parser);
+
+    DumpThread *worker = new DumpThread; // lives as long as the process, like the window's
+    worker->op = command->op;
+    if (command->op == OP_DUMP_MAP) {
+        worker->map_file_name = args.at(1);
+    } else if (command->files >= 1) {
+        worker->file_name = args.at(1);
+        if (command->files == 2)
+            worker->map_file_name = args.at(2);
+    }
+
+    const bool colour = isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR");
+    ConsolePrinter printer(stdout, colour, isatty(STDERR_FILENO) ? stderr : nullptr);
+    int verdict = -1;
+    QObject::connect(worker, &DumpThread::msg, &printer, &ConsolePrinter::print_msg);
+    QObject::connect(worker, &DumpThread::ok, &printer, &ConsolePrinter::print_ok);
+    QObject::connect(worker, &DumpThread::err, &printer, &ConsolePrinter::print_err);
+    QObject::connect(worker, &DumpThread::set_progress, &printer, &ConsolePrinter::progress);
+    QObject::connect(worker, &DumpThread::error, &printer, [&](int err) {
+        verdict = err;
+        printer.print_verdict(err);
+    });
+    QObject::connect(worker, &QThread::finished, &app, [&] {
+        // A run that ended without a verdict is a failure, never a success.
+        QCoreApplication::exit(verdict == 1 ? 0 : 1);
+    });
+    worker->start(QThread::NormalPriority);
+    return app.exec();
+}

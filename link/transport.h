@@ -1,0 +1,22 @@
+// Requests go to the device as 512-byte command sectors written to CMD.CMD in one write;
+// replies come back from T-DRIVER.DMP at offset 0, read past every cache.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t SECTOR_SIZE = 512;
+constexpr uint32_t SECTOR_CRC_SPAN = 510; // bytes 0..509 are covered, 510..511 hold the CRC
+
+// CRC-16/XMODEM over bytes 0..509 of one sector.
+uint16_t sector_crc16(const uint8_t *sector);
+
+// Stamps 'Z' and the CRC into every sector of `block` (in place), re-creates CMD.CMD on the
+// device's drive and writes the whole block in one synchronous write. Returns the bytes
+// written, 0 on failure. `length` is a positive multiple of 512.
+uint32_t send_command(uint8_t *block, uint32_t length);
+
+// Reads `length` bytes of T-DRIVER.DMP at `offset`, bypassing the cache.
+uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length);
+
+// The standard CRC-32 (zlib's).
+uint32_t compute_crc32(const uint8_t *data, uint32_t length);

@@ -1,0 +1,85 @@
+#include "ops/dump_thread.h"
+
+#include "link/drive.h"
+
+DumpThread::DumpThread() = default;
+DumpThread::~DumpThread() = default;
+
+void DumpThread::canceled() { cancel_flag = 1; }
+
+void DumpThread::run()
+{
+    cancel_flag = 0;
+
+    if (!find_device()) {
+        emit err(tr("No device."));
+        emit error(0);
+        return;
+    }
+    // The identity is the device's own text: shown as it is, never read as markup.
+    emit msg(tr("Device: ") +
+             QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped());
+
+    const char kind = device_kind();
+    const int version = firmware_version();
+
+    if (op == OP_UPDATE_FIRMWARE) {
+        if (kind == 'G' && version >= 316) {
+            emit ok(tr("Do not need update firmware"));
+            emit error(1);
+        } else if (kind == 'G' || kind == 'B') {
+            update_firmware();
+        } else {
+            emit ok(tr("Not support update firmware for this device"));
+            emit error(1);
+        }
+        return;
+    }
+
+    if (kind == 'S' && version < 307) {
+        emit err(tr("Need at least SFC_KVB05_FW307."));
+        emit error(0);
+        return;
+    }
+    if (kind == 'G' && version < 313) {
+        emit err(tr("Need at least GEN_KVB05_FW313."));
+        emit error(0);
+        return;
+    }
+
+    emit msg(QStringLiteral(" Initial menu, please wait..."));
+    if (!init_cassette()) {
+        emit error(0);
+        return;
+    }
+
+    switch (op) {
+    case OP_INIT:
+        emit error(1);
+        break;
+    case OP_DUMP_ALL:
+        dump_all();
+        break;
+    case OP_DUMP_4MB:
+        dump_4mb();
+        break;
+    case OP_DUMP_MAP:
+        dump_map();
+        break;
+    case OP_FLASH:
+        flash_cassette();
+        break;
+    case OP_READ_SRAM:
+        read_sram();
+        break;
+    case OP_WRITE_SRAM:
+        write_sram();
+        break;
+    default:
+        // Only the front ends set op, and they know no other code; still, a run must end
+        // with a verdict.
+        emit err(tr("Unknown operation %1.").arg(op));
+        emit error(0);
+        break;
+    }
+}

@@ -1,0 +1,62 @@
+// The worker: one run per start, one operation per run, reporting only through its signals.
+// Every run ends with exactly one error(verdict) as its last signal.
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+
+constexpr int OP_INIT = 1;
+constexpr int OP_DUMP_ALL = 2;
+constexpr int OP_DUMP_4MB = 3;
+constexpr int OP_DUMP_MAP = 4;
+constexpr int OP_FLASH = 5;
+constexpr int OP_READ_SRAM = 6;
+constexpr int OP_WRITE_SRAM = 7;
+constexpr int OP_UPDATE_FIRMWARE = 255;
+
+constexpr uint16_t SUPPORTED_FLASH_ID = 0xC2F3;
+
+class DumpThread : public QThread {
+    Q_OBJECT
+public:
+    DumpThread();
+    ~DumpThread() override;
+
+    // Written by the front end before start(), only read during a run.
+    int op = 0;
+    QString file_name;
+    QString map_file_name;
+    // Set by canceled() from another thread.
+    std::atomic<int> cancel_flag{0};
+
+signals:
+    void set_progress(int ile, int max);
+    void error(int err);
+    void msg(QString);
+    void err(QString);
+    void ok(QString);
+
+public slots:
+    void canceled();
+
+public:
+    // The operations; all run on the worker thread from run().
+    bool init_cassette();
+    void dump_all();
+    void dump_4mb();
+    bool dump_rom(const char *name, unsigned first_bank, int size_kb);
+    bool unlock_and_check_chips();
+    void dump_map();
+    void flash_cassette();
+    bool write_map();
+    bool flash_rom();
+    void read_sram();
+    void write_sram();
+    void update_firmware();
+
+protected:
+    void run() override;
+};

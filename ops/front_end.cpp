@@ -1,0 +1,32 @@
+#include "ops/front_end.h"
+
+#include "platform/volumes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <string>
+#include <vector>
+
+namespace {
+const QString drive_option = QStringLiteral("drive");
+}
+
+void add_front_end_options(QCommandLineParser &parser)
+{
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({drive_option,
+                      QCoreApplication::translate(
+                          "FrontEnd", "Use DIR as a device drive instead of the system's "
+                                      "removable drives (repeatable; D, E, ... in order)."),
+                      QStringLiteral("DIR")});
+}
+
+void apply_front_end_options(const QCommandLineParser &parser)
+{
+    std::vector<std::string> roots;
+    for (const QString &dir : parser.values(drive_option))
+        roots.push_back(QFile::encodeName(QDir(dir).absolutePath()).toStdString());
+    platform::set_drive_override(roots);
+}
