@@ -1,0 +1,34 @@
+#include "app/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+// Only the GUI thread shows dialogs, so the hooks need no lock.
+FileDialogHook file_dialog_hook;
+QuestionHook question_hook;
+} // namespace
+
+QString ask_file_name(QWidget *parent, FileDialogKind kind, const QString &caption,
+                      const QString &dir, const QString &filter) {
+    if (file_dialog_hook)
+        return file_dialog_hook({kind, caption, dir, filter});
+    if (kind == FileDialogKind::Save)
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+bool ask_yes_no(QWidget *parent, const QString &title, const QString &text) {
+    if (question_hook)
+        return question_hook(title, text);
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void set_file_dialog_hook(FileDialogHook hook) {
+    file_dialog_hook = std::move(hook);
+}
+
+void set_question_hook(QuestionHook hook) {
+    question_hook = std::move(hook);
+}

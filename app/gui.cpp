@@ -1,0 +1,241 @@
+#include "app/gui.h"
+
+#include "app/console.h"
+#include "app/dialogs.h"
+#include "ops/dump_thread.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const char rom_filter[] =
+    QT_TRANSLATE_NOOP("Gui", "SFC ROM(*.sfc *.smc);;BIN files (*.bin);;All files (*.*)");
+const char map_filter[] = QT_TRANSLATE_NOOP("Gui", "SFC MAP(*.map);;All files (*.*)");
+const char save_filter[] =
+    QT_TRANSLATE_NOOP("Gui", "SFC SAVE(*.srm *.sav);;BIN files (*.bin);;All files (*.*)");
+const QString start_dir = QStringLiteral("./");
+} // namespace
+
+Gui::Gui(QWidget *parent) : QWidget(parent) {
+    setWindowTitle(tr("Vantle-client build - ") + QLatin1String(__DATE__));
+
+    console_layout = new QVBoxLayout;
+    buttons_layout = new QVBoxLayout;
+    progress_layout = new QHBoxLayout;
+    info_layout = new QVBoxLayout;
+    rom_layout = new QVBoxLayout;
+    sram_layout = new QVBoxLayout;
+    left_layout = new QVBoxLayout;
+    main_layout = new QHBoxLayout;
+
+    console = new Console(this);
+    progress_bar = new QProgressBar(this);
+    progress_bar->setStyleSheet(QStringLiteral("color: blue;selection-background-color: green;"));
+
+    init_button = new QPushButton(tr("Init"), this);
+    update_button = new QPushButton(tr("Update"), this);
+    dumpall_button = new QPushButton(tr("Dump All"), this);
+    dump4mb_button = new QPushButton(tr("Dump 4MB"), this);
+    dumpmap_button = new QPushButton(tr("Dump Map"), this);
+    flash_button = new QPushButton(tr("Flash"), this);
+    rsram_button = new QPushButton(tr("Read SRAM"), this);
+    wsram_button = new QPushButton(tr("Write SRAM"), this);
+    info_box = new QGroupBox(tr("Info"));
+    rom_box = new QGroupBox(tr("ROM"));
+    sram_box = new QGroupBox(tr("SRAM"));
+
+    const Qt::Alignment button_alignment = Qt::AlignLeft | Qt::AlignTop;
+    console_layout->addWidget(console, 0);
+    progress_layout->addWidget(progress_bar, 0);
+    info_layout->addWidget(init_button, 0, button_alignment);
+    info_layout->addWidget(update_button, 0, button_alignment);
+    rom_layout->addWidget(dumpall_button, 0, button_alignment);
+    rom_layout->addWidget(dump4mb_button, 0, button_alignment);
+    rom_layout->addWidget(dumpmap_button, 0, button_alignment);
+    rom_layout->addWidget(flash_button, 0, button_alignment);
+    sram_layout->addWidget(rsram_button, 0, button_alignment);
+    sram_layout->addWidget(wsram_button, 0, button_alignment);
+    info_box->setLayout(info_layout);
+    rom_box->setLayout(rom_layout);
+    sram_box->setLayout(sram_layout);
+    buttons_layout->addWidget(info_box, 0);
+    buttons_layout->addWidget(rom_box, 0);
+    buttons_layout->addWidget(sram_box, 0);
+    left_layout->addLayout(console_layout, 0);
+    left_layout->addLayout(progress_layout, 0);
+    main_layout->addLayout(left_layout, 0);
+    main_layout->addLayout(buttons_layout, 0);
+    setLayout(main_layout);
+
+    progress_bar->setMinimum(0);
+    progress_bar->setMaximum(1);
+    progress_bar->setValue(0);
+    setEnabledButtons(true);
+
+    connect(init_button, &QPushButton::clicked, this, &Gui::info);
+    connect(update_button, &QPushButton::clicked, this, &Gui::update);
+    connect(dumpall_button, &QPushButton::clicked, this, &Gui::dumpall);
+    connect(dump4mb_button, &QPushButton::clicked, this, &Gui::dump4mb);
+    connect(dumpmap_button, &QPushButton::clicked, this, &Gui::dumpmap);
+    connect(flash_button, &QPushButton::clicked, this, &Gui::flash);
+    connect(rsram_button, &QPushButton::clicked, this, &Gui::rsram);
+    connect(wsram_button, &QPushButton::clicked, this, &Gui::wsram);
+
+    dump_thread = new DumpThread;
+    connect(dump_thread, &DumpThread::set_progress, this, &Gui::setProgress);
+    connect(dump_thread, &DumpThread::error, this, &Gui::print_error);
+    connect(dump_thread, &DumpThread::msg, this, &Gui::gui_log_msg);
+    connect(dump_thread, &DumpThread::ok, this, &Gui::gui_log_ok);
+    connect(dump_thread, &DumpThread::err, this, &Gui::gui_log_err);
+
+    console->log_ok(
+        tr("For Vantle cassette: Need firmware SFC_KVB05_FW307/GEN_KVB05_FW313 or higher"));
+    console->log_ok(tr("Please initial first."));
+    console->log_ok(QString());
+}
+
+void Gui::print_error(int err) {
+    if (err == 0)
+        console->log_err(tr(">Failure!"));
+    else if (err == 1)
+        console->log_ok(tr(">Success!"));
+    console->log_html(QStringLiteral("<hr><br>"));
+    progress_bar->setMinimum(0);
+    progress_bar->setMaximum(1);
+    progress_bar->setValue(0);
+    setEnabledButtons(true);
+}
+
+void Gui::setProgress(int ile, int max) {
+    // The maximum first: a value above the old maximum would be dropped.
+    progress_bar->setMinimum(0);
+    progress_bar->setMaximum(max);
+    progress_bar->setValue(ile);
+}
+
+void Gui::setEnabledButtons(bool state) {
+    // "Update" is left out: it stays usable whatever runs.
+    init_button->setEnabled(state);
+    dumpall_button->setEnabled(state);
+    dump4mb_button->setEnabled(state);
+    dumpmap_button->setEnabled(state);
+    flash_button->setEnabled(state);
+    wsram_button->setEnabled(state);
+    rsram_button->setEnabled(state);
+}
+
+void Gui::gui_log_msg(QString text) {
+    console->log_msg(text);
+}
+
+void Gui::gui_log_ok(QString text) {
+    console->log_ok(text);
+}
+
+void Gui::gui_log_err(QString text) {
+    console->log_err(text);
+}
+
+void Gui::info() {
+    dump_thread->op = OP_INIT;
+    setEnabledButtons(false);
+    dump_thread->start(QThread::NormalPriority);
+}
+
+void Gui::update() {
+    // "Update" is the one button enabled during a run; the running operation reads op, so a
+    // click now must not touch it.
+    if (dump_thread->isRunning())
+        return;
+    dump_thread->op = OP_UPDATE_FIRMWARE;
+    setEnabledButtons(false);
+    dump_thread->start(QThread::NormalPriority);
+}
+
+void Gui::dumpall() {
+    dump_thread->op = OP_DUMP_ALL;
+    const QString path =
+        ask_file_name(this, FileDialogKind::Save, tr("Save File"), start_dir, tr(rom_filter));
+    if (path.isEmpty())
+        return;
+    dump_thread->file_name = path;
+    call();
+}
+
+void Gui::dump4mb() {
+    dump_thread->op = OP_DUMP_4MB;
+    const QString path =
+        ask_file_name(this, FileDialogKind::Save, tr("Save File"), start_dir, tr(rom_filter));
+    if (path.isEmpty())
+        return;
+    dump_thread->file_name = path;
+    call();
+}
+
+void Gui::dumpmap() {
+    dump_thread->op = OP_DUMP_MAP;
+    const QString path =
+        ask_file_name(this, FileDialogKind::Save, tr("Map File"), start_dir, tr(map_filter));
+    if (path.isEmpty())
+        return;
+    dump_thread->map_file_name = path;
+    call();
+}
+
+void Gui::flash() {
+    dump_thread->op = OP_FLASH;
+    const QString rom =
+        ask_file_name(this, FileDialogKind::Open, tr("ROM File"), start_dir, tr(rom_filter));
+    if (rom.isEmpty())
+        return;
+    dump_thread->file_name = rom;
+    const QString map =
+        ask_file_name(this, FileDialogKind::Open, tr("Map File"), start_dir, tr(map_filter));
+    if (map.isEmpty())
+        return;
+    dump_thread->map_file_name = map;
+    call();
+}
+
+void Gui::rsram() {
+    dump_thread->op = OP_READ_SRAM;
+    const QString path =
+        ask_file_name(this, FileDialogKind::Save, tr("Save File"), start_dir, tr(save_filter));
+    if (path.isEmpty())
+        return;
+    dump_thread->file_name = path;
+    call();
+}
+
+void Gui::wsram() {
+    dump_thread->op = OP_WRITE_SRAM;
+    // An existing save file to load, under the same caption as Read SRAM's.
+    const QString path =
+        ask_file_name(this, FileDialogKind::Open, tr("Save File"), start_dir, tr(save_filter));
+    if (path.isEmpty())
+        return;
+    dump_thread->file_name = path;
+    call();
+}
+
+void Gui::call() {
+    setEnabledButtons(false);
+    dump_thread->start(QThread::NormalPriority);
+}
+
+void Gui::closeEvent(QCloseEvent *event) {
+    // The worker cannot be stopped half-way; quitting during a flash leaves the cassette
+    // half-written, so that is the user's call, not an accident.
+    if (dump_thread->isRunning() &&
+        !ask_yes_no(this, tr("Vantle-client"),
+                    tr("An operation is still writing or reading the cassette. Quitting during "
+                       "a flash can leave the cassette half-written.\n\nQuit anyway?"))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,65 @@
+// The main window: the log on the left with the progress bar under it, the eight operation
+// buttons in three boxes on the right. Each button starts one run of the worker.
+#pragma once
+
+#include <QWidget>
+
+class Console;
+class DumpThread;
+class QCloseEvent;
+class QGroupBox;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+class Gui : public QWidget {
+    Q_OBJECT
+public:
+    explicit Gui(QWidget *parent = nullptr);
+
+    // Created by the constructor; the widgets and layouts die with the window, the worker
+    // lives as long as the process.
+    QVBoxLayout *console_layout;
+    QVBoxLayout *buttons_layout;
+    QHBoxLayout *progress_layout;
+    QVBoxLayout *info_layout;
+    QVBoxLayout *rom_layout;
+    QVBoxLayout *sram_layout;
+    QVBoxLayout *left_layout;
+    QHBoxLayout *main_layout;
+    Console *console;
+    QProgressBar *progress_bar;
+    QPushButton *init_button;
+    QPushButton *update_button;
+    QPushButton *dumpall_button;
+    QPushButton *dump4mb_button;
+    QPushButton *dumpmap_button;
+    QPushButton *flash_button;
+    QPushButton *rsram_button;
+    QPushButton *wsram_button;
+    QGroupBox *info_box;
+    QGroupBox *rom_box;
+    QGroupBox *sram_box;
+    DumpThread *dump_thread;
+
+public slots:
+    void print_error(int err);
+    void setProgress(int ile, int max);
+    void setEnabledButtons(bool state);
+    void gui_log_msg(QString);
+    void gui_log_ok(QString);
+    void gui_log_err(QString);
+    void info();
+    void update();
+    void dumpall();
+    void dump4mb();
+    void dumpmap();
+    void flash();
+    void rsram();
+    void wsram();
+    void call();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};

@@ -1,0 +1,77 @@
+// vantle-client: the window. Every operation runs on the worker; the window only asks for
+// files, shows the log and the progress, and lets the buttons go again after each verdict.
+#include "app/gui.h"
+#include "ops/dump_thread.h"
+#include "ops/front_end.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Without a display the platform plugin aborts with a message few people can act on.
+bool display_missing() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#else
+    return false;
+#endif
+}
+
+// --help and --version print text and need no window.
+bool only_prints_text(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char *option : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (display_missing()) {
+        if (!only_prints_text(argc, argv)) {
+            std::fprintf(stderr,
+                         "vantle-client: no display found (neither DISPLAY nor WAYLAND_DISPLAY "
+                         "is set).\n"
+                         "Run it on a desktop, or under a virtual X server, for example:\n"
+                         "    xvfb-run vantle-client --drive DIR\n"
+                         "Without a window, vantle-cli runs the same operations.\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "minimal");
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("plastique"));
+    QApplication::setApplicationName(QStringLiteral("vantle-client"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The window for the Vantle cassette reader/writer."));
+    add_front_end_options(parser);
+    parser.process(app);
+    apply_front_end_options(parser);
+
+    Gui gui;
+    gui.show();
+    const int code = app.exec();
+
+    // The user chose to quit in the middle of a run. The worker cannot be stopped and may
+    // take minutes; leave now rather than tear down what it is still using.
+    if (gui.dump_thread->isRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}

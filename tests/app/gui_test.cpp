@@ -1,0 +1,614 @@
+// The main window: its slots, its start-up state, the dialogs each button asks through, the
+// buttons around a real run of the worker, and the verdict at the end.
+#include "app/console.h"
+#include "app/dialogs.h"
+#include "app/gui.h"
+#include "ops/dump_thread.h"
+#include "platform/volumes.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLayout>
+#include <QMetaMethod>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const QString rom_filter =
+    QStringLiteral("SFC ROM(*.sfc *.smc);;BIN files (*.bin);;All files (*.*)");
+const QString map_filter = QStringLiteral("SFC MAP(*.map);;All files (*.*)");
+const QString save_filter =
+    QStringLiteral("SFC SAVE(*.srm *.sav);;BIN files (*.bin);;All files (*.*)");
+
+// ---- helpers ------------------------------------------------------------------------------
+
+// The seven buttons that a run disables, in the order the window switches them.
+std::vector<QPushButton *> operation_buttons(const Gui &gui) {
+    return {gui.init_button,  gui.dumpall_button, gui.dump4mb_button, gui.dumpmap_button,
+            gui.flash_button, gui.wsram_button,   gui.rsram_button};
+}
+
+std::vector<bool> operation_buttons_enabled(const Gui &gui) {
+    std::vector<bool> states;
+    for (QPushButton *b : operation_buttons(gui))
+        states.push_back(b->isEnabled());
+    return states;
+}
+
+const std::vector<bool> all_enabled(7, true);
+const std::vector<bool> all_disabled(7, false);
+
+struct Line {
+    QString text;
+    QString colour; // "" for a paragraph without text
+    bool operator==(const Line &o) const { return text == o.text && colour == o.colour; }
+};
+
+void PrintTo(const Line &line, std::ostream *os) {
+    *os << "{\"" << line.text.toStdString() << "\", " << line.colour.toStdString() << "}";
+}
+
+Line line_of(const QTextBlock &block) {
+    std::set<QString> colours;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+        colours.insert(it.fragment().charFormat().foreground().color().name());
+    QString colour;
+    if (colours.size() == 1)
+        colour = *colours.begin();
+    else if (colours.size() > 1)
+        colour = QStringLiteral("mixed");
+    return {block.text(), colour};
+}
+
+std::vector<Line> console_lines(const Gui &gui) {
+    std::vector<Line> lines;
+    for (QTextBlock b = gui.console->document()->begin(); b.isValid(); b = b.next())
+        lines.push_back(line_of(b));
+    return lines;
+}
+
+// The lines after the first `skip` ones.
+std::vector<Line> lines_after(const Gui &gui, size_t skip) {
+    std::vector<Line> lines = console_lines(gui);
+    lines.erase(lines.begin(), lines.begin() + std::min(skip, lines.size()));
+    return lines;
+}
+
+// Whether the log from paragraph `first` on is exactly the rule that closes a run: one
+// horizontal line among paragraphs without text.
+bool only_the_rule_from(const Gui &gui, int first) {
+    int rules = 0;
+    for (QTextBlock b = gui.console->document()->findBlockByNumber(first); b.isValid();
+         b = b.next()) {
+        if (!b.text().trimmed().isEmpty())
+            return false;
+        if (b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            ++rules;
+    }
+    return rules == 1;
+}
+
+// Waits for the worker to end and delivers its queued signals to the window.
+bool finish_run(Gui &gui) {
+    const bool ended = gui.dump_thread->wait(20000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return ended;
+}
+
+const Line white(const char *text) {
+    return {QString::fromUtf8(text), QStringLiteral("#ffffff")};
+}
+const Line green(const char *text) {
+    return {QString::fromUtf8(text), QStringLiteral("#00ff00")};
+}
+const Line red(const char *text) {
+    return {QString::fromUtf8(text), QStringLiteral("#ff0000")};
+}
+
+// A device drive directory holding a T-DRIVER.DMP with the given identity at 0x8000, or none.
+class DriveDir {
+public:
+    explicit DriveDir(const QByteArray &identity = QByteArray()) {
+        if (!identity.isEmpty()) {
+            QByteArray dmp(0x10000, '\0');
+            dmp.replace(0x8000, identity.size(), identity);
+            QFile f(dmp_path());
+            if (f.open(QIODevice::WriteOnly))
+                f.write(dmp);
+        }
+        platform::set_drive_override({dir.path().toStdString()});
+    }
+    ~DriveDir() { platform::set_drive_override({}); }
+    QString dmp_path() const { return dir.path() + QStringLiteral("/T-DRIVER.DMP"); }
+
+protected:
+    QTemporaryDir dir;
+};
+
+// A drive whose T-DRIVER.DMP is a FIFO: the worker's scan blocks in opening it until
+// release(), so a test can act while a run is certainly in progress. The run then ends with
+// "No device." (a FIFO cannot be read at an offset).
+class BlockingDrive : public DriveDir {
+public:
+    BlockingDrive() { ok = mkfifo(QFile::encodeName(dmp_path()).constData(), 0600) == 0; }
+    ~BlockingDrive() {
+        if (writer < 0) // best effort, so that a failed test does not leave the worker stuck
+            writer = ::open(QFile::encodeName(dmp_path()).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    // Lets the blocked worker go on; waits for it to have opened the FIFO. The write end stays
+    // open until the drive is destroyed, so a reopen by the scan does not block again.
+    void release() {
+        if (writer < 0)
+            writer = ::open(QFile::encodeName(dmp_path()).constData(), O_WRONLY);
+    }
+    bool ok = false;
+
+private:
+    int writer = -1;
+};
+
+// Answers the window's file dialogs from a list and records what was asked.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(std::vector<QString> answers) : answers_(std::move(answers)) {
+        set_file_dialog_hook([this](const FileDialogRequest &r) {
+            asked.push_back(r);
+            if (answers_.empty())
+                return QString();
+            QString a = answers_.front();
+            answers_.erase(answers_.begin());
+            return a;
+        });
+    }
+    ~DialogAnswers() { set_file_dialog_hook({}); }
+    std::vector<FileDialogRequest> asked;
+
+private:
+    std::vector<QString> answers_;
+};
+
+MATCHER_P4(Dialog, kind, caption, dir, filter, "") {
+    return arg.kind == kind && arg.caption == caption && arg.dir == dir && arg.filter == filter;
+}
+
+// ---- the window's shape -------------------------------------------------------------------
+
+TEST(Gui, HasFifteenPublicSlotsInOrderAndNoSignals) {
+    struct Slot {
+        const char *signature;
+        std::vector<QByteArray> names;
+    };
+    const Slot expected[] = {
+        {"print_error(int)", {"err"}},
+        {"setProgress(int,int)", {"ile", "max"}},
+        {"setEnabledButtons(bool)", {"state"}},
+        {"gui_log_msg(QString)", {""}},
+        {"gui_log_ok(QString)", {""}},
+        {"gui_log_err(QString)", {""}},
+        {"info()", {}},
+        {"update()", {}},
+        {"dumpall()", {}},
+        {"dump4mb()", {}},
+        {"dumpmap()", {}},
+        {"flash()", {}},
+        {"rsram()", {}},
+        {"wsram()", {}},
+        {"call()", {}},
+    };
+    const QMetaObject &meta = Gui::staticMetaObject;
+    EXPECT_EQ(meta.superClass(), &QWidget::staticMetaObject);
+    ASSERT_EQ(meta.methodCount() - meta.methodOffset(), int(std::size(expected)));
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        const QMetaMethod m = meta.method(meta.methodOffset() + i);
+        SCOPED_TRACE(expected[i].signature);
+        EXPECT_EQ(m.methodSignature(), QByteArray(expected[i].signature));
+        EXPECT_EQ(m.methodType(), QMetaMethod::Slot);
+        EXPECT_EQ(m.access(), QMetaMethod::Public);
+        const QList<QByteArray> names = m.parameterNames();
+        EXPECT_EQ(std::vector<QByteArray>(names.begin(), names.end()), expected[i].names);
+    }
+}
+
+TEST(Gui, StartsIdleWithTheThreeGreenLines) {
+    Gui gui;
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Vantle-client build - "
+                                          "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                                          "[ 123][0-9] [0-9]{4}$"))
+            .match(gui.windowTitle())
+            .hasMatch())
+        << gui.windowTitle().toStdString();
+    EXPECT_THAT(console_lines(gui),
+                ElementsAre(green("For Vantle cassette: Need firmware "
+                                  "SFC_KVB05_FW307/GEN_KVB05_FW313 or higher"),
+                            green("Please initial first."), Line{QString(), QString()}));
+    EXPECT_EQ(gui.progress_bar->minimum(), 0);
+    EXPECT_EQ(gui.progress_bar->maximum(), 1);
+    EXPECT_EQ(gui.progress_bar->value(), 0);
+    EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+    EXPECT_TRUE(gui.update_button->isEnabled());
+    EXPECT_FALSE(gui.dump_thread->isRunning());
+    EXPECT_EQ(gui.dump_thread->parent(), nullptr);
+
+    EXPECT_EQ(gui.progress_bar->styleSheet(),
+              QStringLiteral("color: blue;selection-background-color: green;"));
+    EXPECT_EQ(gui.styleSheet(), QString());
+    for (QWidget *w : gui.findChildren<QWidget *>()) {
+        if (w != gui.progress_bar) {
+            EXPECT_EQ(w->styleSheet(), QString()) << w->metaObject()->className();
+        }
+    }
+}
+
+TEST(Gui, LogOnTheLeftAndButtonsInTheirBoxesOnTheRight) {
+    Gui gui;
+    struct Placed {
+        QPushButton *button;
+        const char *label;
+        QGroupBox *box;
+        const char *title;
+        int index;
+    };
+    const Placed buttons[] = {
+        {gui.init_button, "Init", gui.info_box, "Info", 0},
+        {gui.update_button, "Update", gui.info_box, "Info", 1},
+        {gui.dumpall_button, "Dump All", gui.rom_box, "ROM", 0},
+        {gui.dump4mb_button, "Dump 4MB", gui.rom_box, "ROM", 1},
+        {gui.dumpmap_button, "Dump Map", gui.rom_box, "ROM", 2},
+        {gui.flash_button, "Flash", gui.rom_box, "ROM", 3},
+        {gui.rsram_button, "Read SRAM", gui.sram_box, "SRAM", 0},
+        {gui.wsram_button, "Write SRAM", gui.sram_box, "SRAM", 1},
+    };
+    for (const Placed &p : buttons) {
+        SCOPED_TRACE(p.label);
+        EXPECT_EQ(p.button->text(), QString::fromUtf8(p.label));
+        EXPECT_EQ(p.box->title(), QString::fromUtf8(p.title));
+        ASSERT_EQ(p.button->parentWidget(), p.box);
+        QLayoutItem *item = p.box->layout()->itemAt(p.index);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->widget(), p.button);
+        EXPECT_EQ(item->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    }
+    EXPECT_EQ(gui.layout(), gui.main_layout);
+    EXPECT_EQ(gui.main_layout->itemAt(0)->layout(), gui.left_layout);
+    EXPECT_EQ(gui.main_layout->itemAt(1)->layout(), gui.buttons_layout);
+    EXPECT_EQ(gui.left_layout->itemAt(0)->layout(), gui.console_layout);
+    EXPECT_EQ(gui.left_layout->itemAt(1)->layout(), gui.progress_layout);
+    EXPECT_EQ(gui.console_layout->itemAt(0)->widget(), gui.console);
+    EXPECT_EQ(gui.progress_layout->itemAt(0)->widget(), gui.progress_bar);
+    EXPECT_EQ(gui.buttons_layout->itemAt(0)->widget(), gui.info_box);
+    EXPECT_EQ(gui.buttons_layout->itemAt(1)->widget(), gui.rom_box);
+    EXPECT_EQ(gui.buttons_layout->itemAt(2)->widget(), gui.sram_box);
+    for (QBoxLayout *l :
+         {static_cast<QBoxLayout *>(gui.main_layout), static_cast<QBoxLayout *>(gui.left_layout),
+          static_cast<QBoxLayout *>(gui.buttons_layout)}) {
+        for (int i = 0; i < l->count(); ++i)
+            EXPECT_EQ(l->stretch(i), 0);
+    }
+
+    // At its narrowest the window leaves the log exactly its minimum width.
+    gui.show();
+    gui.resize(1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui.console->width(), 400);
+    EXPECT_GE(gui.rom_box->x(), gui.console->x() + gui.console->width());
+    EXPECT_GE(gui.progress_bar->y(), gui.console->y() + gui.console->height());
+}
+
+// ---- dialogs ------------------------------------------------------------------------------
+
+struct DialogSlot {
+    const char *name;
+    QPushButton *Gui::*button;
+    int op;
+    FileDialogKind kind;
+    const char *caption;
+    const QString *filter;
+    QString DumpThread::*filled;
+    QString DumpThread::*untouched;
+};
+
+const DialogSlot dialog_slots[] = {
+    {"Dump All", &Gui::dumpall_button, OP_DUMP_ALL, FileDialogKind::Save, "Save File", &rom_filter,
+     &DumpThread::file_name, &DumpThread::map_file_name},
+    {"Dump 4MB", &Gui::dump4mb_button, OP_DUMP_4MB, FileDialogKind::Save, "Save File", &rom_filter,
+     &DumpThread::file_name, &DumpThread::map_file_name},
+    {"Dump Map", &Gui::dumpmap_button, OP_DUMP_MAP, FileDialogKind::Save, "Map File", &map_filter,
+     &DumpThread::map_file_name, &DumpThread::file_name},
+    {"Read SRAM", &Gui::rsram_button, OP_READ_SRAM, FileDialogKind::Save, "Save File", &save_filter,
+     &DumpThread::file_name, &DumpThread::map_file_name},
+    {"Write SRAM", &Gui::wsram_button, OP_WRITE_SRAM, FileDialogKind::Open, "Save File",
+     &save_filter, &DumpThread::file_name, &DumpThread::map_file_name},
+};
+
+TEST(Gui, EachFileButtonAsksItsDialogAndStartsARunWithThePath) {
+    for (const DialogSlot &s : dialog_slots) {
+        SCOPED_TRACE(s.name);
+        DriveDir no_device;
+        Gui gui;
+        gui.dump_thread->file_name = QStringLiteral("earlier-rom");
+        gui.dump_thread->map_file_name = QStringLiteral("earlier-map");
+        const QString chosen = QStringLiteral("/chosen/") + QString::fromUtf8(s.name);
+        DialogAnswers answers({chosen});
+        const size_t before = console_lines(gui).size();
+
+        (gui.*s.button)->click();
+
+        EXPECT_THAT(answers.asked, ElementsAre(Dialog(s.kind, QString::fromUtf8(s.caption),
+                                                      QStringLiteral("./"), *s.filter)));
+        EXPECT_EQ(gui.dump_thread->op, s.op);
+        EXPECT_EQ(gui.dump_thread->*s.filled, chosen);
+        EXPECT_THAT((gui.dump_thread->*s.untouched).toStdString(), HasSubstr("earlier-"));
+        EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
+
+        ASSERT_TRUE(finish_run(gui));
+        const std::vector<Line> run = lines_after(gui, before);
+        ASSERT_GE(run.size(), 2u);
+        EXPECT_EQ(run[0], red("No device."));
+        EXPECT_EQ(run[1], red(">Failure!"));
+        EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+    }
+}
+
+TEST(Gui, CancelledDialogLeavesTheWindowAsItWas) {
+    for (const DialogSlot &s : dialog_slots) {
+        SCOPED_TRACE(s.name);
+        DriveDir no_device;
+        Gui gui;
+        gui.dump_thread->file_name = QStringLiteral("earlier-rom");
+        gui.dump_thread->map_file_name = QStringLiteral("earlier-map");
+        gui.setProgress(3, 7);
+        QSignalSpy started(gui.dump_thread, &QThread::started);
+        const QString log = gui.console->toHtml();
+        DialogAnswers answers({QString()});
+
+        (gui.*s.button)->click();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(answers.asked.size(), 1u);
+        // The code is stored before the dialog shows, cancelled or not.
+        EXPECT_EQ(gui.dump_thread->op, s.op);
+        EXPECT_EQ(gui.dump_thread->file_name, QStringLiteral("earlier-rom"));
+        EXPECT_EQ(gui.dump_thread->map_file_name, QStringLiteral("earlier-map"));
+        EXPECT_EQ(started.count(), 0);
+        EXPECT_FALSE(gui.dump_thread->isRunning());
+        EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+        EXPECT_EQ(gui.console->toHtml(), log);
+        EXPECT_EQ(gui.progress_bar->value(), 3);
+        EXPECT_EQ(gui.progress_bar->maximum(), 7);
+    }
+}
+
+TEST(Gui, FlashAsksForTheRomThenTheMapAndStartsOnlyWithBoth) {
+    struct Case {
+        const char *name;
+        std::vector<QString> answers;
+        size_t dialogs;
+        const char *file_name;
+        const char *map_file_name;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"ROM cancelled", {QString()}, 1, "earlier-rom", "earlier-map", false},
+        {"map cancelled",
+         {QStringLiteral("/r/game.sfc"), QString()},
+         2,
+         "/r/game.sfc",
+         "earlier-map",
+         false},
+        {"both chosen",
+         {QStringLiteral("/r/game.sfc"), QStringLiteral("/r/game.map")},
+         2,
+         "/r/game.sfc",
+         "/r/game.map",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveDir no_device;
+        Gui gui;
+        gui.dump_thread->file_name = QStringLiteral("earlier-rom");
+        gui.dump_thread->map_file_name = QStringLiteral("earlier-map");
+        QSignalSpy started(gui.dump_thread, &QThread::started);
+        DialogAnswers answers(c.answers);
+
+        gui.flash_button->click();
+
+        ASSERT_EQ(answers.asked.size(), c.dialogs);
+        EXPECT_THAT(answers.asked[0], Dialog(FileDialogKind::Open, QStringLiteral("ROM File"),
+                                             QStringLiteral("./"), rom_filter));
+        if (c.dialogs > 1) {
+            EXPECT_THAT(answers.asked[1], Dialog(FileDialogKind::Open, QStringLiteral("Map File"),
+                                                 QStringLiteral("./"), map_filter));
+        }
+        EXPECT_EQ(gui.dump_thread->op, OP_FLASH);
+        EXPECT_EQ(gui.dump_thread->file_name, QString::fromUtf8(c.file_name));
+        EXPECT_EQ(gui.dump_thread->map_file_name, QString::fromUtf8(c.map_file_name));
+        EXPECT_EQ(operation_buttons_enabled(gui), c.starts ? all_disabled : all_enabled);
+        ASSERT_TRUE(finish_run(gui));
+        EXPECT_EQ(started.count(), c.starts ? 1 : 0);
+    }
+}
+
+// ---- runs ---------------------------------------------------------------------------------
+
+TEST(Gui, ButtonsDuringAndAfterARealRun) {
+    DriveDir old_firmware(QByteArrayLiteral("SFC_KVB05_FW306"));
+    Gui gui;
+    const size_t before = console_lines(gui).size();
+
+    gui.init_button->click();
+    EXPECT_EQ(gui.dump_thread->op, OP_INIT);
+    EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
+    EXPECT_TRUE(gui.update_button->isEnabled());
+
+    ASSERT_TRUE(finish_run(gui));
+    const std::vector<Line> run = lines_after(gui, before);
+    ASSERT_GE(run.size(), 3u);
+    EXPECT_EQ(run[0], white("Device: SFC_KVB05_FW306"));
+    EXPECT_EQ(run[1], red("Need at least SFC_KVB05_FW307."));
+    EXPECT_EQ(run[2], red(">Failure!"));
+    EXPECT_TRUE(only_the_rule_from(gui, int(before) + 3)) << gui.console->toHtml().toStdString();
+    EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+    EXPECT_TRUE(gui.update_button->isEnabled());
+}
+
+TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
+    Gui gui;
+    {
+        BlockingDrive drive;
+        const size_t before = console_lines(gui).size();
+        ASSERT_TRUE(drive.ok);
+        QSignalSpy started(gui.dump_thread, &QThread::started);
+        gui.init_button->click();
+        ASSERT_TRUE(gui.dump_thread->isRunning());
+
+        gui.update_button->click();
+        EXPECT_EQ(gui.dump_thread->op, OP_INIT);
+        EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
+
+        drive.release();
+        ASSERT_TRUE(finish_run(gui));
+        EXPECT_EQ(started.count(), 1);
+        const std::vector<Line> run = lines_after(gui, before);
+        ASSERT_GE(run.size(), 2u);
+        EXPECT_EQ(run[0], red("No device."));
+        EXPECT_EQ(run[1], red(">Failure!"));
+        EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+    }
+
+    // Once idle, Update starts its own run; a cassette-only device declines the update.
+    DriveDir sfc(QByteArrayLiteral("SFC_KVB05_FW306"));
+    const size_t before = console_lines(gui).size();
+    gui.update_button->click();
+    EXPECT_EQ(gui.dump_thread->op, OP_UPDATE_FIRMWARE);
+    EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
+    ASSERT_TRUE(finish_run(gui));
+    const std::vector<Line> run = lines_after(gui, before);
+    ASSERT_GE(run.size(), 3u);
+    EXPECT_EQ(run[1], green("Not support update firmware for this device"));
+    EXPECT_EQ(run[2], green(">Success!"));
+    EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+}
+
+TEST(Gui, ClosingDuringARunAsksFirst) {
+    struct Case {
+        const char *name;
+        bool running;
+        bool answer;
+        int questions;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"idle", false, false, 0, true},
+        {"running, user says no", true, false, 1, false},
+        {"running, user says yes", true, true, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockingDrive drive;
+        ASSERT_TRUE(drive.ok);
+        Gui gui;
+        gui.show();
+        std::vector<QString> questions;
+        set_question_hook([&](const QString &, const QString &text) {
+            questions.push_back(text);
+            return c.answer;
+        });
+        if (c.running)
+            gui.info();
+
+        EXPECT_EQ(gui.close(), c.closes);
+        EXPECT_EQ(gui.isVisible(), !c.closes);
+        ASSERT_EQ(int(questions.size()), c.questions);
+        if (c.questions) {
+            EXPECT_THAT(questions[0].toStdString(), HasSubstr("writing or reading the cassette"));
+            EXPECT_THAT(questions[0].toStdString(), HasSubstr("half-written"));
+        }
+        set_question_hook({});
+        if (c.running) {
+            drive.release();
+            ASSERT_TRUE(finish_run(gui));
+        }
+    }
+}
+
+// ---- verdict and progress -----------------------------------------------------------------
+
+TEST(Gui, VerdictWritesItsLineAndARuleAndResetsTheWindow) {
+    struct Case {
+        int err;
+        std::vector<Line> verdict;
+    };
+    const Case cases[] = {
+        {0, {red(">Failure!")}},
+        {1, {green(">Success!")}},
+        {2, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.err);
+        Gui gui;
+        gui.setEnabledButtons(false);
+        gui.setProgress(5, 10);
+        const int before = gui.console->document()->blockCount();
+
+        gui.print_error(c.err);
+
+        const std::vector<Line> added = lines_after(gui, size_t(before));
+        ASSERT_GE(added.size(), c.verdict.size() + 1);
+        EXPECT_EQ(std::vector<Line>(added.begin(), added.begin() + c.verdict.size()), c.verdict);
+        EXPECT_TRUE(only_the_rule_from(gui, before + int(c.verdict.size())))
+            << gui.console->toHtml().toStdString();
+        EXPECT_EQ(gui.progress_bar->minimum(), 0);
+        EXPECT_EQ(gui.progress_bar->maximum(), 1);
+        EXPECT_EQ(gui.progress_bar->value(), 0);
+        EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+    }
+}
+
+TEST(Gui, ProgressTakesItsMaximumBeforeItsValue) {
+    Gui gui;
+    gui.setProgress(5, 10);
+    EXPECT_EQ(gui.progress_bar->minimum(), 0);
+    EXPECT_EQ(gui.progress_bar->maximum(), 10);
+    EXPECT_EQ(gui.progress_bar->value(), 5);
+    gui.setProgress(1, 1);
+    EXPECT_EQ(gui.progress_bar->maximum(), 1);
+    EXPECT_EQ(gui.progress_bar->value(), 1);
+}
+
+TEST(Gui, WorkerLinesReachTheLogInTheirColours) {
+    Gui gui;
+    const size_t before = console_lines(gui).size();
+    emit gui.dump_thread->msg(QStringLiteral("plain <i>x</i>"));
+    emit gui.dump_thread->ok(QStringLiteral("good"));
+    emit gui.dump_thread->err(QStringLiteral("bad"));
+    emit gui.dump_thread->set_progress(2, 4);
+    EXPECT_THAT(lines_after(gui, before), ElementsAre(white("plain x"), green("good"), red("bad")));
+    EXPECT_EQ(gui.progress_bar->value(), 2);
+    EXPECT_EQ(gui.progress_bar->maximum(), 4);
+}
+
+} // namespace
