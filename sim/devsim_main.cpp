@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -367,7 +368,8 @@ int main(int argc, char **argv) {
 
     fuse_remove_signal_handlers(session);
     fuse_unmount(fuse);
-    int status = loop == 0 ? 0 : 1;
+    // The loop reports the signal that ended it; that is a normal end.
+    int status = (loop == 0 || loop == SIGINT || loop == SIGTERM || loop == SIGHUP) ? 0 : 1;
     if (!options.state_dir.empty() && !save_now(&error)) {
         std::cerr << "vantle-devsim: saving state: " << error << "\n";
         status = 1;
