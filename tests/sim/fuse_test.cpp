@@ -22,8 +22,7 @@ using namespace simtest;
 namespace {
 
 // Re-creates CMD.CMD and writes the block in one write call, flushed before close.
-bool send(const SimMount &sim, const std::vector<uint8_t> &block)
-{
+bool send(const SimMount &sim, const std::vector<uint8_t> &block) {
     const int fd = ::open(sim.path("CMD.CMD").c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0)
         return false;
@@ -37,8 +36,7 @@ struct FreeDeleter {
 };
 
 // Reads T-DRIVER.DMP with O_DIRECT into an aligned buffer. Empty on failure, with errno kept.
-std::vector<uint8_t> read_dump(const SimMount &sim, off_t offset, size_t length)
-{
+std::vector<uint8_t> read_dump(const SimMount &sim, off_t offset, size_t length) {
     const int fd = ::open(sim.path("T-DRIVER.DMP").c_str(), O_RDONLY | O_DIRECT);
     if (fd < 0)
         return {};
@@ -53,14 +51,12 @@ std::vector<uint8_t> read_dump(const SimMount &sim, off_t offset, size_t length)
     return std::vector<uint8_t>(buffer.get(), buffer.get() + length);
 }
 
-std::vector<uint8_t> file_bytes(const std::string &path)
-{
+std::vector<uint8_t> file_bytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(SimFuse, PosixRequestThenDirectReplyAndIdentity)
-{
+TEST(SimFuse, PosixRequestThenDirectReplyAndIdentity) {
     VANTLE_REQUIRE_FUSE();
     SimMount sim;
     ASSERT_TRUE(sim.start({"--identity", "GEN_KVB05_FW313"})) << sim.error();
@@ -83,8 +79,7 @@ TEST(SimFuse, PosixRequestThenDirectReplyAndIdentity)
                                  }));
 }
 
-TEST(SimFuse, SingleLargeWriteRunsEverySectorInOrder)
-{
+TEST(SimFuse, SingleLargeWriteRunsEverySectorInOrder) {
     VANTLE_REQUIRE_FUSE();
     SimMount sim;
     ASSERT_TRUE(sim.start({"--blank-cassette", "--write-enable-mode", "enabled"})) << sim.error();
@@ -121,15 +116,15 @@ TEST(SimFuse, SingleLargeWriteRunsEverySectorInOrder)
     }
 }
 
-TEST(SimFuse, StatePersistsAcrossRestart)
-{
+TEST(SimFuse, StatePersistsAcrossRestart) {
     VANTLE_REQUIRE_FUSE();
     SimMount sim(/*with_state=*/true);
     // A ROM given through the state directory replaces the generated cassette.
     std::vector<uint8_t> rom(1024 * 1024, 0x11);
     std::memcpy(&rom[0x7FC0], "STATE ROM   ", 12);
     std::ofstream(sim.state_dir() + "/rom.bin", std::ios::binary)
-        .write(reinterpret_cast<const char *>(rom.data()), static_cast<std::streamsize>(rom.size()));
+        .write(reinterpret_cast<const char *>(rom.data()),
+               static_cast<std::streamsize>(rom.size()));
     ASSERT_TRUE(sim.start()) << sim.error();
 
     ASSERT_TRUE(send(sim, cassette_read(0xC07FC0, 12)));
@@ -154,8 +149,7 @@ TEST(SimFuse, StatePersistsAcrossRestart)
     EXPECT_TRUE(std::equal(save.begin(), save.end(), reply.begin()));
 }
 
-TEST(SimFuse, SigtermUnmountsCleanly)
-{
+TEST(SimFuse, SigtermUnmountsCleanly) {
     VANTLE_REQUIRE_FUSE();
     SimMount sim;
     ASSERT_TRUE(sim.start()) << sim.error();
@@ -166,14 +160,13 @@ TEST(SimFuse, SigtermUnmountsCleanly)
     EXPECT_FALSE(SimMount::is_mounted(sim.mountpoint()));
 }
 
-TEST(SimFuse, UnpluggedDeviceFailsEveryFileOperation)
-{
+TEST(SimFuse, UnpluggedDeviceFailsEveryFileOperation) {
     VANTLE_REQUIRE_FUSE();
     SimMount sim;
     ASSERT_TRUE(sim.start({"--unplug-after", "2"})) << sim.error();
 
-    ASSERT_TRUE(send(sim, block({bus_read(0x2400, 1), bus_write_byte(0x2400, 0x09),
-                                 bus_read(0x2400, 1)})));
+    ASSERT_TRUE(
+        send(sim, block({bus_read(0x2400, 1), bus_write_byte(0x2400, 0x09), bus_read(0x2400, 1)})));
     // The third sector came after the device was gone.
     EXPECT_EQ(sim.trace_lines("cmd ").size(), 2u);
 
