@@ -37,7 +37,8 @@ void Device::emit(const std::string &line) {
 void Device::begin_request() {
     if (request_.size() > next_sector_ * kSectorSize) {
         ++bad_sectors_;
-        emit(trace_bad("short"));
+        if (trace_)
+            emit(trace_bad("short"));
     }
     request_.clear();
     written_.clear();
@@ -58,6 +59,7 @@ size_t Device::write_request(uint64_t offset, const uint8_t *data, size_t length
     std::fill(written_.begin() + static_cast<long>(offset),
               written_.begin() + static_cast<long>(end), true);
 
+    // The sectors' lines go after the line of the write that completed them.
     std::vector<std::string> lines;
     pending_lines_ = &lines;
     size_t completed = 0;
@@ -72,9 +74,11 @@ size_t Device::write_request(uint64_t offset, const uint8_t *data, size_t length
     }
     pending_lines_ = nullptr;
 
-    emit(trace_write(length, completed));
-    for (const std::string &line : lines)
-        emit(line);
+    if (trace_) {
+        emit(trace_write(length, completed));
+        for (const std::string &line : lines)
+            emit(line);
+    }
     return completed;
 }
 
@@ -91,10 +95,12 @@ void Device::take_sector(const uint8_t *sector) {
     const SectorCheck check = check_sector(sector);
     if (check != SectorCheck::Ok) {
         ++bad_sectors_;
-        emit(trace_bad(check_reason(check)));
+        if (trace_)
+            emit(trace_bad(check_reason(check)));
     } else {
         ++sectors_executed_;
-        emit(trace_command(sector));
+        if (trace_)
+            emit(trace_command(sector));
         execute(sector);
     }
     if (unplug_after_ >= 0 && sectors_taken_ >= static_cast<uint64_t>(unplug_after_))
@@ -111,7 +117,8 @@ std::array<uint8_t, kIdentitySize> Device::identity_record() const {
 }
 
 void Device::read_dump(uint64_t offset, uint8_t *out, size_t length) {
-    emit(trace_read(offset, length));
+    if (trace_)
+        emit(trace_read(offset, length));
     std::memset(out, 0, length);
     const auto copy_part = [&](uint64_t base, const uint8_t *data, size_t size) {
         const uint64_t from = std::max(offset, base);
