@@ -116,6 +116,7 @@ std::string usage_text(const char *program) {
 }
 
 bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::string *error) {
+    bool unlock_after_set = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -223,6 +224,7 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             if (!number(1, INT_MAX, &v))
                 return false;
             o->unlock_after = static_cast<int>(v);
+            unlock_after_set = true;
         } else if (name == "--write-enable-mode") {
             if (!need_value())
                 return false;
@@ -337,7 +339,7 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
         }
     }
     // A count of attempts only means something for a port that starts locked.
-    if (o->unlock_after > 1 && !o->port_mode_set)
+    if (unlock_after_set && !o->port_mode_set)
         o->port_mode = PortMode::Locked;
     return true;
 }

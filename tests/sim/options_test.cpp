@@ -31,7 +31,7 @@ TEST(SimOptions, EachOptionReachesTheDevice) {
          [](sim::Device &d) { return d.cassette().rom()[0x7FC0] == 0xFF; }},
         {{"mnt", "--port-mode=power-locked"},
          [](sim::Device &d) { return d.cassette().read(0x2400) == 0xFF; }},
-        {{"mnt", "--unlock-after", "3"}, [](sim::Device &d) { return !d.cassette().unlocked(); }},
+        {{"mnt", "--unlock-after", "1"}, [](sim::Device &d) { return !d.cassette().unlocked(); }},
         {{"mnt", "--write-enable-mode", "enabled"},
          [](sim::Device &d) { return d.cassette().read(0x2401) == 0x04; }},
         {{"mnt", "--flash-id", "E0=C2F1", "--flash-id", "0=00C2"},
