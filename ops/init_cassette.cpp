@@ -1,0 +1,56 @@
+// Bringing the cassette into a known state before every cassette operation: unlocked control
+// port, both flash chips back in array-read mode.
+#include "link/commands.h"
+#include "link/drive.h"
+#include "link/sequences.h"
+#include "ops/dump_thread.h"
+
+namespace {
+constexpr int FIRST_PAUSE_MS = 100;
+constexpr int RETRY_PAUSE_MS = 300;
+constexpr int ATTEMPT_LIMIT = 63;
+constexpr uint8_t PORT_POWER_LOCKED = 0xFF;
+
+QString hex_id(uint16_t id) { return QString::number(id, 16); }
+} // namespace
+
+bool DumpThread::init_cassette()
+{
+    // A device that cannot take even the opening command would otherwise only show up 19 s
+    // later as a locked cassette.
+    if (cassette_begin() == 0) {
+        emit err(tr("The device does not take commands (is it still connected?)."));
+        return false;
+    }
+
+    bool unlocked = port_is_unlocked();
+    if (!unlocked) {
+        busy_wait_ms(FIRST_PAUSE_MS);
+        emit set_progress(0, 1);
+        unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
+        for (int attempt = 1; !unlocked; ++attempt) {
+            busy_wait_ms(RETRY_PAUSE_MS);
+            emit set_progress(attempt, ATTEMPT_LIMIT);
+            if (attempt == ATTEMPT_LIMIT) {
+                emit err(tr("Initial menu failed. please try agian."));
+                return false;
+            }
+            if (last_port_byte == PORT_POWER_LOCKED) {
+                emit err(tr("Power Cassette locked,please reinsert cassette or usb cable."));
+                return false;
+            }
+            unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
+        }
+    }
+
+    flash_reset(CHIP0);
+    flash_reset(CHIP1);
+    flash_read_id(CHIP0);
+    emit ok(tr("Flash0 id:") + hex_id(last_flash_id));
+    flash_read_id(CHIP1);
+    emit ok(tr("Flash1 id:") + hex_id(last_flash_id));
+    flash_reset(CHIP0);
+    flash_reset(CHIP1);
+    emit ok(QStringLiteral("Initial menu success."));
+    return true;
+}

@@ -1,0 +1,99 @@
+// The worker's run: device scan, identity line, firmware gates and dispatch, with the one
+// verdict that must end every run.
+#include "tests/support/fake_drive.h"
+#include "tests/support/run_recorder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GateCase {
+    const char *name;
+    const char *identity; // nullptr: no device at all
+    char reply;           // every reply byte of the fake device
+    int op;
+    QStringList lines;
+    int verdict;
+};
+
+// A static reply of '*' reads as an unlocked port, so initialisation passes at once and the
+// ids read as 2a2a; 0xFF reads as a power-locked cassette.
+const QStringList init_ok = {
+    QStringLiteral("msg: Initial menu, please wait..."), QStringLiteral("ok:Flash0 id:2a2a"),
+    QStringLiteral("ok:Flash1 id:2a2a"), QStringLiteral("ok:Initial menu success.")};
+
+QStringList device(const char *identity) { return {QStringLiteral("msg:Device: ") + identity}; }
+
+const GateCase gate_cases[] = {
+    {"no_device", nullptr, 0, OP_DUMP_ALL, {QStringLiteral("err:No device.")}, 0},
+    {"sfc_306_refused", "SFC_KVB05_FW306", '*', OP_DUMP_ALL,
+     device("SFC_KVB05_FW306") << QStringLiteral("err:Need at least SFC_KVB05_FW307."), 0},
+    {"sfc_307_passes", "SFC_KVB05_FW307", '*', OP_INIT, device("SFC_KVB05_FW307") + init_ok, 1},
+    {"gen_312_refused", "GEN_KVB05_FW312", '*', OP_READ_SRAM,
+     device("GEN_KVB05_FW312") << QStringLiteral("err:Need at least GEN_KVB05_FW313."), 0},
+    {"gen_313_passes", "GEN_KVB05_FW313", '*', OP_INIT, device("GEN_KVB05_FW313") + init_ok, 1},
+    {"boot_loader_has_no_gate", "BOOT_GEN301", '*', OP_INIT, device("BOOT_GEN301") + init_ok, 1},
+    {"update_not_needed", "GEN_KVB05_FW316", '*', OP_UPDATE_FIRMWARE,
+     device("GEN_KVB05_FW316") << QStringLiteral("ok:Do not need update firmware"), 1},
+    {"update_not_supported", "SFC_KVB05_FW307", '*', OP_UPDATE_FIRMWARE,
+     device("SFC_KVB05_FW307")
+         << QStringLiteral("ok:Not support update firmware for this device"),
+     1},
+    {"failed_init_skips_operation", "SFC_KVB05_FW307", '\xFF', OP_DUMP_ALL,
+     device("SFC_KVB05_FW307")
+         << QStringLiteral("msg: Initial menu, please wait...")
+         << QStringLiteral(
+                "err:Power Cassette locked,please reinsert cassette or usb cable."),
+     0},
+    // The identity is the device's text, not markup.
+    {"identity_is_escaped", "<b>&KVB05_FW1", '*', OP_INIT,
+     QStringList{QStringLiteral("msg:Device: &lt;b&gt;&amp;KVB05_FW1")} + init_ok, 1},
+};
+
+class Gates : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(Gates, LinesAndVerdict)
+{
+    const GateCase &c = GetParam();
+    QTemporaryDir empty;
+    std::unique_ptr<FakeDrive> drive;
+    if (c.identity) {
+        drive = std::make_unique<FakeDrive>(QByteArray(c.identity) + '\0', c.reply);
+        use_drives({drive->path()});
+    } else {
+        use_drives({empty.path().toStdString()});
+    }
+    DumpThread worker;
+    worker.op = c.op;
+    worker.file_name = empty.path() + QStringLiteral("/out.sfc");
+    const RunLog log = run_operation(worker);
+    EXPECT_EQ(log.lines(), c.lines);
+    EXPECT_EQ(log.verdict(), c.verdict);
+    use_drives({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Worker, Gates, ::testing::ValuesIn(gate_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Worker, NewRunClearsCancelFlagAndScansAgain)
+{
+    FakeDrive first(QByteArray("SFC_KVB05_FW306") + '\0');
+    FakeDrive second(QByteArray("GEN_KVB05_FW312") + '\0');
+    DumpThread worker;
+    worker.op = OP_INIT;
+
+    use_drives({first.path()});
+    worker.cancel_flag = 1;
+    RunLog log = run_operation(worker);
+    EXPECT_EQ(worker.cancel_flag.load(), 0);
+    EXPECT_EQ(log.texts().value(0), QStringLiteral("Device: SFC_KVB05_FW306"));
+
+    // The same worker, started again, finds the device that is there now.
+    use_drives({second.path()});
+    log = run_operation(worker);
+    EXPECT_EQ(log.texts().value(0), QStringLiteral("Device: GEN_KVB05_FW312"));
+    EXPECT_EQ(log.verdict(), 0);
+    use_drives({});
+}
+
+} // namespace

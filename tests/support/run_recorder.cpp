@@ -1,0 +1,95 @@
+#include "tests/support/run_recorder.h"
+
+#include "platform/volumes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+QStringList RunLog::lines() const
+{
+    QStringList out;
+    for (const RunEvent &e : events) {
+        if (e.kind == RunEvent::Msg)
+            out << QStringLiteral("msg:") + e.text;
+        else if (e.kind == RunEvent::Ok)
+            out << QStringLiteral("ok:") + e.text;
+        else if (e.kind == RunEvent::Err)
+            out << QStringLiteral("err:") + e.text;
+    }
+    return out;
+}
+
+QStringList RunLog::texts() const
+{
+    QStringList out;
+    for (const RunEvent &e : events) {
+        if (e.kind == RunEvent::Msg || e.kind == RunEvent::Ok || e.kind == RunEvent::Err)
+            out << e.text;
+    }
+    return out;
+}
+
+std::vector<std::pair<int, int>> RunLog::progress() const
+{
+    std::vector<std::pair<int, int>> out;
+    for (const RunEvent &e : events) {
+        if (e.kind == RunEvent::Progress)
+            out.emplace_back(e.a, e.b);
+    }
+    return out;
+}
+
+int RunLog::verdict_count() const
+{
+    int n = 0;
+    for (const RunEvent &e : events)
+        n += e.kind == RunEvent::Verdict;
+    return n;
+}
+
+int RunLog::verdict() const
+{
+    if (!finished || verdict_count() != 1 || events.empty() ||
+        events.back().kind != RunEvent::Verdict)
+        return -1;
+    return events.back().a;
+}
+
+RunLog run_operation(DumpThread &worker, int timeout_ms)
+{
+    RunLog log;
+    QObject receiver; // lives on this thread, so the worker's signals arrive queued
+    QObject::connect(&worker, &DumpThread::msg, &receiver,
+                     [&](const QString &t) { log.events.push_back({RunEvent::Msg, t}); });
+    QObject::connect(&worker, &DumpThread::ok, &receiver,
+                     [&](const QString &t) { log.events.push_back({RunEvent::Ok, t}); });
+    QObject::connect(&worker, &DumpThread::err, &receiver,
+                     [&](const QString &t) { log.events.push_back({RunEvent::Err, t}); });
+    QObject::connect(&worker, &DumpThread::set_progress, &receiver, [&](int a, int b) {
+        log.events.push_back({RunEvent::Progress, QString(), a, b});
+    });
+    QObject::connect(&worker, &DumpThread::error, &receiver, [&](int v) {
+        log.events.push_back({RunEvent::Verdict, QString(), v});
+    });
+
+    worker.start(QThread::NormalPriority);
+    QElapsedTimer clock;
+    clock.start();
+    while (!worker.isFinished() && clock.elapsed() < timeout_ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        worker.wait(5);
+    }
+    log.finished = worker.isFinished();
+    if (!log.finished) {
+        // Leave no thread behind that still uses this function's locals.
+        QObject::disconnect(&worker, nullptr, &receiver, nullptr);
+        return log;
+    }
+    // Everything the worker emitted is queued by now.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+    return log;
+}
+
+void use_drives(const std::vector<std::string> &dirs) { platform::set_drive_override(dirs); }

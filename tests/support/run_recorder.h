@@ -1,0 +1,38 @@
+// Runs one operation on a DumpThread and records every signal it emits, in order, as the
+// window would receive them (queued onto this thread).
+#pragma once
+
+#include "ops/dump_thread.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct RunEvent {
+    enum Kind { Msg, Ok, Err, Progress, Verdict } kind;
+    QString text; // Msg, Ok, Err
+    int a = 0;    // Progress: done; Verdict: the verdict
+    int b = 0;    // Progress: total
+};
+
+struct RunLog {
+    std::vector<RunEvent> events;
+    bool finished = false; // the thread ended within the time limit
+
+    // Log lines as "msg:text", "ok:text", "err:text", in order.
+    QStringList lines() const;
+    // Only the texts, in order.
+    QStringList texts() const;
+    std::vector<std::pair<int, int>> progress() const;
+    int verdict_count() const;
+    // The verdict if the run ended with exactly one verdict as its last signal, else -1.
+    int verdict() const;
+};
+
+// Starts `worker` (op and paths already set), waits for the thread to finish (up to
+// `timeout_ms`) and for all its queued signals.
+RunLog run_operation(DumpThread &worker, int timeout_ms = 60000);
+
+// Points the drive table at exactly these directories (D, E, ...).
+void use_drives(const std::vector<std::string> &dirs);
