@@ -13,15 +13,16 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -294,6 +295,14 @@ int main(int argc, char **argv) {
             return 1;
         }
         return 0;
+    }
+    // A test runner that crashes must not leave its mount behind: its death ends this process
+    // as SIGTERM would, with a clean unmount.
+    if (options.exit_with_parent) {
+        const pid_t parent = ::getppid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            return 1;
     }
     if (options.mountpoint.empty()) {
         std::cerr << "vantle-devsim: no mount point\n" << sim::usage_text(argv[0]);

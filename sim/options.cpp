@@ -73,6 +73,7 @@ std::string usage_text(const char *program) {
         << "  -h, --help                    this text\n"
         << "  -f, --foreground              stay in the foreground (the default)\n"
         << "  --daemon                      detach once mounted\n"
+        << "  --exit-with-parent            unmount and exit when the starting process dies\n"
         << "  --ready-file PATH             create PATH once the file system answers\n"
         << "  --trace FILE                  append one line per event to FILE\n"
         << "  --state DIR                   load rom.bin, map.bin, sram.bin, devflash.bin and\n"
@@ -154,6 +155,8 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             o->daemon = false;
         } else if (name == "--daemon") {
             o->daemon = true;
+        } else if (name == "--exit-with-parent") {
+            o->exit_with_parent = true;
         } else if (name == "--ready-file") {
             if (!need_value())
                 return false;

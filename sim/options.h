@@ -18,6 +18,7 @@ struct DevsimOptions {
     std::string mountpoint;
     bool help = false;
     bool daemon = false;
+    bool exit_with_parent = false;
     std::string state_dir;
     std::string trace_path;
     std::string ready_file;

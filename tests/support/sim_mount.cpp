@@ -146,6 +146,8 @@ bool SimMount::start(const std::vector<std::string> &extra_args) {
 
     std::vector<std::string> argv = {devsim_path(), mountpoint_,    "--trace",
                                      trace_path_,   "--ready-file", ready_path_};
+    // Should this test process die, the program unmounts and exits on its own.
+    argv.push_back("--exit-with-parent");
     if (with_state_) {
         argv.push_back("--state");
         argv.push_back(state_dir_);

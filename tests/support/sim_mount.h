@@ -18,6 +18,9 @@
 //   trace.log   passed as --trace; see sim/trace.h for the line format
 //   devsim.log  the program's stdout and stderr, quoted in error()
 //
+// The program is started with --exit-with-parent: if the test process dies, it unmounts and
+// exits by itself. Start it from the thread that lives longest (the test's own thread).
+//
 // start() waits (at most 10 s) until the file system answers; after VANTLE_REQUIRE_FUSE()
 // passed, a start() that fails is a real failure: ASSERT_TRUE(sim.start(...)) << sim.error().
 #pragma once
