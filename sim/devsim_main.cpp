@@ -211,9 +211,6 @@ int sim_fsync(const char *, int, struct fuse_file_info *) {
 int sim_release(const char *, struct fuse_file_info *) {
     return 0;
 }
-int sim_utimens(const char *path, const struct timespec *, struct fuse_file_info *) {
-    return node_of(path) == Node::None ? -ENOENT : 0;
-}
 int sim_unlink(const char *) {
     return -EPERM;
 }
@@ -333,7 +330,6 @@ int main(int argc, char **argv) {
     ops.flush = sim_flush;
     ops.fsync = sim_fsync;
     ops.release = sim_release;
-    ops.utimens = sim_utimens;
     ops.unlink = sim_unlink;
 
     // auto_unmount: the mount goes away even if this process is killed outright.
