@@ -4,10 +4,16 @@
 #include "ops/dump_thread.h"
 #include "ops/front_end.h"
 
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -26,9 +32,29 @@ const Command commands[] = {
 };
 
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_INTERRUPTED = 130;
+constexpr qint64 QUIT_ANYWAY_MS = 3000;
 
-int usage(const QCommandLineParser &parser, const QString &problem)
-{
+// Ctrl-C reaches the event loop through this pipe: a signal handler may do nothing more.
+int interrupt_pipe[2] = {-1, -1};
+
+void on_interrupt(int) {
+    const char byte = 1;
+    if (::write(interrupt_pipe[1], &byte, 1) < 0) {
+        // Nothing can be done about it inside a signal handler.
+    }
+}
+
+bool catch_interrupts() {
+    if (::pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+int usage(const QCommandLineParser &parser, const QString &problem) {
     std::fprintf(stderr, "vantle-cli: %s\n\n%s", problem.toLocal8Bit().constData(),
                  parser.helpText().toLocal8Bit().constData());
     return EXIT_USAGE;
@@ -36,8 +62,7 @@ int usage(const QCommandLineParser &parser, const QString &problem)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantle-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
@@ -79,9 +104,9 @@ int main(int argc, char *argv[])
     if (!command)
         return usage(parser, QStringLiteral("unknown command '%1'").arg(args.first()));
     if (args.size() - 1 < command->files)
-        return usage(parser, QStringLiteral("'%1' needs %2 file argument(s)")
-                                 .arg(args.first())
-                                 .arg(command->files));
+        return usage(
+            parser,
+            QStringLiteral("'%1' needs %2 file argument(s)").arg(args.first()).arg(command->files));
     if (args.size() - 1 > command->files)
         return usage(parser, QStringLiteral("too many arguments for '%1'").arg(args.first()));
 
@@ -112,6 +137,32 @@ int main(int argc, char *argv[])
         // A run that ended without a verdict is a failure, never a success.
         QCoreApplication::exit(verdict == 1 ? 0 : 1);
     });
+
+    // First Ctrl-C: cancel, where stopping harms nothing (the worker says "Cancelled." and
+    // fails) or refuse with the reason. A second one within three seconds quits anyway.
+    QElapsedTimer last_interrupt;
+    std::unique_ptr<QSocketNotifier> interrupts;
+    if (catch_interrupts()) {
+        interrupts = std::make_unique<QSocketNotifier>(interrupt_pipe[0], QSocketNotifier::Read);
+        QObject::connect(interrupts.get(), &QSocketNotifier::activated, &app, [&] {
+            char drain[16];
+            while (::read(interrupt_pipe[0], drain, sizeof drain) > 0) {
+            }
+            if (last_interrupt.isValid() && last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
+                printer.print_err(QStringLiteral("Interrupted again: quitting now."));
+                std::_Exit(EXIT_INTERRUPTED);
+            }
+            last_interrupt.start();
+            if (!worker->cancellable()) {
+                worker->canceled();
+                printer.print_err(
+                    QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway."));
+            } else {
+                worker->canceled();
+            }
+        });
+    }
+
     worker->start(QThread::NormalPriority);
     return app.exec();
 }

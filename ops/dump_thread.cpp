@@ -5,10 +5,33 @@
 DumpThread::DumpThread() = default;
 DumpThread::~DumpThread() = default;
 
-void DumpThread::canceled() { cancel_flag = 1; }
+bool DumpThread::cancellable() const {
+    return op != OP_FLASH && op != OP_WRITE_SRAM && op != OP_UPDATE_FIRMWARE;
+}
 
-void DumpThread::run()
-{
+void DumpThread::canceled() {
+    if (!isRunning())
+        return;
+    if (!cancellable()) {
+        // Stopping a write half-way leaves a cassette (or a device) that works neither with
+        // the old contents nor with the new ones.
+        emit err(op == OP_UPDATE_FIRMWARE
+                     ? tr("Cannot cancel: stopping now would leave the device's firmware "
+                          "half-written.")
+                     : tr("Cannot cancel: stopping now would leave the cassette half-written."));
+        return;
+    }
+    cancel_flag = 1;
+}
+
+bool DumpThread::cancel_requested() {
+    if (cancel_flag.load() == 0)
+        return false;
+    emit err(tr("Cancelled."));
+    return true;
+}
+
+void DumpThread::run() {
     cancel_flag = 0;
 
     if (!find_device()) {
@@ -17,8 +40,7 @@ void DumpThread::run()
         return;
     }
     // The identity is the device's own text: shown as it is, never read as markup.
-    emit msg(tr("Device: ") +
-             QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped());
+    emit msg(tr("Device: ") + QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped());
 
     const char kind = device_kind();
     const int version = firmware_version();

@@ -32,6 +32,10 @@ public:
     // Set by canceled() from another thread.
     std::atomic<int> cancel_flag{0};
 
+    // Whether a run of `op` may be stopped part-way: true only for the operations that change
+    // nothing on the cassette or the device (Init, the dumps, Read SRAM).
+    bool cancellable() const;
+
 signals:
     void set_progress(int ile, int max);
     void error(int err);
@@ -59,4 +63,8 @@ public:
 
 protected:
     void run() override;
+
+    // Called by the read-only operations between chunks: true when the user asked to stop,
+    // after logging "Cancelled."; the operation then ends with error(0).
+    bool cancel_requested();
 };

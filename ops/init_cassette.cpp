@@ -11,11 +11,12 @@ constexpr int RETRY_PAUSE_MS = 300;
 constexpr int ATTEMPT_LIMIT = 63;
 constexpr uint8_t PORT_POWER_LOCKED = 0xFF;
 
-QString hex_id(uint16_t id) { return QString::number(id, 16); }
+QString hex_id(uint16_t id) {
+    return QString::number(id, 16);
+}
 } // namespace
 
-bool DumpThread::init_cassette()
-{
+bool DumpThread::init_cassette() {
     // A device that cannot take even the opening command would otherwise only show up 19 s
     // later as a locked cassette.
     if (cassette_begin() == 0) {
@@ -29,6 +30,9 @@ bool DumpThread::init_cassette()
         emit set_progress(0, 1);
         unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
         for (int attempt = 1; !unlocked; ++attempt) {
+            // Nothing is written yet: waiting for the port may be cut short.
+            if (cancel_requested())
+                return false;
             busy_wait_ms(RETRY_PAUSE_MS);
             emit set_progress(attempt, ATTEMPT_LIMIT);
             if (attempt == ATTEMPT_LIMIT) {
