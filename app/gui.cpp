@@ -92,6 +92,11 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
     connect(dump_thread, &DumpThread::ok, this, &Gui::gui_log_ok);
     connect(dump_thread, &DumpThread::err, this, &Gui::gui_log_err);
 
+    cancel_button = new QPushButton(tr("Cancel"), this);
+    cancel_button->setEnabled(false);
+    progress_layout->addWidget(cancel_button, 0);
+    connect(cancel_button, &QPushButton::clicked, dump_thread, &DumpThread::canceled);
+
     console->log_ok(
         tr("For Vantle cassette: Need firmware SFC_KVB05_FW307/GEN_KVB05_FW313 or higher"));
     console->log_ok(tr("Please initial first."));
@@ -108,6 +113,7 @@ void Gui::print_error(int err) {
     progress_bar->setMaximum(1);
     progress_bar->setValue(0);
     setEnabledButtons(true);
+    cancel_button->setEnabled(false);
 }
 
 void Gui::setProgress(int ile, int max) {
@@ -142,8 +148,7 @@ void Gui::gui_log_err(QString text) {
 
 void Gui::info() {
     dump_thread->op = OP_INIT;
-    setEnabledButtons(false);
-    dump_thread->start(QThread::NormalPriority);
+    call();
 }
 
 void Gui::update() {
@@ -152,8 +157,7 @@ void Gui::update() {
     if (dump_thread->isRunning())
         return;
     dump_thread->op = OP_UPDATE_FIRMWARE;
-    setEnabledButtons(false);
-    dump_thread->start(QThread::NormalPriority);
+    call();
 }
 
 void Gui::dumpall() {
@@ -224,6 +228,7 @@ void Gui::wsram() {
 
 void Gui::call() {
     setEnabledButtons(false);
+    cancel_button->setEnabled(dump_thread->cancellable());
     dump_thread->start(QThread::NormalPriority);
 }
 

@@ -42,6 +42,8 @@ public:
     QGroupBox *rom_box;
     QGroupBox *sram_box;
     DumpThread *dump_thread;
+    // Stops a run that changes nothing (Init, the dumps, Read SRAM); enabled only during one.
+    QPushButton *cancel_button;
 
 public slots:
     void print_error(int err);
