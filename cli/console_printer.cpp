@@ -1,12 +1,9 @@
 #include "cli/console_printer.h"
 
 ConsolePrinter::ConsolePrinter(FILE *out, bool colour, FILE *progress_stream)
-    : out(out), colour(colour), progress_stream(progress_stream)
-{
-}
+    : out(out), colour(colour), progress_stream(progress_stream) {}
 
-QString ConsolePrinter::plain_text(const QString &markup)
-{
+QString ConsolePrinter::plain_text(const QString &markup) {
     QString text = markup;
     text.replace(QLatin1String("&lt;"), QLatin1String("<"));
     text.replace(QLatin1String("&gt;"), QLatin1String(">"));
@@ -16,12 +13,17 @@ QString ConsolePrinter::plain_text(const QString &markup)
     return text;
 }
 
-void ConsolePrinter::print_msg(const QString &text) { line(text, nullptr); }
-void ConsolePrinter::print_ok(const QString &text) { line(text, "32"); }
-void ConsolePrinter::print_err(const QString &text) { line(text, "31"); }
+void ConsolePrinter::print_msg(const QString &text) {
+    line(text, nullptr);
+}
+void ConsolePrinter::print_ok(const QString &text) {
+    line(text, "32");
+}
+void ConsolePrinter::print_err(const QString &text) {
+    line(text, "31");
+}
 
-void ConsolePrinter::print_verdict(int verdict)
-{
+void ConsolePrinter::print_verdict(int verdict) {
     if (verdict == 1)
         line(QStringLiteral(">Success!"), "32");
     else if (verdict == 0)
@@ -29,8 +31,7 @@ void ConsolePrinter::print_verdict(int verdict)
     clear_progress();
 }
 
-void ConsolePrinter::progress(int done, int total)
-{
+void ConsolePrinter::progress(int done, int total) {
     if (!progress_stream || total <= 0)
         return;
     constexpr int width = 40;
@@ -43,8 +44,7 @@ void ConsolePrinter::progress(int done, int total)
     progress_shown = true;
 }
 
-void ConsolePrinter::clear_progress()
-{
+void ConsolePrinter::clear_progress() {
     if (progress_stream && progress_shown) {
         std::fputs("\r\033[K", progress_stream);
         std::fflush(progress_stream);
@@ -52,8 +52,7 @@ void ConsolePrinter::clear_progress()
     }
 }
 
-void ConsolePrinter::line(const QString &text, const char *colour_code)
-{
+void ConsolePrinter::line(const QString &text, const char *colour_code) {
     clear_progress();
     const QByteArray bytes = plain_text(text).toLocal8Bit();
     if (colour && colour_code)

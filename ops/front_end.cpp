@@ -12,8 +12,7 @@ namespace {
 const QString drive_option = QStringLiteral("drive");
 }
 
-void add_front_end_options(QCommandLineParser &parser)
-{
+void add_front_end_options(QCommandLineParser &parser) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({drive_option,
@@ -23,8 +22,7 @@ void add_front_end_options(QCommandLineParser &parser)
                       QStringLiteral("DIR")});
 }
 
-void apply_front_end_options(const QCommandLineParser &parser)
-{
+void apply_front_end_options(const QCommandLineParser &parser) {
     std::vector<std::string> roots;
     for (const QString &dir : parser.values(drive_option))
         roots.push_back(QFile::encodeName(QDir(dir).absolutePath()).toStdString());

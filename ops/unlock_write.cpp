@@ -9,8 +9,7 @@ constexpr int WRITE_ENABLE_TRIES = 3;
 constexpr int WRITE_ENABLE_PAUSE_MS = 100;
 } // namespace
 
-bool DumpThread::unlock_and_check_chips()
-{
+bool DumpThread::unlock_and_check_chips() {
     emit msg(tr("Unlock write..."));
     bool enabled = false;
     for (int attempt = 0; attempt < WRITE_ENABLE_TRIES && !enabled; ++attempt) {

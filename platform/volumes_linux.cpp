@@ -17,8 +17,7 @@ std::mutex override_mutex;
 std::vector<std::string> override_roots;
 
 // The sysfs `removable` flag belongs to the whole disk; a partition inherits its disk's.
-bool block_device_is_removable(const QString &device)
-{
+bool block_device_is_removable(const QString &device) {
     if (!device.startsWith(QLatin1String("/dev/")))
         return false;
     const QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
@@ -36,8 +35,7 @@ bool block_device_is_removable(const QString &device)
     return flag.read(1) == "1";
 }
 
-std::vector<Drive> letters_for(const std::vector<std::string> &roots)
-{
+std::vector<Drive> letters_for(const std::vector<std::string> &roots) {
     std::vector<Drive> drives;
     char letter = 'D';
     for (const std::string &root : roots) {
@@ -50,8 +48,7 @@ std::vector<Drive> letters_for(const std::vector<std::string> &roots)
 
 } // namespace
 
-std::vector<Drive> drive_table()
-{
+std::vector<Drive> drive_table() {
     {
         std::lock_guard<std::mutex> lock(override_mutex);
         if (!override_roots.empty())
@@ -69,14 +66,12 @@ std::vector<Drive> drive_table()
     return letters_for(roots);
 }
 
-void set_drive_override(const std::vector<std::string> &roots)
-{
+void set_drive_override(const std::vector<std::string> &roots) {
     std::lock_guard<std::mutex> lock(override_mutex);
     override_roots = roots;
 }
 
-std::string join_path(const std::string &root, const char *file_name)
-{
+std::string join_path(const std::string &root, const char *file_name) {
     if (!root.empty() && root.back() == '/')
         return root + file_name;
     return root + "/" + file_name;

@@ -12,8 +12,7 @@ struct Result {
     QString err;
 };
 
-Result run_cli(const QStringList &args)
-{
+Result run_cli(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral(VANTLE_CLI_PATH), args);
     p.waitForFinished(60000);
@@ -22,39 +21,35 @@ Result run_cli(const QStringList &args)
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
-TEST(Cli, OldFirmwareIsRefusedWithPlainLines)
-{
+TEST(Cli, OldFirmwareIsRefusedWithPlainLines) {
     FakeDrive drive(QByteArray("SFC_KVB05_FW306") + '\0');
-    const Result r = run_cli({QStringLiteral("--drive"), QString::fromStdString(drive.path()),
-                              QStringLiteral("init")});
+    const Result r = run_cli(
+        {QStringLiteral("--drive"), QString::fromStdString(drive.path()), QStringLiteral("init")});
     EXPECT_EQ(r.out, QStringLiteral("Device: SFC_KVB05_FW306\n"
                                     "Need at least SFC_KVB05_FW307.\n"
                                     ">Failure!\n"));
     EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST(Cli, NoDevice)
-{
+TEST(Cli, NoDevice) {
     QTemporaryDir empty;
     const Result r = run_cli({QStringLiteral("--drive"), empty.path(), QStringLiteral("init")});
     EXPECT_EQ(r.out, QStringLiteral("No device.\n>Failure!\n"));
     EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST(Cli, SuccessExitsZeroAndMarkupReadsAsText)
-{
+TEST(Cli, SuccessExitsZeroAndMarkupReadsAsText) {
     // '*' replies make initialisation pass; the identity carries markup characters.
     FakeDrive drive(QByteArray("<b>&KVB05_FW1") + '\0', '*');
-    const Result r = run_cli({QStringLiteral("--drive"), QString::fromStdString(drive.path()),
-                              QStringLiteral("init")});
+    const Result r = run_cli(
+        {QStringLiteral("--drive"), QString::fromStdString(drive.path()), QStringLiteral("init")});
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Device: <b>&KVB05_FW1\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("Initial menu success.\n>Success!\n")));
     EXPECT_FALSE(r.out.contains(QLatin1Char('\033'))) << "no colours into a pipe";
     EXPECT_EQ(r.exit_code, 0);
 }
 
-TEST(Cli, WrongUsageExitsTwoWithoutTouchingTheDevice)
-{
+TEST(Cli, WrongUsageExitsTwoWithoutTouchingTheDevice) {
     const QStringList cases[] = {
         {},
         {QStringLiteral("frobnicate")},
@@ -71,8 +66,7 @@ TEST(Cli, WrongUsageExitsTwoWithoutTouchingTheDevice)
     }
 }
 
-TEST(Cli, VersionAndHelp)
-{
+TEST(Cli, VersionAndHelp) {
     Result r = run_cli({QStringLiteral("--version")});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("vantle-cli "))) << r.out.toStdString();

@@ -22,7 +22,9 @@ const QStringList init_ok = {
     QStringLiteral("msg: Initial menu, please wait..."), QStringLiteral("ok:Flash0 id:2a2a"),
     QStringLiteral("ok:Flash1 id:2a2a"), QStringLiteral("ok:Initial menu success.")};
 
-QStringList device(const char *identity) { return {QStringLiteral("msg:Device: ") + identity}; }
+QStringList device(const char *identity) {
+    return {QStringLiteral("msg:Device: ") + identity};
+}
 
 const GateCase gate_cases[] = {
     {"no_device", nullptr, 0, OP_DUMP_ALL, {QStringLiteral("err:No device.")}, 0},
@@ -36,14 +38,12 @@ const GateCase gate_cases[] = {
     {"update_not_needed", "GEN_KVB05_FW316", '*', OP_UPDATE_FIRMWARE,
      device("GEN_KVB05_FW316") << QStringLiteral("ok:Do not need update firmware"), 1},
     {"update_not_supported", "SFC_KVB05_FW307", '*', OP_UPDATE_FIRMWARE,
-     device("SFC_KVB05_FW307")
-         << QStringLiteral("ok:Not support update firmware for this device"),
+     device("SFC_KVB05_FW307") << QStringLiteral("ok:Not support update firmware for this device"),
      1},
     {"failed_init_skips_operation", "SFC_KVB05_FW307", '\xFF', OP_DUMP_ALL,
      device("SFC_KVB05_FW307")
          << QStringLiteral("msg: Initial menu, please wait...")
-         << QStringLiteral(
-                "err:Power Cassette locked,please reinsert cassette or usb cable."),
+         << QStringLiteral("err:Power Cassette locked,please reinsert cassette or usb cable."),
      0},
     // The identity is the device's text, not markup.
     {"identity_is_escaped", "<b>&KVB05_FW1", '*', OP_INIT,
@@ -52,8 +52,7 @@ const GateCase gate_cases[] = {
 
 class Gates : public ::testing::TestWithParam<GateCase> {};
 
-TEST_P(Gates, LinesAndVerdict)
-{
+TEST_P(Gates, LinesAndVerdict) {
     const GateCase &c = GetParam();
     QTemporaryDir empty;
     std::unique_ptr<FakeDrive> drive;
@@ -75,8 +74,7 @@ TEST_P(Gates, LinesAndVerdict)
 INSTANTIATE_TEST_SUITE_P(Worker, Gates, ::testing::ValuesIn(gate_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Worker, NewRunClearsCancelFlagAndScansAgain)
-{
+TEST(Worker, NewRunClearsCancelFlagAndScansAgain) {
     FakeDrive first(QByteArray("SFC_KVB05_FW306") + '\0');
     FakeDrive second(QByteArray("GEN_KVB05_FW312") + '\0');
     DumpThread worker;

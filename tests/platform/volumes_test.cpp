@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(Volumes, DriveOptionGivesRemovableLettersFromDInOrder)
-{
+TEST(Volumes, DriveOptionGivesRemovableLettersFromDInOrder) {
     std::vector<std::string> roots;
     for (int i = 0; i < 30; ++i)
         roots.push_back("/media/d" + std::to_string(i));
@@ -22,16 +21,14 @@ TEST(Volumes, DriveOptionGivesRemovableLettersFromDInOrder)
     }
 }
 
-TEST(Volumes, SystemTableHasOnlyLettersFromD)
-{
+TEST(Volumes, SystemTableHasOnlyLettersFromD) {
     // Whatever this machine has mounted, the letters run D, E, ... without gaps.
     const std::vector<platform::Drive> drives = platform::drive_table();
     for (size_t i = 0; i < drives.size(); ++i)
         EXPECT_EQ(drives[i].letter, char('D' + i));
 }
 
-TEST(Volumes, JoinPath)
-{
+TEST(Volumes, JoinPath) {
     EXPECT_EQ(platform::join_path("/mnt/dev", "CMD.CMD"), "/mnt/dev/CMD.CMD");
     EXPECT_EQ(platform::join_path("/", "CMD.CMD"), "/CMD.CMD");
 }

@@ -12,8 +12,7 @@
 
 class FakeDrive {
 public:
-    explicit FakeDrive(const QByteArray &identity, char reply_byte = 0)
-    {
+    explicit FakeDrive(const QByteArray &identity, char reply_byte = 0) {
         QByteArray dmp(0x10000, '\0');
         dmp[0] = reply_byte;
         dmp.replace(0x8000, identity.size(), identity);

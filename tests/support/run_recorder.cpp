@@ -6,8 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
-QStringList RunLog::lines() const
-{
+QStringList RunLog::lines() const {
     QStringList out;
     for (const RunEvent &e : events) {
         if (e.kind == RunEvent::Msg)
@@ -20,8 +19,7 @@ QStringList RunLog::lines() const
     return out;
 }
 
-QStringList RunLog::texts() const
-{
+QStringList RunLog::texts() const {
     QStringList out;
     for (const RunEvent &e : events) {
         if (e.kind == RunEvent::Msg || e.kind == RunEvent::Ok || e.kind == RunEvent::Err)
@@ -30,8 +28,7 @@ QStringList RunLog::texts() const
     return out;
 }
 
-std::vector<std::pair<int, int>> RunLog::progress() const
-{
+std::vector<std::pair<int, int>> RunLog::progress() const {
     std::vector<std::pair<int, int>> out;
     for (const RunEvent &e : events) {
         if (e.kind == RunEvent::Progress)
@@ -40,32 +37,32 @@ std::vector<std::pair<int, int>> RunLog::progress() const
     return out;
 }
 
-int RunLog::verdict_count() const
-{
+int RunLog::verdict_count() const {
     int n = 0;
     for (const RunEvent &e : events)
         n += e.kind == RunEvent::Verdict;
     return n;
 }
 
-int RunLog::verdict() const
-{
+int RunLog::verdict() const {
     if (!finished || verdict_count() != 1 || events.empty() ||
         events.back().kind != RunEvent::Verdict)
         return -1;
     return events.back().a;
 }
 
-RunLog run_operation(DumpThread &worker, int timeout_ms)
-{
+RunLog run_operation(DumpThread &worker, int timeout_ms) {
     RunLog log;
     QObject receiver; // lives on this thread, so the worker's signals arrive queued
-    QObject::connect(&worker, &DumpThread::msg, &receiver,
-                     [&](const QString &t) { log.events.push_back({RunEvent::Msg, t}); });
-    QObject::connect(&worker, &DumpThread::ok, &receiver,
-                     [&](const QString &t) { log.events.push_back({RunEvent::Ok, t}); });
-    QObject::connect(&worker, &DumpThread::err, &receiver,
-                     [&](const QString &t) { log.events.push_back({RunEvent::Err, t}); });
+    QObject::connect(&worker, &DumpThread::msg, &receiver, [&](const QString &t) {
+        log.events.push_back({RunEvent::Msg, t});
+    });
+    QObject::connect(&worker, &DumpThread::ok, &receiver, [&](const QString &t) {
+        log.events.push_back({RunEvent::Ok, t});
+    });
+    QObject::connect(&worker, &DumpThread::err, &receiver, [&](const QString &t) {
+        log.events.push_back({RunEvent::Err, t});
+    });
     QObject::connect(&worker, &DumpThread::set_progress, &receiver, [&](int a, int b) {
         log.events.push_back({RunEvent::Progress, QString(), a, b});
     });
@@ -92,4 +89,6 @@ RunLog run_operation(DumpThread &worker, int timeout_ms)
     return log;
 }
 
-void use_drives(const std::vector<std::string> &dirs) { platform::set_drive_override(dirs); }
+void use_drives(const std::vector<std::string> &dirs) {
+    platform::set_drive_override(dirs);
+}
