@@ -52,22 +52,32 @@ int RunLog::verdict() const {
 }
 
 RunLog run_operation(DumpThread &worker, int timeout_ms) {
+    return run_operation(worker, timeout_ms, nullptr);
+}
+
+RunLog run_operation(DumpThread &worker, int timeout_ms,
+                     const std::function<void(const RunEvent &)> &on_event) {
     RunLog log;
+    auto record = [&](RunEvent event) {
+        log.events.push_back(event);
+        if (on_event)
+            on_event(log.events.back());
+    };
     QObject receiver; // lives on this thread, so the worker's signals arrive queued
     QObject::connect(&worker, &DumpThread::msg, &receiver, [&](const QString &t) {
-        log.events.push_back({RunEvent::Msg, t});
+        record({RunEvent::Msg, t});
     });
     QObject::connect(&worker, &DumpThread::ok, &receiver, [&](const QString &t) {
-        log.events.push_back({RunEvent::Ok, t});
+        record({RunEvent::Ok, t});
     });
     QObject::connect(&worker, &DumpThread::err, &receiver, [&](const QString &t) {
-        log.events.push_back({RunEvent::Err, t});
+        record({RunEvent::Err, t});
     });
     QObject::connect(&worker, &DumpThread::set_progress, &receiver, [&](int a, int b) {
-        log.events.push_back({RunEvent::Progress, QString(), a, b});
+        record({RunEvent::Progress, QString(), a, b});
     });
     QObject::connect(&worker, &DumpThread::error, &receiver, [&](int v) {
-        log.events.push_back({RunEvent::Verdict, QString(), v});
+        record({RunEvent::Verdict, QString(), v});
     });
 
     worker.start(QThread::NormalPriority);

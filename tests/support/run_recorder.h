@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct RunEvent {
@@ -33,6 +34,10 @@ struct RunLog {
 // Starts `worker` (op and paths already set), waits for the thread to finish (up to
 // `timeout_ms`) and for all its queued signals.
 RunLog run_operation(DumpThread &worker, int timeout_ms = 60000);
+// The same, calling `on_event` on this thread for every signal as it arrives (to press
+// Cancel part-way, for instance).
+RunLog run_operation(DumpThread &worker, int timeout_ms,
+                     const std::function<void(const RunEvent &)> &on_event);
 
 // Points the drive table at exactly these directories (D, E, ...).
 void use_drives(const std::vector<std::string> &dirs);

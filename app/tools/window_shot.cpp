@@ -1,0 +1,50 @@
+// Opens the real window on the current display, presses "Dump All" with the save dialog
+// answered by --out, and prints "READY" once the run's verdict is in the log, so that a script
+// can take a screenshot of the window as a user would see it. Closes when stdin closes.
+#include "app/dialogs.h"
+#include "app/gui.h"
+#include "ops/dump_thread.h"
+#include "ops/front_end.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("plastique"));
+
+    QCommandLineParser parser;
+    add_front_end_options(parser);
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("Dump All's file name."), QStringLiteral("FILE")});
+    parser.process(app);
+    apply_front_end_options(parser);
+
+    const QString out = parser.value(QStringLiteral("out"));
+    set_file_dialog_hook([out](const FileDialogRequest &) { return out; });
+
+    Gui gui;
+    gui.show();
+    QObject::connect(gui.dump_thread, &DumpThread::error, &gui, [] {
+        // Let the verdict and the rule reach the screen first.
+        QTimer::singleShot(500, [] {
+            std::printf("READY\n");
+            std::fflush(stdout);
+        });
+    });
+    QTimer::singleShot(500, gui.dumpall_button, &QPushButton::click);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            QApplication::quit();
+    });
+    return app.exec();
+}
