@@ -89,7 +89,13 @@ bool find_device_in(const std::vector<platform::Drive> &drives)
 
 bool find_device() { return find_device_in(platform::drive_table()); }
 
-std::string device_file(const char *file_name) { return platform::join_path(drive_root, file_name); }
+std::string device_file(const char *file_name)
+{
+    // Before any scan there is no drive; "" makes every open fail instead of landing in "/".
+    if (drive_root.empty())
+        return std::string();
+    return platform::join_path(drive_root, file_name);
+}
 
 std::string device_identity_text() { return std::string(DeviceIdentity, strnlen(DeviceIdentity, 16)); }
 

@@ -1,1 +1,80 @@
 #include "link/transport.h"
+
+#include "link/drive.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr uint8_t SECTOR_MARK = 'Z';
+constexpr uint16_t CRC16_POLY = 0x1021;
+
+constexpr std::array<uint16_t, 256> make_crc16_table() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t crc = static_cast<uint16_t>(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ CRC16_POLY : crc << 1);
+        table[i] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> CRC16_TABLE = make_crc16_table();
+static_assert(CRC16_TABLE[1] == 0x1021, "CRC-16/XMODEM table");
+static_assert(CRC16_TABLE[255] == 0x1EF0, "CRC-16/XMODEM table");
+
+} // namespace
+
+uint16_t sector_crc16(const uint8_t *sector) {
+    uint16_t crc = 0;
+    for (uint32_t i = 0; i < SECTOR_CRC_SPAN; ++i)
+        crc = static_cast<uint16_t>((crc << 8) ^ CRC16_TABLE[(crc >> 8) ^ sector[i]]);
+    return crc;
+}
+
+uint32_t send_command(uint8_t *block, uint32_t length) {
+    // A partial sector would have nowhere to put its CRC.
+    if (!block || length == 0 || length % SECTOR_SIZE != 0)
+        return 0;
+    for (uint32_t at = 0; at < length; at += SECTOR_SIZE) {
+        uint8_t *sector = block + at;
+        sector[0] = SECTOR_MARK;
+        const uint16_t crc = sector_crc16(sector);
+        sector[510] = static_cast<uint8_t>(crc >> 8);
+        sector[511] = static_cast<uint8_t>(crc);
+    }
+
+    const std::string path = device_file("CMD.CMD");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 0;
+    // The device must see the whole request in one piece, and before we read its reply: the
+    // reply read follows at once, and a write that only reached the page cache is not a
+    // request yet.
+    ssize_t written;
+    do {
+        written = ::write(fd, block, length);
+    } while (written < 0 && errno == EINTR);
+    bool sent = written == static_cast<ssize_t>(length);
+    if (sent && ::fdatasync(fd) != 0)
+        sent = false;
+    if (::close(fd) != 0)
+        sent = false;
+    return sent ? length : 0;
+}
+
+uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length) {
+    const std::string path = device_file("T-DRIVER.DMP");
+    return read_unbuffered(path.c_str(), buffer, length, offset);
+}
+
+uint32_t compute_crc32(const uint8_t *data, uint32_t length) {
+    if (!data)
+        return 0;
+    return static_cast<uint32_t>(::crc32(0L, data, length));
+}

@@ -1,0 +1,149 @@
+// The sector stamp and CRCs, and how a request reaches CMD.CMD.
+#include "plain_drive.h"
+
+#include "link/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+Bytes zero_sector_with(std::initializer_list<uint8_t> head) {
+    Bytes s(512, 0);
+    std::copy(head.begin(), head.end(), s.begin());
+    return s;
+}
+
+// CRC-16/XMODEM starts at 0 and feeds no reflection, so leading zeros leave it at 0: a text
+// placed at the end of the covered span gets the text's own CRC.
+Bytes text_ending_at_509(const char *text) {
+    Bytes s(512, 0);
+    const size_t n = std::strlen(text);
+    std::copy(text, text + n, s.begin() + 510 - n);
+    return s;
+}
+
+TEST(SectorCrc, KnownValues) {
+    struct Case {
+        const char *what;
+        Bytes sector;
+        uint16_t crc;
+    };
+    Bytes check_with_junk_crc = text_ending_at_509("123456789");
+    check_with_junk_crc[510] = 0xDE; // the CRC bytes themselves are not covered
+    check_with_junk_crc[511] = 0xAD;
+    const Case cases[] = {
+        {"5A 14 01 then zeros", zero_sector_with({0x5A, 0x14, 0x01}), 0x3E42},
+        {"check value of 123456789", text_ending_at_509("123456789"), 0x31C3},
+        {"bytes 510-511 are not covered", check_with_junk_crc, 0x31C3},
+        {"all zero", Bytes(512, 0), 0x0000},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sector_crc16(c.sector.data()), c.crc) << c.what;
+}
+
+TEST(SectorCrc, AgreesWithBitwiseOracleOnRandomSectors) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 200; ++round) {
+        Bytes s(512);
+        for (uint8_t &b : s)
+            b = uint8_t(random());
+        ASSERT_EQ(sector_crc16(s.data()), xmodem_bitwise(s.data(), 510)) << "round " << round;
+    }
+}
+
+TEST(Crc32, IsZlibsCrc) {
+    struct Case {
+        const char *text;
+        uint32_t crc;
+    };
+    const Case cases[] = {{"123456789", 0xCBF43926}, {"", 0x00000000}, {"a", 0xE8B7BE43}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(compute_crc32(reinterpret_cast<const uint8_t *>(c.text), std::strlen(c.text)),
+                  c.crc)
+            << c.text;
+    }
+}
+
+TEST(SendCommand, StampsEachSectorAndWritesTheBlockInOnePiece) {
+    PlainDrive drive;
+    drive.write("CMD.CMD", Bytes(8 * 512, 0xCC)); // an earlier, longer request
+    // Garbage where the stamp goes, and distinct sectors so each needs its own CRC.
+    Bytes block = pattern(3 * 512, 0x9D);
+    const Bytes before = block;
+
+    ASSERT_EQ(send_command(block.data(), uint32_t(block.size())), 1536u);
+
+    for (size_t i = 0; i < block.size(); ++i) {
+        const size_t at = i % 512;
+        if (at == 0 || at == 510 || at == 511)
+            continue;
+        ASSERT_EQ(block[i], before[i]) << "byte " << i << " of the caller's block changed";
+    }
+    for (size_t s = 0; s < 3; ++s) {
+        const uint8_t *sector = block.data() + s * 512;
+        EXPECT_EQ(sector[0], 'Z') << "sector " << s;
+        const uint16_t crc = xmodem_bitwise(sector, 510);
+        EXPECT_EQ(sector[510], crc >> 8) << "sector " << s;
+        EXPECT_EQ(sector[511], crc & 0xFF) << "sector " << s;
+    }
+    EXPECT_EQ(drive.read("CMD.CMD"), block);
+
+    // A shorter request leaves nothing of the longer one behind.
+    Bytes one = zero_sector_with({0, 0x14, 0x01});
+    ASSERT_EQ(send_command(one.data(), 512), 512u);
+    EXPECT_EQ(drive.read("CMD.CMD"), sector({0x5A, 0x14, 0x01}));
+}
+
+TEST(SendCommand, RefusesWhatCannotBeARequest) {
+    struct Case {
+        const char *what;
+        uint32_t length;
+        bool block_requests;
+    };
+    const Case cases[] = {
+        {"no bytes", 0, false},
+        {"a partial sector", 700, false},
+        {"CMD.CMD cannot be created", 512, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlainDrive drive;
+        if (c.block_requests)
+            drive.block_requests();
+        Bytes block(1024, 0);
+        EXPECT_EQ(send_command(block.data(), c.length), 0u);
+        EXPECT_TRUE(drive.read("CMD.CMD").empty());
+    }
+}
+
+TEST(Transport, UnpluggedDeviceFailsBothWays) {
+    Bytes block(512, 0);
+    uint8_t reply[16];
+    {
+        PlainDrive drive; // found, then gone with its directory
+    }
+    EXPECT_EQ(send_command(block.data(), 512), 0u);
+    EXPECT_EQ(read_reply(0, reply, sizeof reply), 0u);
+}
+
+TEST(ReadReply, ShortReadsUseTheWindowLongOnesTheCallersLength) {
+    PlainDrive drive;
+    const Bytes reply = pattern(8192, 0x61);
+    drive.set_reply(reply);
+    struct Case {
+        uint32_t offset, length, expected;
+    };
+    const Case cases[] = {{0, 2, 2}, {0, 1024, 1024}, {0, 8192, 8192}, {1024, 16, 16}};
+    for (const Case &c : cases) {
+        Bytes got(c.length, 0xEE);
+        EXPECT_EQ(read_reply(c.offset, got.data(), c.length), c.expected)
+            << c.length << " at " << c.offset;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), reply.begin() + c.offset))
+            << c.length << " at " << c.offset;
+    }
+}
+
+} // namespace
