@@ -125,18 +125,14 @@ bool flash_map_erase(uint8_t chip) {
 }
 
 bool poll_flash_ready(uint8_t chip) {
-    bool ok = false;
-    if (cassette_status(chip, &ok) & FLASH_READY)
-        return true;
-    if (!ok)
-        return false;
-    for (uint32_t repoll = 1; repoll <= flash_poll_limit; ++repoll) {
+    // The first read, then up to flash_poll_limit re-polls.
+    for (uint32_t repolls = 0;; ++repolls) {
+        bool ok = false;
         if (cassette_status(chip, &ok) & FLASH_READY)
             return true;
-        if (!ok)
+        if (!ok || repolls == flash_poll_limit)
             return false;
     }
-    return false;
 }
 
 uint32_t read_map_area(uint8_t *buffer) {
