@@ -146,6 +146,24 @@ std::vector<Scenario> scenarios() {
              .line("read off=0 len=1024")
              .lines},
 
+        {"short reads reach the device as a 2048-byte window at a 1024 boundary",
+         {"--identity", "SFC_KVB05_FW307"},
+         [] {
+             char text[17] = {};
+             uint8_t big[1024], two[2];
+             const uint32_t n = read_reply(0x8003, reinterpret_cast<uint8_t *>(text), 16);
+             const uint32_t m = read_reply(0, big, 1024);
+             const uint32_t k = read_reply(0, two, 2);
+             return std::to_string(n) + " " + text + " " + std::to_string(m) + " " +
+                    std::to_string(k);
+         },
+         "16 _KVB05_FW307 1024 2",
+         Expect()
+             .line("read off=32768 len=2048")
+             .line("read off=0 len=1024")
+             .line("read off=0 len=2048")
+             .lines},
+
         {"port command 4 after a 7D answer adds 06 and 39",
          {"--port-mode", "needs-7d"},
          [] {
