@@ -1,8 +1,145 @@
-// Not built yet: says so and fails, so it can never look like it worked.
+// The device's own firmware update: recognise the device and its boot loader, restart it into
+// the boot loader where needed, rewrite every bank whose checksum is wrong, and restart it
+// into the new application. Only checksums decide; every line, failures included, is a msg.
+#include "firmware/firmware_data.h"
+#include "link/commands.h"
+#include "link/drive.h"
 #include "ops/dump_thread.h"
 
-void DumpThread::update_firmware()
-{
-    emit err(tr("Update is not built yet."));
-    emit error(0);
+#include <cstring>
+
+namespace {
+
+enum class UpdateKind { Application, BootLoader1, BootLoader2, Unknown };
+
+constexpr int NEWEST_VERSION_NEEDING_UPDATE = 315;
+constexpr int RESTART_SECONDS = 5;
+constexpr int ERASE_WAIT_MS = 100;
+
+// Identities are compared over a fixed length; what follows is not looked at.
+bool identity_begins(const char *text, size_t length) {
+    return std::memcmp(DeviceIdentity, text, length) == 0;
+}
+
+UpdateKind update_kind() {
+    if (identity_begins("GEN_KVB05_FW3", 13))
+        return UpdateKind::Application;
+    if (identity_begins("BOOT_GEN301", 11))
+        return UpdateKind::BootLoader1;
+    if (identity_begins("BOOT_GEN_V2_400", 15))
+        return UpdateKind::BootLoader2;
+    return UpdateKind::Unknown;
+}
+
+// The first page decides which build's set applies; a boot loader is one build or the other,
+// never pages of both.
+bool boot_loader_supported() {
+    uint16_t checksums[BOOT_LOADER_PAGES];
+    for (uint32_t k = 0; k < BOOT_LOADER_PAGES; ++k)
+        checksums[k] = device_block_checksum(BOOT_LOADER_ADDRESS + k * FIRMWARE_BANK_SIZE);
+    const uint16_t *expected =
+        checksums[0] == boot_checksums_b[0] ? boot_checksums_b : boot_checksums_a;
+    for (uint32_t k = 0; k < BOOT_LOADER_PAGES; ++k) {
+        if (checksums[k] != expected[k])
+            return false;
+    }
+    return true;
+}
+
+uint32_t bank_address(uint32_t bank) {
+    return FIRMWARE_ADDRESS + bank * FIRMWARE_BANK_SIZE;
+}
+
+// Erases and writes one bank of the (unscrambled) image; true when the device then reports
+// the bank's checksum.
+bool rewrite_bank(uint32_t bank) {
+    const uint32_t address = bank_address(bank);
+    device_erase_block(address);
+    busy_wait_ms(ERASE_WAIT_MS);
+    device_write_data(address, firmware_image + bank * FIRMWARE_BANK_SIZE, FIRMWARE_BANK_SIZE);
+    return device_block_checksum(address) == bank_checksums[bank];
+}
+
+} // namespace
+
+void DumpThread::update_firmware() {
+    const auto stop = [this](const QString &line, int done, int total, int verdict) {
+        emit msg(line);
+        emit set_progress(done, total);
+        emit error(verdict);
+    };
+
+    emit msg(tr("Start Update firmware."));
+
+    // Recognising the device.
+    if (!find_device()) {
+        stop(tr("Can not found device Driver."), 1, 1, 0);
+        return;
+    }
+    emit msg(tr("Device: ") + QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped());
+    if (firmware_version() > NEWEST_VERSION_NEEDING_UPDATE && identity_begins("GEN_KVB05_FW", 12)) {
+        stop(tr("Device not need update firmware."), 1, 1, 1);
+        return;
+    }
+    const UpdateKind kind = update_kind();
+    if (kind == UpdateKind::Unknown) {
+        stop(tr("Device not support."), 1, 1, 0);
+        return;
+    }
+    if (!device_read_serial(device_serial, DEVICE_SERIAL_SIZE)) {
+        stop(tr("read serial number error."), 1, 1, 0);
+        return;
+    }
+    // The V2 boot loader is taken as it is, whatever its pages hold.
+    if (!boot_loader_supported() && kind != UpdateKind::BootLoader2) {
+        stop(tr("Bootloader not support"), 1, 1, 0);
+        return;
+    }
+
+    // Into the boot loader. The drive comes back under the same letter; it is not looked for
+    // again.
+    if (kind == UpdateKind::Application) {
+        emit msg(tr("Try reboot to bootloader please wait...."));
+        device_set_boot_mode(1);
+        device_reboot();
+        emit msg(tr("System reboot, please wait 5 s...."));
+        for (int left = RESTART_SECONDS - 1; left >= 0; --left) {
+            busy_wait_ms(1000);
+            emit msg(tr("System reboot....") + QString::number(left) + QStringLiteral("s"));
+        }
+    }
+
+    // Writing the banks.
+    emit msg(tr("Start update firmware."));
+    if (device_begin_update() == 0) {
+        stop(tr("Update init error."), 100, 100, 0);
+        return;
+    }
+    scramble_image();
+    emit msg(tr("Updating..."));
+    device_erase_block(FIRMWARE_ADDRESS);
+    busy_wait_ms(ERASE_WAIT_MS);
+    int done = 0;
+    for (int bank = int(FIRMWARE_BANKS) - 1; bank >= 0; --bank) {
+        ++done;
+        const uint32_t b = static_cast<uint32_t>(bank);
+        if (device_block_checksum(bank_address(b)) != bank_checksums[b]) {
+            if (!rewrite_bank(b)) {
+                // The stored form comes back before the verdict: whoever reads the image once
+                // the run has ended must find it as it was.
+                scramble_image();
+                emit msg(tr("Error Write Firmware: ") + QString::number(bank));
+                stop(tr("Upgrade firmware failed!"), 1, 1, 0);
+                return;
+            }
+            emit msg(tr("Update success for bank: ") + QString::number(bank));
+        }
+        emit set_progress(done, int(FIRMWARE_BANKS));
+    }
+
+    // Back into the application.
+    device_set_boot_mode(0);
+    device_reboot();
+    scramble_image();
+    stop(tr("Update firmware successful."), 100, 100, 1);
 }

@@ -208,6 +208,7 @@ void Device::execute(const uint8_t *s) {
         if (!device_flash_writable(page))
             return;
         std::fill_n(device_flash_.begin() + (page - kDeviceFlashBase), kDevicePageSize, 0xFF);
+        hold_stuck_bits(page, page + kDevicePageSize);
         ++device_changes_;
         return;
     }
@@ -236,6 +237,7 @@ void Device::execute(const uint8_t *s) {
             changed = changed || (cell & stored) != cell;
             cell &= stored;
         }
+        hold_stuck_bits(address, address + static_cast<uint32_t>(n));
         if (changed)
             ++device_changes_;
         return;
@@ -250,6 +252,22 @@ bool Device::device_flash_writable(uint32_t address) const {
     if (address < kDeviceFlashBase + kBootSize)
         return false;
     return address - kDeviceFlashBase < kDeviceFlashSize;
+}
+
+void Device::add_device_stuck_bit(const StuckBit &stuck) {
+    device_stuck_bits_.push_back(stuck);
+    hold_stuck_bits(stuck.address, stuck.address + 1);
+}
+
+void Device::hold_stuck_bits(uint32_t first, uint32_t end) {
+    for (const StuckBit &stuck : device_stuck_bits_) {
+        if (stuck.address < first || stuck.address >= end ||
+            stuck.address - kDeviceFlashBase >= kDeviceFlashSize)
+            continue;
+        uint8_t &cell = device_flash_[stuck.address - kDeviceFlashBase];
+        const uint8_t mask = static_cast<uint8_t>(1u << stuck.bit);
+        cell = static_cast<uint8_t>(stuck.value ? cell | mask : cell & ~mask);
+    }
 }
 
 // ---- identity and restarts -------------------------------------------------------------------

@@ -77,6 +77,8 @@ public:
     const std::vector<uint8_t> &device_flash() const { return device_flash_; }
     bool boot_loader_running() const { return boot_loader_running_; }
     uint8_t boot_flag() const { return boot_flag_; }
+    // What F0 07 would leave behind: 1 starts the boot loader at the next power-up or restart.
+    void set_boot_flag(uint8_t flag) { boot_flag_ = flag != 0 ? 1 : 0; }
     // Chooses what runs as a restart does, without the restart's fault window. Call after
     // changing flash or identities behind the device's back.
     void power_up();
@@ -85,6 +87,8 @@ public:
     // The device disappears once it has taken this many sectors (0: at once; <0: never).
     void set_unplug_after(int64_t sectors);
     bool unplugged() const { return unplugged_; }
+    // A device-flash bit (address 0x08000000..) that keeps its value through erase and write.
+    void add_device_stuck_bit(const StuckBit &stuck);
     // 0: none; N > 0: the Nth reply (counting from 1) has every byte inverted; -1: every reply.
     void set_corrupt_reply(int64_t nth) { corrupt_reply_ = nth; }
     // After a restart: every file operation fails for `ms`; the next `reads` dump reads fail.
@@ -111,10 +115,12 @@ private:
     std::vector<uint8_t> bus_read(uint32_t address, size_t length) const;
     void restart();
     bool device_flash_writable(uint32_t address) const;
+    void hold_stuck_bits(uint32_t first, uint32_t end);
     void emit(const std::string &line);
 
     Cassette cassette_;
     std::vector<uint8_t> device_flash_;
+    std::vector<StuckBit> device_stuck_bits_;
     std::array<uint8_t, 8> serial_ = kDefaultSerial;
     std::string application_identity_ = kDefaultIdentity;
     std::string boot_identity_;

@@ -103,6 +103,11 @@ std::string usage_text(const char *program) {
         << "  --boot-loader a|b             boot-loader build in device flash (default a)\n"
         << "  --boot-identity TEXT          boot-loader identity (default BOOT_GEN301 for a,\n"
         << "                                BOOT_GEN_V2_400 for b)\n"
+        << "  --in-boot-loader              start in the boot loader, as F0 07 1 and a restart\n"
+        << "                                would leave it\n"
+        << "  --device-stuck-bit ADDR:BIT:VALUE\n"
+        << "                                a device-flash bit that keeps VALUE through erase\n"
+        << "                                and write (address hex, 08000000..0800CFFF)\n"
         << "  --serial HEX                  8-byte serial, 16 hex digits\n"
         << "\n"
         << "Faults:\n"
@@ -276,6 +281,21 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
                 return bad();
             o->stuck_bits.push_back(
                 {static_cast<uint32_t>(address), static_cast<int>(bit), static_cast<int>(level)});
+        } else if (name == "--device-stuck-bit") {
+            if (!need_value())
+                return false;
+            const std::vector<std::string> parts = split(value, ':');
+            long long address = 0, bit = 0, level = 0;
+            if (parts.size() != 3 ||
+                !parse_integer(parts[0], 16, kDeviceFlashBase,
+                               kDeviceFlashBase + kDeviceFlashSize - 1, &address) ||
+                !parse_integer(parts[1], 10, 0, 7, &bit) ||
+                !parse_integer(parts[2], 10, 0, 1, &level))
+                return bad();
+            o->device_stuck_bits.push_back(
+                {static_cast<uint32_t>(address), static_cast<int>(bit), static_cast<int>(level)});
+        } else if (name == "--in-boot-loader") {
+            o->in_boot_loader = true;
         } else if (name == "--identity") {
             if (!need_value())
                 return false;
@@ -374,6 +394,9 @@ bool build_device(const DevsimOptions &o, Device &device, std::string *error) {
     if (o.identity_set || o.state_dir.empty())
         device.set_identity(o.identity);
     device.set_boot_identity(o.boot_identity);
+    for (const StuckBit &stuck : o.device_stuck_bits)
+        device.add_device_stuck_bit(stuck);
+    device.set_boot_flag(o.in_boot_loader ? 1 : 0);
     device.set_serial(o.serial);
     device.set_unplug_after(o.unplug_after);
     device.set_corrupt_reply(o.corrupt_reply);

@@ -44,6 +44,8 @@ struct DevsimOptions {
     std::string identity = kDefaultIdentity;
     std::string boot_identity;
     BootBuild boot_build = BootBuild::A;
+    bool in_boot_loader = false;
+    std::vector<StuckBit> device_stuck_bits;
     bool serial_set = false;
     std::array<uint8_t, 8> serial = kDefaultSerial;
 

@@ -297,6 +297,21 @@ TEST(SimDevice, BootLoaderUpdateInstallsTheNewFirmware) {
     EXPECT_EQ(h.device.identity(), sim::kDefaultIdentity);
 }
 
+TEST(SimDevice, StuckDeviceFlashBitsHoldThroughEraseAndWrite) {
+    Harness h;
+    h.device.add_device_stuck_bit({0x08009000, 0, 0});
+    h.device.add_device_stuck_bit({0x08009001, 7, 1});
+    h.send(block({device_set_boot_mode(1), device_sector(0xFF), device_address(0xE0, 0x08009000)}));
+    EXPECT_EQ(h.device.device_flash()[0x9000], 0xFE);
+    EXPECT_EQ(h.device.device_flash()[0x9001], 0xFF);
+    // Data keyed so that both cells would store 0x00.
+    const std::array<uint8_t, 8> &serial = h.device.serial();
+    const uint8_t data[2] = {serial[0], serial[1]};
+    h.send(device_write_data(0x08009000, data, 2));
+    EXPECT_EQ(h.device.device_flash()[0x9000], 0x00);
+    EXPECT_EQ(h.device.device_flash()[0x9001], 0x80);
+}
+
 TEST(SimImages, BuildsDifferWhereTheyShould) {
     const std::vector<uint8_t> fresh = sim::new_firmware_image();
     const std::vector<uint8_t> old = sim::old_firmware_image();

@@ -54,6 +54,13 @@ TEST(SimOptions, EachOptionReachesTheDevice) {
          }},
         {{"mnt", "--stuck-bit", "C00010:0:0"},
          [](sim::Device &d) { return (d.cassette().read(0xC00010) & 1) == 0; }},
+        {{"mnt", "--in-boot-loader"},
+         [](sim::Device &d) { return d.boot_loader_running() && d.identity() == "BOOT_GEN301"; }},
+        {{"mnt", "--device-stuck-bit", "08009000:3:1", "--device-stuck-bit", "08009001:0:0"},
+         [](sim::Device &d) {
+             return (d.device_flash()[0x9000] & 0x08) != 0 &&
+                    (d.device_flash()[0x9001] & 0x01) == 0;
+         }},
     };
     for (const Row &row : rows) {
         sim::DevsimOptions options;
@@ -74,6 +81,8 @@ TEST(SimOptions, BadValuesAreRefusedByName) {
         {"--serial", "01020304"},
         {"--stuck-bit", "C00000:8:1"},
         {"--stuck-bit", "2400:0:1"},
+        {"--device-stuck-bit", "C00000:0:1"},
+        {"--device-stuck-bit", "0800D000:0:1"},
         {"--menu-index", "0,1,2"},
         {"--identity", "SEVENTEEN_CHARS_X"},
         {"--corrupt-reply", "0"},

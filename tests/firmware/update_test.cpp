@@ -1,0 +1,485 @@
+// The firmware update against the simulated device: which devices it refuses and why, the
+// boot-loader check, the restart into the boot loader and back, the bank-by-bank writing with
+// its re-checks, and the image that must come back in its stored form every time.
+#include "firmware/firmware_data.h"
+#include "link/drive.h"
+#include "sim/images.h"
+#include "tests/support/fake_drive.h"
+#include "tests/support/run_recorder.h"
+#include "tests/support/sim_mount.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Calls update_firmware() on the worker thread past run()'s own gates, to reach the
+// procedure's own checks.
+class DirectUpdate : public DumpThread {
+protected:
+    void run() override { update_firmware(); }
+};
+
+std::string hex8(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+std::string checksum_cmd(uint32_t address) {
+    return "cmd F0E2 device_block_checksum addr=" + hex8(address);
+}
+std::string erase_cmd(uint32_t address) {
+    return "cmd F0E0 device_erase_block addr=" + hex8(address);
+}
+std::string boot_mode_cmd(int flag) {
+    return flag ? "cmd F007 device_set_boot_mode flag=01" : "cmd F007 device_set_boot_mode flag=00";
+}
+const std::string reboot_cmd = "cmd F0FF device_reboot";
+
+uint32_t bank_address(int bank) {
+    return FIRMWARE_ADDRESS + uint32_t(bank) * FIRMWARE_BANK_SIZE;
+}
+
+// Every command an update sends when it rewrites `rewritten` and, if `failing` is one of them,
+// stops at that bank's re-check.
+std::vector<std::string> update_commands(bool restart, const std::vector<int> &rewritten,
+                                         int failing = -1) {
+    std::vector<std::string> out = {"cmd F004 device_read_serial"};
+    for (uint32_t k = 0; k < BOOT_LOADER_PAGES; ++k)
+        out.push_back(checksum_cmd(BOOT_LOADER_ADDRESS + k * FIRMWARE_BANK_SIZE));
+    if (restart) {
+        out.push_back(boot_mode_cmd(1));
+        out.push_back(reboot_cmd);
+    }
+    out.push_back("cmd F00A device_begin_update");
+    out.push_back(erase_cmd(FIRMWARE_ADDRESS));
+    for (int bank = 35; bank >= 0; --bank) {
+        const uint32_t a = bank_address(bank);
+        out.push_back(checksum_cmd(a));
+        if (std::find(rewritten.begin(), rewritten.end(), bank) == rewritten.end())
+            continue;
+        out.push_back(erase_cmd(a));
+        for (uint32_t piece = 0; piece < 4; ++piece)
+            out.push_back("cmd F0E4 device_write_data addr=" + hex8(a + piece * 256) + " len=256");
+        out.push_back(checksum_cmd(a));
+        if (bank == failing)
+            return out;
+    }
+    out.push_back(boot_mode_cmd(0));
+    out.push_back(reboot_cmd);
+    return out;
+}
+
+QStringList msgs(const QStringList &texts) {
+    QStringList out;
+    for (const QString &t : texts)
+        out << QStringLiteral("msg:") + t;
+    return out;
+}
+
+QStringList bank_lines(const std::vector<int> &banks) {
+    QStringList out;
+    for (int bank : banks)
+        out << QStringLiteral("Update success for bank: %1").arg(bank);
+    return out;
+}
+
+// The banks the simulator's old firmware differs in, from the top, and bank 0, which the
+// update erases before it looks at any bank.
+const std::vector<int> old_banks_and_zero = {35, 20, 7, 1, 0};
+
+// What run() and then a successful update log for a device already in its boot loader.
+QStringList boot_loader_update_lines(const QString &identity, const std::vector<int> &banks) {
+    return msgs(QStringList{QStringLiteral("Device: ") + identity,
+                            QStringLiteral("Start Update firmware."),
+                            QStringLiteral("Device: ") + identity,
+                            QStringLiteral("Start update firmware."), QStringLiteral("Updating...")}
+                << bank_lines(banks) << QStringLiteral("Update firmware successful."));
+}
+
+std::vector<std::pair<int, int>> bank_progress(int banks_done) {
+    std::vector<std::pair<int, int>> out;
+    for (int n = 1; n <= banks_done; ++n)
+        out.emplace_back(n, 36);
+    return out;
+}
+
+std::vector<std::pair<int, int>> success_progress() {
+    std::vector<std::pair<int, int>> out = bank_progress(36);
+    out.emplace_back(100, 100);
+    return out;
+}
+
+std::vector<uint8_t> stored_image() {
+    return std::vector<uint8_t>(firmware_image, firmware_image + FIRMWARE_IMAGE_SIZE);
+}
+
+// Device flash as --state keeps it: four boot-loader pages, then the firmware banks.
+std::vector<uint8_t> device_flash(const std::vector<uint8_t> &pages,
+                                  const std::vector<uint8_t> &firmware) {
+    std::vector<uint8_t> flash(sim::kDeviceFlashSize, 0xFF);
+    std::copy(pages.begin(), pages.end(), flash.begin());
+    std::copy(firmware.begin(), firmware.end(),
+              flash.begin() + (FIRMWARE_ADDRESS - BOOT_LOADER_ADDRESS));
+    return flash;
+}
+
+std::vector<uint8_t> boot_pages(const sim::BootBuild (&builds)[4]) {
+    std::vector<uint8_t> pages;
+    for (size_t k = 0; k < 4; ++k) {
+        const std::vector<uint8_t> image = sim::boot_loader_image(builds[k]);
+        pages.insert(pages.end(), image.begin() + long(k * 1024),
+                     image.begin() + long(k * 1024 + 1024));
+    }
+    return pages;
+}
+
+bool write_file(const std::string &path, const std::vector<uint8_t> &data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
+    return bool(out);
+}
+
+std::vector<uint8_t> read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> firmware_part(const std::vector<uint8_t> &flash) {
+    const size_t at = FIRMWARE_ADDRESS - BOOT_LOADER_ADDRESS;
+    if (flash.size() < at + FIRMWARE_IMAGE_SIZE)
+        return {};
+    return std::vector<uint8_t>(flash.begin() + long(at),
+                                flash.begin() + long(at + FIRMWARE_IMAGE_SIZE));
+}
+
+// The identity the device shows now, as the next scan would find it.
+std::string identity_now(const SimMount &sim) {
+    use_drives({sim.mountpoint()});
+    const bool found = find_device();
+    use_drives({});
+    return found ? device_identity_text() : std::string("(no device)");
+}
+
+// Runs one operation against the simulator and takes it down; the device's flash is then in
+// its state directory.
+RunLog run_against(SimMount &sim, DumpThread &worker, int op = OP_UPDATE_FIRMWARE) {
+    use_drives({sim.mountpoint()});
+    worker.op = op;
+    RunLog log = run_operation(worker);
+    use_drives({});
+    return log;
+}
+
+// ---- refusals before any change -------------------------------------------------------------
+
+enum class Fixture { Simulator, NoDevice, RequestsRefused };
+
+struct RefusalCase {
+    const char *name;
+    Fixture fixture;
+    const char *identity;
+    QStringList lines;
+    int verdict;
+};
+
+const RefusalCase refusal_cases[] = {
+    {"no_device", Fixture::NoDevice, "",
+     msgs({QStringLiteral("Start Update firmware."),
+           QStringLiteral("Can not found device Driver.")}),
+     0},
+    {"already_316", Fixture::Simulator, "GEN_KVB05_FW316",
+     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: GEN_KVB05_FW316"),
+           QStringLiteral("Device not need update firmware.")}),
+     1},
+    // run() lets every G-kind version up to 315 through; only 3xx is the application.
+    {"gen_2xx", Fixture::Simulator, "GEN_KVB05_FW250",
+     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: GEN_KVB05_FW250"),
+           QStringLiteral("Device not support.")}),
+     0},
+    // A new version alone is not enough: the prefix must be the application's.
+    {"other_product_316", Fixture::Simulator, "GEN_KVB06_FW316",
+     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: GEN_KVB06_FW316"),
+           QStringLiteral("Device not support.")}),
+     0},
+    {"unknown_boot_loader", Fixture::Simulator, "BOOT_GEN302",
+     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: BOOT_GEN302"),
+           QStringLiteral("Device not support.")}),
+     0},
+    {"serial_not_read", Fixture::RequestsRefused, "GEN_KVB05_FW313",
+     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: GEN_KVB05_FW313"),
+           QStringLiteral("read serial number error.")}),
+     0},
+};
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, EndBeforeTheDeviceIsChanged) {
+    const RefusalCase &c = GetParam();
+    const std::vector<uint8_t> before = stored_image();
+    SimMount sim;
+    QTemporaryDir empty;
+    std::unique_ptr<FakeDrive> fake;
+    DirectUpdate worker;
+    RunLog log;
+    if (c.fixture == Fixture::Simulator) {
+        VANTLE_REQUIRE_FUSE();
+        ASSERT_TRUE(sim.start({"--identity", c.identity})) << sim.error();
+        log = run_against(sim, worker);
+        EXPECT_EQ(sim.trace_lines("cmd "), std::vector<std::string>{}) << "no command is sent";
+    } else if (c.fixture == Fixture::NoDevice) {
+        use_drives({empty.path().toStdString()});
+        log = run_operation(worker);
+    } else {
+        // CMD.CMD cannot be created where a directory of that name stands.
+        fake = std::make_unique<FakeDrive>(QByteArray(c.identity) + '\0');
+        ASSERT_TRUE(QDir().mkdir(fake->file("CMD.CMD")));
+        use_drives({fake->path()});
+        log = run_operation(worker);
+    }
+    use_drives({});
+    EXPECT_EQ(log.lines(), c.lines);
+    EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(log.verdict(), c.verdict);
+    EXPECT_EQ(stored_image(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, Refusals, ::testing::ValuesIn(refusal_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the worker's gate lets these through to the procedure ------------------------------------
+
+TEST(Update, WorkerGatePassesOldApplicationsAndBootLoaders) {
+    struct Row {
+        const char *identity;
+        const char *last_line;
+    };
+    // The fake drive answers every checksum with 0, which no supported boot loader has.
+    const Row rows[] = {
+        {"GEN_KVB05_FW315", "Bootloader not support"},
+        {"BOOT_GEN301", "Bootloader not support"},
+        {"BOOT_GEN999", "Device not support."},
+    };
+    for (const Row &row : rows) {
+        FakeDrive drive(QByteArray(row.identity) + '\0');
+        use_drives({drive.path()});
+        DumpThread worker;
+        worker.op = OP_UPDATE_FIRMWARE;
+        const RunLog log = run_operation(worker);
+        use_drives({});
+        const QString device = QStringLiteral("Device: ") + row.identity;
+        EXPECT_EQ(log.lines(), msgs({device, QStringLiteral("Start Update firmware."), device,
+                                     QLatin1String(row.last_line)}))
+            << row.identity;
+        EXPECT_EQ(log.verdict(), 0) << row.identity;
+    }
+}
+
+// ---- whole updates ------------------------------------------------------------------------------
+
+TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> stored = stored_image();
+    SimMount sim(/*with_state=*/true);
+    ASSERT_TRUE(sim.start({"--identity", "GEN_KVB05_FW313"})) << sim.error();
+
+    DumpThread worker;
+    const RunLog log = run_against(sim, worker);
+
+    const QStringList expected = msgs(
+        QStringList{QStringLiteral("Device: GEN_KVB05_FW313"),
+                    QStringLiteral("Start Update firmware."),
+                    QStringLiteral("Device: GEN_KVB05_FW313"),
+                    QStringLiteral("Try reboot to bootloader please wait...."),
+                    QStringLiteral("System reboot, please wait 5 s...."),
+                    QStringLiteral("System reboot....4s"), QStringLiteral("System reboot....3s"),
+                    QStringLiteral("System reboot....2s"), QStringLiteral("System reboot....1s"),
+                    QStringLiteral("System reboot....0s"), QStringLiteral("Start update firmware."),
+                    QStringLiteral("Updating...")}
+        << bank_lines(old_banks_and_zero) << QStringLiteral("Update firmware successful."));
+    EXPECT_EQ(log.lines(), expected);
+    EXPECT_EQ(log.progress(), success_progress());
+    EXPECT_EQ(log.verdict(), 1);
+    EXPECT_EQ(sim.trace_lines("cmd "), update_commands(true, old_banks_and_zero));
+
+    EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316");
+    EXPECT_EQ(stored_image(), stored) << "the image is back in its stored form";
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(firmware_part(read_file(sim.state_dir() + "/devflash.bin")), stored)
+        << "the device holds the image as the package stores it";
+}
+
+TEST(Update, BootLoaderCheckUsesOneSetChosenByTheFirstPage) {
+    VANTLE_REQUIRE_FUSE();
+    using sim::BootBuild;
+    const BootBuild mixed[4] = {BootBuild::B, BootBuild::B, BootBuild::A, BootBuild::B};
+    const BootBuild all_b[4] = {BootBuild::B, BootBuild::B, BootBuild::B, BootBuild::B};
+    struct Row {
+        const char *name;
+        const char *identity;
+        std::vector<uint8_t> pages;
+        bool goes_on;
+    };
+    const Row rows[] = {
+        {"page 2 of the other build", "BOOT_GEN301", boot_pages(mixed), false},
+        {"build B throughout", "BOOT_GEN301", boot_pages(all_b), true},
+        // The V2 boot loader is taken whatever its pages hold.
+        {"V2 matching neither set", "BOOT_GEN_V2_400", std::vector<uint8_t>(4096, 0x00), true},
+    };
+    for (const Row &row : rows) {
+        SimMount sim(/*with_state=*/true);
+        ASSERT_TRUE(write_file(sim.state_dir() + "/devflash.bin",
+                               device_flash(row.pages, sim::old_firmware_image())));
+        ASSERT_TRUE(sim.start({"--in-boot-loader", "--boot-identity", row.identity}))
+            << sim.error();
+        DumpThread worker;
+        const RunLog log = run_against(sim, worker);
+        const QString identity = QLatin1String(row.identity);
+        if (row.goes_on) {
+            EXPECT_EQ(log.lines(), boot_loader_update_lines(identity, old_banks_and_zero))
+                << row.name;
+            EXPECT_EQ(sim.trace_lines("cmd "), update_commands(false, old_banks_and_zero))
+                << row.name;
+            EXPECT_EQ(log.verdict(), 1) << row.name;
+            EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316") << row.name;
+        } else {
+            const QString device = QStringLiteral("Device: ") + identity;
+            EXPECT_EQ(log.lines(), msgs({device, QStringLiteral("Start Update firmware."), device,
+                                         QStringLiteral("Bootloader not support")}))
+                << row.name;
+            EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}})) << row.name;
+            std::vector<std::string> checks = update_commands(false, {});
+            checks.resize(1 + BOOT_LOADER_PAGES);
+            EXPECT_EQ(sim.trace_lines("cmd "), checks) << row.name;
+            EXPECT_EQ(log.verdict(), 0) << row.name;
+        }
+    }
+}
+
+TEST(Update, CorrectBanksAreLeftAloneButBankZeroIsRewritten) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim(/*with_state=*/true);
+    using sim::BootBuild;
+    const BootBuild all_a[4] = {BootBuild::A, BootBuild::A, BootBuild::A, BootBuild::A};
+    ASSERT_TRUE(write_file(sim.state_dir() + "/devflash.bin",
+                           device_flash(boot_pages(all_a), stored_image())));
+    ASSERT_TRUE(sim.start({"--in-boot-loader"})) << sim.error();
+
+    DumpThread worker;
+    const RunLog log = run_against(sim, worker);
+    EXPECT_EQ(log.lines(), boot_loader_update_lines(QStringLiteral("BOOT_GEN301"), {0}));
+    EXPECT_EQ(log.progress(), success_progress());
+    EXPECT_EQ(log.verdict(), 1);
+    EXPECT_EQ(sim.trace_lines("cmd "), update_commands(false, {0}));
+}
+
+TEST(Update, FailedBankStopsTheUpdateInTheBootLoader) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> stored = stored_image();
+    // Bit 0 of bank 20's first byte holds the opposite of what the image needs there.
+    const int needed = stored[20 * 1024] & 1;
+    const std::string stuck = hex8(bank_address(20)) + ":0:" + std::to_string(1 - needed);
+    SimMount sim(/*with_state=*/true);
+    ASSERT_TRUE(sim.start({"--in-boot-loader", "--device-stuck-bit", stuck})) << sim.error();
+
+    DumpThread worker;
+    const RunLog log = run_against(sim, worker);
+    EXPECT_EQ(log.lines(),
+              msgs(QStringList{
+                  QStringLiteral("Device: BOOT_GEN301"), QStringLiteral("Start Update firmware."),
+                  QStringLiteral("Device: BOOT_GEN301"), QStringLiteral("Start update firmware."),
+                  QStringLiteral("Updating..."), QStringLiteral("Update success for bank: 35"),
+                  QStringLiteral("Error Write Firmware: 20"),
+                  QStringLiteral("Upgrade firmware failed!")}));
+    std::vector<std::pair<int, int>> progress = bank_progress(15);
+    progress.emplace_back(1, 1);
+    EXPECT_EQ(log.progress(), progress);
+    EXPECT_EQ(log.verdict(), 0);
+    // Nothing after bank 20's re-check: no bank below it, no restart.
+    EXPECT_EQ(sim.trace_lines("cmd "), update_commands(false, old_banks_and_zero, 20));
+    EXPECT_EQ(stored_image(), stored) << "the image is back in its stored form";
+    EXPECT_EQ(identity_now(sim), "BOOT_GEN301") << "the device stays in its boot loader";
+
+    ASSERT_TRUE(sim.stop());
+    const std::vector<uint8_t> flash = firmware_part(read_file(sim.state_dir() + "/devflash.bin"));
+    ASSERT_EQ(flash.size(), size_t(FIRMWARE_IMAGE_SIZE));
+    const std::vector<uint8_t> old = sim::old_firmware_image();
+    EXPECT_TRUE(std::all_of(flash.begin(), flash.begin() + 1024, [](uint8_t b) {
+        return b == 0xFF;
+    })) << "bank 0 stays erased";
+    EXPECT_TRUE(std::equal(flash.begin() + 1024, flash.begin() + 20 * 1024, old.begin() + 1024))
+        << "banks 1-19 untouched";
+    EXPECT_TRUE(std::equal(flash.begin() + 21 * 1024, flash.end(), stored.begin() + 21 * 1024))
+        << "banks 21-35 updated";
+}
+
+TEST(Update, SecondRunInTheSameProcessStartsFromTheStoredImage) {
+    VANTLE_REQUIRE_FUSE();
+    // The stored form is the same for every serial; a second device with another serial shows
+    // that the first run left the image as it found it.
+    const char *serials[] = {"3A915C07E428B67F", "0123456789ABCDEF"};
+    DumpThread worker;
+    for (const char *serial : serials) {
+        SimMount sim;
+        ASSERT_TRUE(sim.start({"--in-boot-loader", "--serial", serial})) << sim.error();
+        const RunLog log = run_against(sim, worker);
+        EXPECT_EQ(log.lines(),
+                  boot_loader_update_lines(QStringLiteral("BOOT_GEN301"), old_banks_and_zero))
+            << serial;
+        EXPECT_EQ(log.verdict(), 1) << serial;
+        EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316") << serial;
+    }
+}
+
+TEST(Update, BeginUpdateNotWrittenIsAnInitError) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> stored = stored_image();
+    SimMount sim;
+    // The serial read and the four boot-loader checksums are taken; then the device is gone.
+    ASSERT_TRUE(sim.start(
+        {"--in-boot-loader", "--boot-identity", "BOOT_GEN_V2_400", "--unplug-after", "5"}))
+        << sim.error();
+    DumpThread worker;
+    const RunLog log = run_against(sim, worker);
+    EXPECT_EQ(
+        log.lines(),
+        msgs({QStringLiteral("Device: BOOT_GEN_V2_400"), QStringLiteral("Start Update firmware."),
+              QStringLiteral("Device: BOOT_GEN_V2_400"), QStringLiteral("Start update firmware."),
+              QStringLiteral("Update init error.")}));
+    EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{100, 100}}));
+    EXPECT_EQ(log.verdict(), 0);
+    EXPECT_EQ(stored_image(), stored);
+}
+
+TEST(Update, CommandLineUpdatesTheDevice) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim;
+    ASSERT_TRUE(sim.start({"--identity", "GEN_KVB05_FW313"})) << sim.error();
+    QProcess cli;
+    cli.start(QStringLiteral(VANTLE_CLI_PATH),
+              {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+               QStringLiteral("update-firmware")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    EXPECT_EQ(cli.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Device: GEN_KVB05_FW313\n"
+                                              "Start Update firmware.\n")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("System reboot....0s\nStart update firmware.\n")))
+        << out.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("Update success for bank: 0\n"
+                                            "Update firmware successful.\n>Success!\n")))
+        << out.toStdString();
+    EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316");
+}
+
+} // namespace
