@@ -14,7 +14,7 @@ namespace {
 
 // A drive for the scan: its letter, its kind, and whether it carries an identity record
 // (the text then names the drive, so the test can tell which one the scan took).
-struct DriveSpec {
+struct Volume {
     char letter;
     platform::DriveKind kind;
     bool carries_dump;
@@ -25,18 +25,18 @@ constexpr auto FIXED = platform::DriveKind::Fixed;
 
 class DriveSet {
 public:
-    explicit DriveSet(std::initializer_list<DriveSpec> specs) {
-        for (const DriveSpec &spec : specs) {
-            const QString name = QString(QLatin1Char(spec.letter));
+    explicit DriveSet(std::initializer_list<Volume> volumes) {
+        for (const Volume &v : volumes) {
+            const QString name = QString(QLatin1Char(v.letter));
             QDir(root_.path()).mkdir(name);
             const std::string root = root_.filePath(name).toStdString();
-            if (spec.carries_dump) {
+            if (v.carries_dump) {
                 Bytes dmp(IDENTITY_OFFSET + 2048, 0);
-                const std::string identity = std::string("DRIVE_") + spec.letter;
+                const std::string identity = std::string("DRIVE_") + v.letter;
                 std::copy(identity.begin(), identity.end(), dmp.begin() + IDENTITY_OFFSET);
                 write_file(root + "/T-DRIVER.DMP", dmp);
             }
-            table_.push_back({spec.letter, spec.kind, root});
+            table_.push_back({v.letter, v.kind, root});
         }
     }
     const std::vector<platform::Drive> &table() const { return table_; }
@@ -55,7 +55,7 @@ private:
 TEST(FindDevice, TakesTheFirstRemovableDriveWithARecordFromD) {
     struct Case {
         const char *what;
-        std::initializer_list<DriveSpec> drives;
+        std::initializer_list<Volume> drives;
         bool found;
         char letter; // drive_letter afterwards
         const char *identity;
