@@ -104,7 +104,12 @@ endforeach()
 math(EXPR image_hex_length "${image_size} * 2")
 string(SUBSTRING "${hex}" 0 ${image_hex_length} image_hex)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1, " image_text "${image_hex}")
-string(REGEX REPLACE "((0x[0-9a-f][0-9a-f], ){16})" "    \\1\n" image_text "${image_text}")
+# CMake's regular expressions have no counted repeats.
+set(line_pattern "")
+foreach(i RANGE 15)
+    string(APPEND line_pattern "0x[0-9a-f][0-9a-f], ")
+endforeach()
+string(REGEX REPLACE "(${line_pattern})" "    \\1\n" image_text "${image_text}")
 string(REPLACE ", \n" ",\n" image_text "${image_text}")
 
 list(JOIN bank_values ", " bank_text)
