@@ -1,8 +1,42 @@
-// Not built yet: says so and fails, so it can never look like it worked.
+// Saving the two hidden map areas into one 512-byte map file, the file Flash writes back.
+#include "link/drive.h"
+#include "link/sequences.h"
+#include "ops/buffers.h"
 #include "ops/dump_thread.h"
 
-void DumpThread::dump_map()
-{
-    emit err(tr("Dump Map is not built yet."));
-    emit error(0);
+#include <QFile>
+
+namespace {
+constexpr uint32_t MAP_FILE_SIZE = 512;
+} // namespace
+
+void DumpThread::dump_map() {
+    // The path is the user's text: shown as typed, never read as markup.
+    const QString shown_path = map_file_name.toHtmlEscaped();
+    emit msg(tr("Dump map to: ") + shown_path);
+    if (!unlock_and_check_chips()) {
+        emit error(0);
+        return;
+    }
+
+    const uint32_t received = read_map_area(readback_buffer);
+    // Both chips leave map-read mode whatever the read gave.
+    flash_reset(CHIP0);
+    flash_reset(CHIP1);
+    // A map file with older buffer bytes in it would be written back by Flash as if it were
+    // the cassette's own: nothing is saved then.
+    if (received != MAP_FILE_SIZE) {
+        emit err(tr("Read error in the map areas: the device did not answer. Nothing was saved."));
+        emit error(0);
+        return;
+    }
+
+    const QByteArray path = QFile::encodeName(map_file_name);
+    if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE) != MAP_FILE_SIZE) {
+        emit err(tr("Cannot write file %1.").arg(shown_path));
+        emit error(0);
+        return;
+    }
+    emit msg(tr("Save file to:") + shown_path);
+    emit error(1);
 }

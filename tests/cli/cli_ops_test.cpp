@@ -1,0 +1,111 @@
+// The dumps through vantle-cli against the simulated device: exit status, the files, and the
+// plain-text lines a script reads.
+#include "tests/ops/sim_cassette.h"
+
+#include <QProcess>
+
+namespace {
+
+struct Result {
+    int exit_code;
+    QString out;
+};
+
+Result run_cli(const SimCassette &device, const QStringList &args) {
+    QProcess p;
+    p.start(
+        QStringLiteral(VANTLE_CLI_PATH),
+        QStringList{QStringLiteral("--drive"), QString::fromStdString(device.sim.mountpoint())} +
+            args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput())};
+}
+
+std::vector<uint8_t> map_bytes() {
+    std::vector<uint8_t> map(512);
+    for (size_t i = 0; i < map.size(); ++i)
+        map[i] = static_cast<uint8_t>(255 - i);
+    return map;
+}
+
+TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
+    VANTLE_REQUIRE_FUSE();
+    std::vector<uint8_t> rom = patterned_rom(5);
+    put_menu(rom, {{{0, 0, 4, 0},
+                    {1, 1, 2, 0},
+                    UNUSED_SLOT,
+                    UNUSED_SLOT,
+                    UNUSED_SLOT,
+                    UNUSED_SLOT,
+                    UNUSED_SLOT}});
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(rom) && device.set_map(map_bytes()));
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    QTemporaryDir out;
+    const QString dir = out.path() + QLatin1Char('/');
+
+    // Markup characters in a name reach the terminal as typed.
+    Result r = run_cli(device, {QStringLiteral("dump-4mb"), dir + QStringLiteral("a<b>&c.bin")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Save rom to file ") + dir +
+                               QStringLiteral("a<b>&c.bin(4194304 bytes)\n>Success!\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(read_bytes(dir + QStringLiteral("a<b>&c.bin")) == rom);
+
+    r = run_cli(device, {QStringLiteral("dump-all"), dir + QStringLiteral("cart.sfc")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nFind 1 games.\n"))) << r.out.toStdString();
+    const QString menu = QStringLiteral("cart_") + crc_hex(zlib_crc(rom.data(), 512 * 1024)) +
+                         QStringLiteral(".sfc");
+    const QString game = QStringLiteral("cart_") +
+                         crc_hex(zlib_crc(rom.data() + 0x80000, 256 * 1024)) +
+                         QStringLiteral(".sfc");
+    EXPECT_TRUE(read_bytes(dir + menu) ==
+                std::vector<uint8_t>(rom.begin(), rom.begin() + 512 * 1024));
+    EXPECT_TRUE(read_bytes(dir + game) ==
+                std::vector<uint8_t>(rom.begin() + 0x80000, rom.begin() + 0x80000 + 256 * 1024));
+
+    r = run_cli(device, {QStringLiteral("dump-map"), dir + QStringLiteral("cart.map")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Save file to:") + dir +
+                               QStringLiteral("cart.map\n>Success!\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(read_bytes(dir + QStringLiteral("cart.map")) == map_bytes());
+
+    QStringList expected = {QStringLiteral("a<b>&c.bin"), menu, game, QStringLiteral("cart.map")};
+    expected.sort();
+    EXPECT_EQ(files_in(out.path()), expected);
+}
+
+TEST(CliOps, FailedDumpsExitOne) {
+    VANTLE_REQUIRE_FUSE();
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(patterned_rom(6))); // no menu
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    QTemporaryDir out;
+    const QString blocker = out.path() + QStringLiteral("/blocker");
+    ASSERT_TRUE(write_bytes(blocker, {1}));
+
+    const struct {
+        QStringList args;
+        QString last_lines;
+    } cases[] = {
+        {{QStringLiteral("dump-all"), out.path() + QStringLiteral("/cart.sfc")},
+         QStringLiteral("No menu found,maybe it's a simple game cartridge.\n>Failure!\n")},
+        {{QStringLiteral("dump-4mb"), blocker + QStringLiteral("/cart.sfc")},
+         QStringLiteral("Cannot write file ") + blocker +
+             QStringLiteral("/cart.sfc.\n>Failure!\n")},
+        {{QStringLiteral("dump-map"), blocker + QStringLiteral("/cart.map")},
+         QStringLiteral("Cannot write file ") + blocker +
+             QStringLiteral("/cart.map.\n>Failure!\n")},
+    };
+    for (const auto &c : cases) {
+        const Result r = run_cli(device, c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.endsWith(c.last_lines)) << r.out.toStdString();
+    }
+    EXPECT_EQ(files_in(out.path()), QStringList{QStringLiteral("blocker")});
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// Dump All and Dump 4MB against the simulated device holding a ROM the test built: which
+// entries are dumped, where from, how long, under which name, and what the log says; and the
+// runs that must fail (no menu, unwritable target, device gone, cancelled).
+#include "tests/ops/sim_cassette.h"
+
+#include <QFileInfo>
+
+#include <map>
+
+namespace {
+
+constexpr uint32_t KB = 1024;
+
+const std::array<Slot, 7> THREE_ENTRIES = {{{0, 0, 4, 0x08},
+                                            {1, 1, 3, 0x0B},
+                                            {2, 2, 5, 0x00},
+                                            UNUSED_SLOT,
+                                            UNUSED_SLOT,
+                                            UNUSED_SLOT,
+                                            UNUSED_SLOT}};
+
+// One directory entry as the run must handle it, in log order.
+struct Entry {
+    uint32_t rom_offset; // where its bytes start in the ROM image
+    uint32_t length;     // bytes dumped
+    const char *note;    // red line before the dump, or nullptr
+    bool saved;          // false: refused, nothing read, no file
+};
+
+struct DumpAllCase {
+    const char *name;
+    std::array<Slot, 7> directory;
+    const char *chosen; // file name chosen in the dialog
+    const char *base;   // what the dumped files are named after
+    int games;
+    std::vector<Entry> entries;
+};
+
+const DumpAllCase dump_all_cases[] = {
+    {"menu_and_two_games_smc_name",
+     THREE_ENTRIES,
+     "cart.smc",
+     "cart",
+     2,
+     {{0, 512 * KB, nullptr, true},
+      {0x80000, 384 * KB, nullptr, true},
+      {0x100000, 640 * KB, nullptr, true}}},
+    // Slots 0, 2 and 3 match 0, 1, 2; the dump still takes directory 0, 1, 2 by position.
+    {"count_skips_a_slot_dump_goes_by_position",
+     {{{0, 0, 4, 0},
+       {5, 1, 2, 0},
+       {1, 2, 1, 0},
+       {2, 3, 1, 0},
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT}},
+     "cart",
+     "cart",
+     2,
+     {{0, 512 * KB, nullptr, true},
+      {0x80000, 256 * KB, nullptr, true},
+      {0x100000, 128 * KB, nullptr, true}}},
+    // The menu's own size byte says 1 MB; the menu is 512 KB. A five-letter ending stays.
+    {"menu_entry_is_always_512_kb",
+     {{{0, 0, 8, 0},
+       {1, 1, 4, 0},
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT}},
+     "dump.sfcx",
+     "dump.sfcx",
+     1,
+     {{0, 512 * KB, nullptr, true}, {0x80000, 512 * KB, nullptr, true}}},
+    {"empty_entry_gives_empty_file",
+     {{{0, 0, 4, 0},
+       {1, 1, 0, 0},
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT}},
+     "cart.bin",
+     "cart",
+     1,
+     {{0, 512 * KB, nullptr, true}, {0x80000, 0, nullptr, true}}},
+    // 4096 KB keeps the base name alone: no CRC, no ".sfc".
+    {"whole_cassette_entry_keeps_base_name",
+     {{{0, 0, 4, 0},
+       {1, 0, 32, 0},
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT}},
+     "cart.sfc",
+     "cart",
+     1,
+     {{0, 512 * KB, nullptr, true}, {0, 4096 * KB, nullptr, true}}},
+    {"no_slot_matches",
+     {{{9, 0, 4, 0},
+       {9, 1, 4, 0},
+       {9, 2, 4, 0},
+       {9, 3, 4, 0},
+       {9, 4, 4, 0},
+       {9, 5, 4, 0},
+       {9, 6, 4, 0}}},
+     "cart.sfc",
+     "cart",
+     -1,
+     {}},
+    // Bank 0xF8 holds the last 512 KB; the entry claims 640 KB.
+    {"entry_reaching_past_bank_ff_is_clamped",
+     {{{0, 0, 4, 0},
+       {1, 7, 5, 0},
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT}},
+     "cart.sfc",
+     "cart",
+     1,
+     {{0, 512 * KB, nullptr, true},
+      {0x380000, 512 * KB,
+       "err:Game 1 reaches past the end of the cassette; only its first 512 KB are dumped.",
+       true}}},
+    {"entry_starting_past_bank_ff_is_refused",
+     {{{0, 0, 4, 0},
+       {1, 8, 1, 0},
+       {2, 1, 1, 0},
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT,
+       UNUSED_SLOT}},
+     "cart.sfc",
+     "cart",
+     2,
+     {{0, 512 * KB, nullptr, true},
+      {0, 0, "err:Game 1 starts past the end of the cassette (bank 256); it is not dumped.", false},
+      {0x80000, 128 * KB, nullptr, true}}},
+};
+
+class DumpAll : public ::testing::TestWithParam<DumpAllCase> {};
+
+TEST_P(DumpAll, EntriesFilesAndLog) {
+    VANTLE_REQUIRE_FUSE();
+    const DumpAllCase &c = GetParam();
+    std::vector<uint8_t> rom = patterned_rom(7);
+    put_menu(rom, c.directory);
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(rom));
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    QTemporaryDir out;
+    const QString dir = out.path() + QLatin1Char('/');
+    const QString base = dir + QLatin1String(c.base);
+
+    QStringList lines = init_lines();
+    lines << QStringLiteral("msg:Dump to: ") + dir + QLatin1String(c.chosen)
+          << QStringLiteral("msg:Find %1 games.").arg(c.games);
+    std::vector<std::pair<int, int>> progress;
+    std::map<QString, std::vector<uint8_t>> files;
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+        const Slot &slot = c.directory[i];
+        const Entry &e = c.entries[i];
+        lines << QStringLiteral("msg:Game %1 address: %2").arg(i).arg(192 + 8 * slot.start_slot)
+              << QStringLiteral("msg:Game %1 size: %2").arg(i).arg(128 * slot.size_units)
+              << QStringLiteral("msg:Game %1 save: %2").arg(i).arg(slot.save_code >> 3)
+              << QStringLiteral("msg:");
+        if (e.note)
+            lines << QLatin1String(e.note);
+        if (!e.saved)
+            continue;
+        const std::vector<uint8_t> bytes(rom.begin() + e.rom_offset,
+                                         rom.begin() + e.rom_offset + e.length);
+        const QString file = e.length == 4096 * KB
+                                 ? base
+                                 : base + QLatin1Char('_') +
+                                       crc_hex(zlib_crc(bytes.data(), bytes.size())) +
+                                       QStringLiteral(".sfc");
+        lines << QStringLiteral("msg:Dumping ") + base + QStringLiteral(" ...")
+              << QStringLiteral("msg:Dump rom success.")
+              << QStringLiteral("msg:Save rom to file %1(%2 bytes)").arg(file).arg(e.length);
+        progress.push_back({0, 1});
+        for (uint32_t done = 8 * KB; done <= e.length; done += 8 * KB)
+            progress.push_back({int(done), int(e.length)});
+        files[QFileInfo(file).fileName()] = bytes;
+    }
+
+    const RunLog log = device.run(OP_DUMP_ALL, dir + QLatin1String(c.chosen));
+    EXPECT_EQ(log.lines(), lines);
+    EXPECT_EQ(log.progress(), progress);
+    EXPECT_EQ(log.verdict(), 1);
+
+    QStringList names;
+    for (const auto &f : files)
+        names << f.first;
+    ASSERT_EQ(files_in(out.path()), names);
+    for (const auto &f : files)
+        EXPECT_TRUE(read_bytes(dir + f.first) == f.second) << f.first.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, DumpAll, ::testing::ValuesIn(dump_all_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Without the menu, Dump 4MB still saves the whole cassette, in 512 reads of 8 KB; Dump All
+// stops at the signature. The chosen name carries markup and '%' characters: the log shows it
+// as typed and the file is made under it.
+TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> rom = patterned_rom(11);
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(rom));
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    QTemporaryDir out;
+    const QString chosen = out.path() + QStringLiteral("/a<b>&c%1.bin");
+    const QString shown = out.path() + QStringLiteral("/a&lt;b&gt;&amp;c%1.bin");
+
+    RunLog log = device.run(OP_DUMP_4MB, chosen);
+    EXPECT_EQ(log.lines(), init_lines()
+                               << QStringLiteral("msg:Dump to: ") + shown
+                               << QStringLiteral("msg:Dumping ") + shown + QStringLiteral(" ...")
+                               << QStringLiteral("msg:Dump rom success.")
+                               << QStringLiteral("msg:Save rom to file ") + shown +
+                                      QStringLiteral("(4194304 bytes)"));
+    EXPECT_EQ(log.verdict(), 1);
+    EXPECT_TRUE(read_bytes(chosen) == rom);
+    EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 512);
+    std::vector<std::pair<int, int>> progress = {{0, 1}};
+    for (int j = 1; j <= 512; ++j)
+        progress.push_back({j * 8192, 4194304});
+    EXPECT_EQ(log.progress(), progress);
+
+    device.sim.clear_trace();
+    log = device.run(OP_DUMP_ALL, out.path() + QStringLiteral("/cart.sfc"));
+    EXPECT_EQ(
+        log.lines(),
+        init_lines() << QStringLiteral("msg:Dump to: ") + out.path() + QStringLiteral("/cart.sfc")
+                     << QStringLiteral("err:No menu found,maybe it's a simple game cartridge."));
+    EXPECT_EQ(log.verdict(), 0);
+    EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 1) << "only the signature is read";
+    EXPECT_EQ(files_in(out.path()), QStringList{QStringLiteral("a<b>&c%1.bin")});
+}
+
+std::vector<uint8_t> three_entry_rom() {
+    std::vector<uint8_t> rom = patterned_rom(3);
+    put_menu(rom, THREE_ENTRIES);
+    return rom;
+}
+
+QString crc_name(const std::vector<uint8_t> &rom, uint32_t offset, uint32_t length) {
+    return QStringLiteral("cart_") + crc_hex(zlib_crc(rom.data() + offset, length)) +
+           QStringLiteral(".sfc");
+}
+
+// A target that cannot be created (its "directory" is a plain file, which stops root too)
+// ends the run in red, naming the file, and never with success.
+TEST(Dump, UnwritableTargetFails) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> rom = three_entry_rom();
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(rom));
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    QTemporaryDir out;
+    const QString blocker = out.path() + QStringLiteral("/blocker");
+    ASSERT_TRUE(write_bytes(blocker, {1}));
+
+    const struct {
+        int op;
+        QString failed_file;
+    } cases[] = {
+        {OP_DUMP_4MB, blocker + QStringLiteral("/cart.sfc")},
+        // The first entry fails, and the run ends there: the others would fail alike.
+        {OP_DUMP_ALL, blocker + QLatin1Char('/') + crc_name(rom, 0, 512 * KB)},
+    };
+    for (const auto &c : cases) {
+        const RunLog log = device.run(c.op, blocker + QStringLiteral("/cart.sfc"));
+        EXPECT_EQ(log.lines().last(),
+                  QStringLiteral("err:Cannot write file %1.").arg(c.failed_file));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Save rom to file")), QStringList());
+        EXPECT_EQ(log.verdict(), 0) << c.op;
+    }
+}
+
+// The sectors a clean run of `op` sends up to the first request that mentions `needle`.
+int sectors_until(const std::vector<uint8_t> &rom, int op, const std::string &needle) {
+    SimCassette device;
+    QTemporaryDir out;
+    if (!device.set_rom(rom) || !device.start())
+        return -1;
+    device.run(op, out.path() + QStringLiteral("/cart.sfc"));
+    return sectors_through(device.sim, needle);
+}
+
+// The device takes one chunk's request and vanishes before its reply: the run fails in red at that
+// address, and the entry being read leaves no file; entries read whole before it are good files.
+TEST(Dump, DeviceGoneMidDumpFailsAndSavesNoStaleFile) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> rom = three_entry_rom();
+    struct Piece {
+        uint32_t offset, length;
+    };
+    const struct {
+        int op;
+        const char *vanish_at; // the chunk whose reply never comes
+        QString failure;
+        std::vector<Piece> left; // the files left in the output directory
+    } cases[] = {
+        {OP_DUMP_4MB,
+         "cmd 1403 cassette_read addr=D00000",
+         QStringLiteral(
+             "err:Read error at 0xD00000: the device did not answer. Nothing was saved."),
+         {}},
+        // Entry 2 starts at 0xD00000; it breaks off in its middle.
+        {OP_DUMP_ALL,
+         "cmd 1403 cassette_read addr=D20000",
+         QStringLiteral(
+             "err:Read error at 0xD20000: the device did not answer. Nothing was saved."),
+         {{0, 512 * KB}, {0x80000, 384 * KB}}},
+    };
+    for (const auto &c : cases) {
+        const int sectors = sectors_until(rom, c.op, c.vanish_at);
+        ASSERT_GT(sectors, 0) << c.vanish_at;
+        SimCassette device;
+        ASSERT_TRUE(device.set_rom(rom));
+        ASSERT_TRUE(device.start({"--unplug-after", std::to_string(sectors)}))
+            << device.sim.error();
+        QTemporaryDir out;
+
+        const RunLog log = device.run(c.op, out.path() + QStringLiteral("/cart.sfc"));
+        EXPECT_EQ(log.lines().last(), c.failure);
+        EXPECT_EQ(log.verdict(), 0);
+        QStringList names;
+        for (const Piece &p : c.left) {
+            const QString name = crc_name(rom, p.offset, p.length);
+            names << name;
+            EXPECT_TRUE(
+                read_bytes(out.path() + QLatin1Char('/') + name) ==
+                std::vector<uint8_t>(rom.begin() + p.offset, rom.begin() + p.offset + p.length));
+        }
+        names.sort();
+        EXPECT_EQ(files_in(out.path()), names);
+    }
+}
+
+// A dump reads only: it may be stopped between chunks, and then saves nothing.
+TEST(Dump, CancelledDumpSavesNothing) {
+    VANTLE_REQUIRE_FUSE();
+    SimCassette device;
+    // Slow requests, so that the cancel lands well before the last chunk.
+    ASSERT_TRUE(device.start({"--delay-ms", "2"})) << device.sim.error();
+    QTemporaryDir out;
+    const QString file = out.path() + QStringLiteral("/cart.sfc");
+
+    DumpThread worker;
+    worker.op = OP_DUMP_4MB;
+    worker.file_name = file;
+    QObject canceller;
+    QObject::connect(&worker, &DumpThread::set_progress, &canceller, [&](int done, int) {
+        if (done >= 64 * 1024)
+            worker.canceled();
+    });
+    const RunLog log = run_operation(worker);
+    EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled."));
+    EXPECT_EQ(log.verdict(), 0);
+    ASSERT_FALSE(log.progress().empty());
+    EXPECT_LT(log.progress().back().first, 4194304);
+    EXPECT_EQ(files_in(out.path()), QStringList());
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// Cassette initialisation against the simulated device: the port's unlock paths with their
+// progress, the power-locked and never-unlocking cassettes, and the chips' ids and order.
+#include "tests/ops/sim_cassette.h"
+
+#include <regex>
+
+namespace {
+
+using Progress = std::vector<std::pair<int, int>>;
+
+const QString POWER_LOCKED =
+    QStringLiteral("err:Power Cassette locked,please reinsert cassette or usb cable.");
+
+struct InitCase {
+    const char *name;
+    std::vector<std::string> options;
+    Progress progress;
+    QStringList lines; // after " Initial menu, please wait..."
+    int verdict;
+};
+
+QStringList ids(const char *id0, const char *id1) {
+    return init_lines(id0, id1).mid(2);
+}
+
+const InitCase init_cases[] = {
+    {"already_unlocked", {}, {}, ids("c2f3", "c2f3"), 1},
+    // Two port commands are spent inside the unlock test; the third is the locked path's first.
+    {"unlocks_on_first_try_of_locked_path",
+     {"--unlock-after", "3"},
+     {{0, 1}},
+     ids("c2f3", "c2f3"),
+     1},
+    {"port_wants_two_extra_wakeup_writes", {"--port-mode", "needs-7d"}, {}, ids("c2f3", "c2f3"), 1},
+    {"power_locked_on_first_try",
+     {"--port-mode", "power-locked"},
+     {{0, 1}, {1, 63}},
+     {POWER_LOCKED},
+     0},
+    // Ids in hex without leading zeros or prefix.
+    {"ids_without_leading_zeros",
+     {"--flash-id", "0=00C2", "--flash-id", "1=0ABC"},
+     {},
+     ids("c2", "abc"),
+     1},
+};
+
+class Init : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(Init, LinesProgressAndVerdict) {
+    VANTLE_REQUIRE_FUSE();
+    const InitCase &c = GetParam();
+    SimCassette device;
+    ASSERT_TRUE(device.start(c.options)) << device.sim.error();
+
+    const RunLog log = device.run(OP_INIT);
+    EXPECT_EQ(log.lines(), init_lines().mid(0, 2) + c.lines);
+    EXPECT_EQ(log.progress(), c.progress);
+    EXPECT_EQ(log.verdict(), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, Init, ::testing::ValuesIn(init_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The one slow case: 63 tries about 19 s apart in all.
+TEST(Init, PortThatNeverUnlocksGivesUpAfter63Tries) {
+    VANTLE_REQUIRE_FUSE();
+    SimCassette device;
+    ASSERT_TRUE(device.start({"--port-mode", "never"})) << device.sim.error();
+
+    const RunLog log = device.run(OP_INIT);
+    Progress expected = {{0, 1}};
+    for (int n = 1; n <= 63; ++n)
+        expected.push_back({n, 63});
+    EXPECT_EQ(log.progress(), expected);
+    EXPECT_EQ(log.lines(), init_lines().mid(0, 2)
+                               << QStringLiteral("err:Initial menu failed. please try agian."));
+    EXPECT_EQ(log.verdict(), 0);
+    // Two port commands 4 in the unlock test, the locked path's first, then 62 retries: none
+    // after the 63rd pause.
+    EXPECT_EQ(count_trace(device.sim, "addr=002400 value=04"), 65);
+}
+
+// The flash command cycles, read back from what the device saw, as "reset C0", "id E0", ...
+std::vector<std::string> chip_sequences(const SimMount &sim) {
+    static const std::regex cycle(R"(cmd 0F03 bus_write_byte addr=(C0|E0)AAAA value=(F0|90))");
+    std::vector<std::string> out;
+    std::smatch m;
+    for (const std::string &line : sim.trace_lines("cmd 0F03")) {
+        if (std::regex_search(line, m, cycle))
+            out.push_back((m[2] == "F0" ? "reset " : "id ") + m[1].str());
+    }
+    return out;
+}
+
+TEST(Init, ChipsAreResetThenIdentifiedThenResetInOrder) {
+    VANTLE_REQUIRE_FUSE();
+    SimCassette device;
+    ASSERT_TRUE(device.start()) << device.sim.error();
+
+    const RunLog log = device.run(OP_INIT);
+    ASSERT_EQ(log.verdict(), 1);
+    EXPECT_EQ(chip_sequences(device.sim),
+              (std::vector<std::string>{"reset C0", "reset E0", "id C0", "id E0", "reset C0",
+                                        "reset E0"}));
+    // The session opens with 14 01 before anything else reaches the device.
+    const std::vector<std::string> commands = device.sim.trace_lines("cmd ");
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "cmd 1401 cassette_begin");
+}
+
+} // namespace
