@@ -20,14 +20,20 @@ void start_with_map(SimCassette &device, const std::vector<std::string> &options
 struct SavedCase {
     const char *name;
     std::vector<std::string> options;
-    const char *file; // saved exactly under this name
+    const char *file;  // saved exactly under this name
+    const char *shown; // how the log shows it
     int write_enable_commands;
 };
 
 const SavedCase saved_cases[] = {
-    {"no_extension", {}, "cart", 1},
-    // Nothing may come between the unlock lines, however many tries it took.
-    {"unlocks_on_third_try", {"--write-enable-after", "3"}, "cart.map.bak", 3},
+    {"no_extension", {}, "cart", "cart", 1},
+    // Nothing may come between the unlock lines, however many tries it took; the name's
+    // markup characters show as typed.
+    {"unlocks_on_third_try",
+     {"--write-enable-after", "3"},
+     "m<a>&p.bak",
+     "m&lt;a&gt;&amp;p.bak",
+     3},
 };
 
 class MapSaved : public ::testing::TestWithParam<SavedCase> {};
@@ -39,14 +45,15 @@ TEST_P(MapSaved, FileHoldsBothMapAreas) {
     start_with_map(device, c.options);
     QTemporaryDir out;
     const QString file = out.path() + QLatin1Char('/') + QLatin1String(c.file);
+    const QString shown = out.path() + QLatin1Char('/') + QLatin1String(c.shown);
 
     const RunLog log = device.run(OP_DUMP_MAP, QString(), file);
-    EXPECT_EQ(log.lines(), init_lines() << QStringLiteral("msg:Dump map to: ") + file
+    EXPECT_EQ(log.lines(), init_lines() << QStringLiteral("msg:Dump map to: ") + shown
                                         << QStringLiteral("msg:Unlock write...")
                                         << QStringLiteral("ok:Unlock write success")
                                         << QStringLiteral("msg:Check flash id...")
                                         << QStringLiteral("ok:Flash id supported.")
-                                        << QStringLiteral("msg:Save file to:") + file);
+                                        << QStringLiteral("msg:Save file to:") + shown);
     EXPECT_TRUE(log.progress().empty());
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_EQ(files_in(out.path()), QStringList{QLatin1String(c.file)});
