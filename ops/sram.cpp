@@ -1,14 +1,72 @@
-// Not built yet: says so and fails, so it can never look like it worked.
+// Moving the cassette's save memory between the cassette and a host file, 2048 bytes per
+// request. A chunk never crosses a window edge because 8192 is a multiple of 2048.
+#include "link/commands.h"
+#include "link/drive.h"
+#include "link/transport.h"
+#include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/sram_address.h"
 
-void DumpThread::read_sram()
-{
-    emit err(tr("Read SRAM is not built yet."));
-    emit error(0);
+#include <algorithm>
+
+void DumpThread::read_sram() {
+    const QString shown = file_name.toHtmlEscaped();
+    emit msg(tr("Dump sram to: ") + shown);
+    emit set_progress(0, 1);
+    for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
+        // A chunk that did not arrive would leave old buffer bytes in the image; a save file
+        // built from them would look good and be wrong.
+        if (bus_read_long(sram_address(offset), transfer_buffer + offset, SRAM_CHUNK) !=
+            SRAM_CHUNK) {
+            emit err(tr("Read sram failed at %1: the device did not answer.").arg(offset));
+            emit error(0);
+            return;
+        }
+        emit set_progress(int(offset + SRAM_CHUNK), int(SRAM_SIZE));
+        // Reading changes nothing, so it may stop here; no file is written then.
+        if (cancel_requested()) {
+            emit error(0);
+            return;
+        }
+    }
+
+    const uint32_t crc = compute_crc32(transfer_buffer, SRAM_SIZE);
+    if (write_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, SRAM_SIZE) !=
+        SRAM_SIZE) {
+        emit err(tr("Save file error: %1").arg(shown));
+        emit error(0);
+        return;
+    }
+    emit msg(tr("Save file success.") + shown);
+    emit msg(tr("File CRC: 0x") + QString::number(crc, 16));
+    emit error(1);
 }
 
-void DumpThread::write_sram()
-{
-    emit err(tr("Write SRAM is not built yet."));
-    emit error(0);
+void DumpThread::write_sram() {
+    emit msg(tr("Write sram from: ") + file_name.toHtmlEscaped());
+    const uint32_t loaded =
+        read_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, SRAM_SIZE, 0);
+    if (loaded == 0) {
+        emit err(tr("Load sram file error"));
+        emit error(0);
+        return;
+    }
+    emit msg(tr("Load sram %1 bytes.").arg(loaded));
+
+    emit set_progress(0, 1);
+    for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
+        // The last chunk of a file that is not a multiple of 2048 is sent short: whatever
+        // the buffer holds past the file is left over from another operation, and the save
+        // memory past the file keeps its own contents.
+        const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);
+        if (bus_write_long(sram_address(offset), transfer_buffer + offset, length) == 0) {
+            emit err(
+                tr("Write sram failed at %1: the device did not take the request.").arg(offset));
+            emit error(0);
+            return;
+        }
+        emit set_progress(int(offset + SRAM_CHUNK), int(loaded));
+    }
+    emit msg(tr("Write sram success."));
+    emit error(1);
 }
