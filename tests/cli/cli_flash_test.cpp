@@ -1,0 +1,88 @@
+// vantle-cli's writing commands against the simulated device: exit status, output and files.
+#include "tests/ops/cassette_files.h"
+#include "tests/support/sim_mount.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace cassette_files;
+
+namespace {
+
+struct Result {
+    int exit_code;
+    QString out;
+};
+
+Result run_cli(const SimMount &sim, const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral(VANTLE_CLI_PATH),
+            QStringList{QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint())} +
+                args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput())};
+}
+
+class CliFlash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VANTLE_REQUIRE_FUSE();
+        ASSERT_TRUE(sim.start()) << sim.error();
+    }
+    QString file(const char *name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    SimMount sim;
+    QTemporaryDir dir;
+};
+
+TEST_F(CliFlash, FlashedImageDumpsBackPadded) {
+    const QByteArray image = pattern(3 * 1024 * 1024 + 1000, 31);
+    ASSERT_TRUE(write_file(file("game.sfc"), image));
+    ASSERT_TRUE(write_file(file("game.map"), pattern(512, 32)));
+
+    Result r = run_cli(sim, {QStringLiteral("flash"), file("game.sfc"), file("game.map")});
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Flash success.\n>Success!\n")))
+        << r.out.toStdString();
+    EXPECT_EQ(r.exit_code, 0);
+
+    r = run_cli(sim, {QStringLiteral("dump-4mb"), file("back.bin")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    // The image, then erased flash to the end of the 3.5 MB it was padded to and beyond.
+    EXPECT_TRUE(read_file(file("back.bin")) ==
+                image + QByteArray(4 * 1024 * 1024 - image.size(), '\xFF'));
+}
+
+TEST_F(CliFlash, ShortMapFailsTheRun) {
+    ASSERT_TRUE(write_file(file("game.sfc"), pattern(512 * 1024, 33)));
+    ASSERT_TRUE(write_file(file("short.map"), pattern(100, 34)));
+    const Result r = run_cli(sim, {QStringLiteral("flash"), file("game.sfc"), file("short.map")});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("has only 100 bytes"))) << r.out.toStdString();
+    EXPECT_TRUE(
+        r.out.endsWith(QStringLiteral("There is an error in the flash process.\n>Failure!\n")));
+    EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(CliFlash, SaveMemoryRoundTrip) {
+    const QByteArray save = pattern(5000, 35);
+    ASSERT_TRUE(write_file(file("in.srm"), save));
+    Result r = run_cli(sim, {QStringLiteral("write-sram"), file("in.srm")});
+    EXPECT_TRUE(
+        r.out.endsWith(QStringLiteral("Load sram 5000 bytes.\nWrite sram success.\n>Success!\n")))
+        << r.out.toStdString();
+    EXPECT_EQ(r.exit_code, 0);
+
+    r = run_cli(sim, {QStringLiteral("read-sram"), file("out.srm")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    const QByteArray back = read_file(file("out.srm"));
+    EXPECT_EQ(back.size(), 32768);
+    EXPECT_TRUE(back.startsWith(save));
+
+    r = run_cli(sim, {QStringLiteral("write-sram"), file("missing.srm")});
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Load sram file error\n>Failure!\n")))
+        << r.out.toStdString();
+    EXPECT_EQ(r.exit_code, 1);
+}
+
+} // namespace

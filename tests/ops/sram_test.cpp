@@ -1,0 +1,291 @@
+// Read SRAM and Write SRAM against the simulated device: the windows and chunks on the bus,
+// the log and progress, what the save memory and the save file hold afterwards, and the
+// failures that must not look like a good save.
+#include "ops/buffers.h"
+#include "ops/sram_address.h"
+#include "tests/ops/cassette_files.h"
+#include "tests/support/run_recorder.h"
+#include "tests/support/sim_mount.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+
+using namespace cassette_files;
+
+// Readable texts in failure messages.
+void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr int SRAM = 32768;
+
+const QStringList init_lines = {
+    QStringLiteral("msg:Device: SFC_KVB05_FW307"),
+    QStringLiteral("msg: Initial menu, please wait..."), QStringLiteral("ok:Flash0 id:c2f3"),
+    QStringLiteral("ok:Flash1 id:c2f3"), QStringLiteral("ok:Initial menu success.")};
+
+// The markup characters in the save file's name must reach the log as text.
+const char *const SAVE_NAME = "save&<1>.srm";
+const char *const SAVE_NAME_SHOWN = "save&amp;&lt;1&gt;.srm";
+
+// Start addresses of the 16 chunks of a whole save memory.
+const std::vector<uint32_t> all_chunks = {
+    0x306000, 0x306800, 0x307000, 0x307800, 0x316000, 0x316800, 0x317000, 0x317800,
+    0x326000, 0x326800, 0x327000, 0x327800, 0x336000, 0x336800, 0x337000, 0x337800};
+
+struct AddressCase {
+    uint32_t offset, address;
+};
+
+TEST(SramAddress, FourWindowsOfEightKilobytes) {
+    const AddressCase cases[] = {{0x0000, 0x306000}, {0x1FFF, 0x307FFF}, {0x2000, 0x316000},
+                                 {0x4000, 0x326000}, {0x7800, 0x337800}, {0x7FFF, 0x337FFF}};
+    for (const AddressCase &c : cases)
+        EXPECT_EQ(sram_address(c.offset), c.address) << std::hex << c.offset;
+}
+
+class Sram : public ::testing::Test {
+protected:
+    void SetUp() override { VANTLE_REQUIRE_FUSE(); }
+
+    // Starts a simulator whose save memory holds `old_sram`, runs `op` on the save file, and
+    // stops the simulator to read back what its save memory holds.
+    void run(int op, const std::vector<std::string> &sim_args = {}) {
+        SimMount sim(true);
+        ASSERT_TRUE(write_file(sim.state_dir() + "/sram.bin", old_sram));
+        ASSERT_TRUE(sim.start(sim_args)) << sim.error();
+        use_drives({sim.mountpoint()});
+        DumpThread worker;
+        worker.op = op;
+        worker.file_name = save_path;
+        log = run_operation(worker);
+        use_drives({});
+        lines = log.lines();
+        trace = sim.trace_lines();
+        sim.stop();
+        sram_after = read_file(sim.state_dir() + "/sram.bin");
+        ASSERT_EQ(sram_after.size(), SRAM);
+    }
+
+    QTemporaryDir dir;
+    const QString save_path = dir.path() + QLatin1Char('/') + QLatin1String(SAVE_NAME);
+    const QString save_shown = dir.path() + QLatin1Char('/') + QLatin1String(SAVE_NAME_SHOWN);
+    QByteArray old_sram = pattern(SRAM, 21);
+
+    RunLog log;
+    QStringList lines;
+    std::vector<std::string> trace;
+    QByteArray sram_after;
+};
+
+struct Chunk {
+    uint32_t address;
+    int length;
+    bool operator==(const Chunk &o) const { return address == o.address && length == o.length; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Chunk &c) {
+    return os << std::hex << "0x" << c.address << std::dec << "+" << c.length;
+}
+
+// One chunk per request: the first sector's address and the data of all its sectors.
+std::vector<Chunk> written_chunks(const std::vector<std::string> &trace) {
+    std::vector<Chunk> chunks;
+    bool new_request = false;
+    for (const std::string &line : trace) {
+        if (line.compare(0, 6, "write ") == 0) {
+            new_request = true;
+        } else if (line.compare(0, 9, "cmd 0F0A ") == 0) {
+            const int length = std::stoi(field(line, "len"));
+            if (new_request)
+                chunks.push_back({uint32_t(std::stoul(field(line, "addr"), nullptr, 16)), 0});
+            chunks.back().length += length;
+            new_request = false;
+        }
+    }
+    return chunks;
+}
+
+std::vector<Chunk> whole(const std::vector<uint32_t> &addresses) {
+    std::vector<Chunk> out;
+    for (uint32_t a : addresses)
+        out.push_back({a, 2048});
+    return out;
+}
+
+struct WriteCase {
+    const char *name;
+    int file_size;
+    int loaded;
+    std::vector<Chunk> chunks;
+};
+void PrintTo(const WriteCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const WriteCase write_cases[] = {
+    // The last chunk is only the file's bytes: the save memory beyond keeps its contents.
+    {"one_hundred_bytes", 100, 100, {{0x306000, 100}}},
+    {"five_thousand_bytes", 5000, 5000, {{0x306000, 2048}, {0x306800, 2048}, {0x307000, 904}}},
+    {"whole_save_memory", 32768, 32768, whole(all_chunks)},
+    {"longer_file_cut_at_32768", 40000, 32768, whole(all_chunks)},
+};
+
+class WriteSram : public Sram, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteSram, FileBytesOnlyInTheirWindows) {
+    const WriteCase &c = GetParam();
+    const QByteArray file = pattern(c.file_size, 22);
+    ASSERT_TRUE(write_file(save_path, file));
+    // Left over from an earlier operation: none of it may reach the cassette.
+    std::memset(transfer_buffer, 0xA5, SRAM);
+    ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
+
+    EXPECT_EQ(lines,
+              (init_lines + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
+                                        QStringLiteral("msg:Load sram %1 bytes.").arg(c.loaded),
+                                        QStringLiteral("msg:Write sram success.")}));
+    EXPECT_EQ(log.verdict(), 1);
+    EXPECT_EQ(written_chunks(trace), c.chunks);
+
+    std::vector<std::pair<int, int>> progress = {{0, 1}};
+    for (size_t i = 1; i <= c.chunks.size(); ++i)
+        progress.emplace_back(int(i) * 2048, c.loaded);
+    EXPECT_EQ(log.progress(), progress);
+
+    EXPECT_EQ(sram_after.left(c.loaded), file.left(c.loaded));
+    EXPECT_EQ(sram_after.mid(c.loaded), old_sram.mid(c.loaded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sram, WriteSram, ::testing::ValuesIn(write_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Sram, WriteWithNothingToLoadSendsNothing) {
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "empty file" : "missing file");
+        QFile::remove(save_path);
+        if (exists) {
+            ASSERT_TRUE(write_file(save_path, QByteArray()));
+        }
+        ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
+
+        EXPECT_EQ(lines,
+                  (init_lines + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
+                                            QStringLiteral("err:Load sram file error")}));
+        EXPECT_EQ(log.verdict(), 0);
+        // The last request is the initialisation's final chip reset.
+        EXPECT_EQ(starting_with(trace, "cmd ").back(),
+                  "cmd 0F03 bus_write_byte addr=E0AAAA value=F0");
+        EXPECT_EQ(sram_after, old_sram);
+    }
+}
+
+TEST_F(Sram, ReadSavesTheWholeMemoryAndItsCrc) {
+    // Tuned so the CRC's top digit is 0: the line shows it without leading zeros.
+    uint32_t crc = 0;
+    for (int tweak = 0;; ++tweak) {
+        old_sram[0] = char(tweak);
+        old_sram[1] = char(tweak >> 8);
+        crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(old_sram.constData()), SRAM));
+        if (crc < 0x10000000)
+            break;
+    }
+    ASSERT_NO_FATAL_FAILURE(run(OP_READ_SRAM));
+
+    EXPECT_EQ(lines,
+              (init_lines +
+               QStringList{QStringLiteral("msg:Dump sram to: ") + save_shown,
+                           QStringLiteral("msg:Save file success.") + save_shown,
+                           QStringLiteral("msg:File CRC: 0x") + QString::asprintf("%x", crc)}));
+    EXPECT_EQ(log.verdict(), 1);
+    EXPECT_EQ(read_file(save_path), old_sram);
+
+    std::vector<std::pair<int, int>> progress = {{0, 1}};
+    for (int done = 2048; done <= SRAM; done += 2048)
+        progress.emplace_back(done, SRAM);
+    EXPECT_EQ(log.progress(), progress);
+
+    std::vector<std::string> reads, expected_reads;
+    for (const std::string &line : starting_with(trace, "cmd 0F09 "))
+        reads.push_back(line);
+    for (uint32_t a : all_chunks) {
+        char want[64];
+        std::snprintf(want, sizeof want, "cmd 0F09 bus_read_long addr=%08X len=2048", a);
+        expected_reads.push_back(want);
+    }
+    EXPECT_EQ(reads, expected_reads);
+}
+
+struct FailureCase {
+    const char *name;
+    int op;
+    const char *file; // relative to the test's directory
+    std::vector<std::string> sim_args;
+    QString last_line_starts; // %1: the file's path as shown
+};
+void PrintTo(const FailureCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const FailureCase failure_cases[] = {
+    {"read_into_unwritable_path",
+     OP_READ_SRAM,
+     "no/such/dir/save.srm",
+     {},
+     QStringLiteral("err:Save file error: %1")},
+    // The initialisation takes a few dozen sectors; the reads after it find the device gone.
+    {"read_device_gone",
+     OP_READ_SRAM,
+     "save.srm",
+     {"--unplug-after", "30"},
+     QStringLiteral("err:Read sram failed at ")},
+    {"write_device_gone",
+     OP_WRITE_SRAM,
+     "save.srm",
+     {"--unplug-after", "50"},
+     QStringLiteral("err:Write sram failed at ")},
+};
+
+class SramFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(SramFailure, RedLineFailureAndNoFileThatLooksGood) {
+    VANTLE_REQUIRE_FUSE();
+    const FailureCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.file);
+    if (c.op == OP_WRITE_SRAM) {
+        ASSERT_TRUE(write_file(path, pattern(SRAM, 23)));
+    }
+    SimMount sim;
+    ASSERT_TRUE(sim.start(c.sim_args)) << sim.error();
+    use_drives({sim.mountpoint()});
+    DumpThread worker;
+    worker.op = c.op;
+    worker.file_name = path;
+    const RunLog log = run_operation(worker);
+    use_drives({});
+
+    const QStringList lines = log.lines();
+    ASSERT_TRUE(lines.contains(QStringLiteral("ok:Initial menu success.")))
+        << lines.join('\n').toStdString();
+    const QString want = c.last_line_starts.contains(QStringLiteral("%1"))
+                             ? c.last_line_starts.arg(path)
+                             : c.last_line_starts;
+    EXPECT_TRUE(lines.last().startsWith(want)) << lines.last().toStdString();
+    EXPECT_EQ(log.verdict(), 0);
+    if (c.op == OP_READ_SRAM) {
+        EXPECT_FALSE(QFile::exists(path));
+    } else {
+        EXPECT_FALSE(starting_with(sim.trace_lines(), "cmd 0F0A ").empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sram, SramFailure, ::testing::ValuesIn(failure_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
