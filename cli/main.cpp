@@ -112,7 +112,9 @@ int main(int argc, char *argv[]) {
 
     apply_front_end_options(parser);
 
-    DumpThread *worker = new DumpThread; // lives as long as the process, like the window's
+    // Outlives the event loop: app.exec() returns only after the run has finished.
+    const auto owned_worker = std::make_unique<DumpThread>();
+    DumpThread *worker = owned_worker.get();
     worker->op = command->op;
     if (command->op == OP_DUMP_MAP) {
         worker->map_file_name = args.at(1);
@@ -164,5 +166,8 @@ int main(int argc, char *argv[]) {
     }
 
     worker->start(QThread::NormalPriority);
-    return app.exec();
+    const int code = app.exec();
+    // finished() arrives queued, possibly before the thread has quite wound down.
+    worker->wait();
+    return code;
 }

@@ -287,6 +287,8 @@ bool SimMount::fuse_available(std::string *why) {
                     fuse_session_destroy(session);
                     available = true;
                 }
+                // fuse_session_new may have copied the arguments.
+                fuse_opt_free_args(&args);
                 ::rmdir(pattern);
             }
         }

@@ -1,0 +1,361 @@
+// Each of the window's eight buttons once, against the simulated device through FUSE, as a
+// user would press it: the dialogs answered, the log read back with its colours, the buttons
+// watched during and after the run, and the files checked against the cassette's contents.
+#include "app/console.h"
+#include "app/dialogs.h"
+#include "app/gui.h"
+#include "link/drive.h"
+#include "ops/dump_thread.h"
+#include "platform/volumes.h"
+#include "tests/support/sim_mount.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+const QString white = QStringLiteral("#ffffff");
+const QString green = QStringLiteral("#00ff00");
+const QString red = QStringLiteral("#ff0000");
+
+struct Line {
+    QString text;
+    QString colour;
+    bool operator==(const Line &o) const { return text == o.text && colour == o.colour; }
+};
+
+void PrintTo(const Line &line, std::ostream *os) {
+    *os << "{\"" << line.text.toStdString() << "\", " << line.colour.toStdString() << "}";
+}
+
+// The log's paragraphs with their colour, up to the rule that ends a run.
+std::vector<Line> run_lines(const Gui &gui, int first_block) {
+    std::vector<Line> lines;
+    for (QTextBlock b = gui.console->document()->findBlockByNumber(first_block); b.isValid();
+         b = b.next()) {
+        if (b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            break;
+        std::set<QString> colours;
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+            colours.insert(it.fragment().charFormat().foreground().color().name());
+        lines.push_back({b.text(), colours.size() == 1 ? *colours.begin() : QString()});
+    }
+    // The rule's markup also yields an empty paragraph before it.
+    while (!lines.empty() && lines.back().text.isEmpty())
+        lines.pop_back();
+    return lines;
+}
+
+std::vector<bool> operation_buttons(const Gui &gui) {
+    return {gui.init_button->isEnabled(),    gui.dumpall_button->isEnabled(),
+            gui.dump4mb_button->isEnabled(), gui.dumpmap_button->isEnabled(),
+            gui.flash_button->isEnabled(),   gui.wsram_button->isEnabled(),
+            gui.rsram_button->isEnabled()};
+}
+
+QByteArray read_file(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString crc_hex(const QByteArray &bytes) {
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()),
+                            static_cast<uInt>(bytes.size()));
+    return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0'));
+}
+
+// One window against one simulated device with a kept state folder.
+class WindowE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VANTLE_REQUIRE_FUSE();
+        ASSERT_TRUE(out.isValid());
+    }
+    void TearDown() override {
+        set_file_dialog_hook(nullptr);
+        platform::set_drive_override({});
+    }
+
+    void start_device(const std::vector<std::string> &args) {
+        ASSERT_TRUE(sim.start(args)) << sim.error();
+        platform::set_drive_override({sim.mountpoint()});
+    }
+
+    // Presses `button`, answering the dialogs in order, checks the buttons while the run is
+    // active, waits for its verdict and returns the run's log lines.
+    std::vector<Line> press(QPushButton *button, const QStringList &answers, bool cancellable) {
+        int asked = 0;
+        set_file_dialog_hook([&](const FileDialogRequest &) { return answers.value(asked++); });
+        const int first = gui.console->document()->blockCount();
+        QSignalSpy progress(gui.dump_thread, &DumpThread::set_progress);
+        button->click();
+        EXPECT_EQ(asked, answers.size());
+        EXPECT_TRUE(gui.dump_thread->isRunning());
+        EXPECT_EQ(operation_buttons(gui), std::vector<bool>(7, false));
+        EXPECT_TRUE(gui.update_button->isEnabled());
+        EXPECT_EQ(gui.cancel_button->isEnabled(), cancellable);
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gui.init_button->isEnabled(); }, 120000));
+        EXPECT_EQ(operation_buttons(gui), std::vector<bool>(7, true));
+        EXPECT_FALSE(gui.cancel_button->isEnabled());
+        // After the verdict the bar is back at 0 of 1.
+        EXPECT_EQ(gui.progress_bar->minimum(), 0);
+        EXPECT_EQ(gui.progress_bar->maximum(), 1);
+        EXPECT_EQ(gui.progress_bar->value(), 0);
+        last_progress = progress.isEmpty() ? QList<QVariant>() : progress.last();
+        return run_lines(gui, first);
+    }
+
+    QString out_path(const char *name) const { return out.path() + QLatin1Char('/') + name; }
+
+    SimMount sim{true};
+    QTemporaryDir out;
+    Gui gui;
+    QList<QVariant> last_progress;
+};
+
+const std::vector<Line> init_lines = {
+    {QStringLiteral("Device: SFC_KVB05_FW307"), white},
+    // The log reads its lines as markup, where a leading blank does not show.
+    {QStringLiteral("Initial menu, please wait..."), white},
+    {QStringLiteral("Flash0 id:c2f3"), green},
+    {QStringLiteral("Flash1 id:c2f3"), green},
+    {QStringLiteral("Initial menu success."), green},
+};
+
+std::vector<Line> with_init(std::vector<Line> rest) {
+    std::vector<Line> all = init_lines;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+}
+
+TEST_F(WindowE2E, Init) {
+    start_device({});
+    const std::vector<Line> lines = press(gui.init_button, {}, true);
+    EXPECT_EQ(lines, with_init({{QStringLiteral(">Success!"), green}}));
+}
+
+TEST_F(WindowE2E, DumpAll) {
+    start_device({"--games", "1"});
+    const QString chosen = out_path("cart.sfc");
+    const std::vector<Line> lines = press(gui.dumpall_button, {chosen}, true);
+
+    ASSERT_TRUE(sim.stop());
+    const QByteArray rom = read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin");
+    ASSERT_EQ(rom.size(), 4 * 1024 * 1024);
+    // Entry 0 is the menu (512 KB at bank 192); the game's place comes from its slot.
+    const QByteArray menu = rom.left(512 * 1024);
+    const int game_bank = 192 + 8 * uint8_t(rom[0x60000 + 0x2000 + 1]);
+    const int game_kb = 128 * uint8_t(rom[0x60000 + 0x2000 + 3]);
+    const int game_save = uint8_t(rom[0x60000 + 0x2000 + 5]) >> 3;
+    const QByteArray game = rom.mid((game_bank - 192) * 65536, game_kb * 1024);
+    const QString base = out.path() + QStringLiteral("/cart");
+    const QString menu_file = base + "_" + crc_hex(menu) + ".sfc";
+    const QString game_file = base + "_" + crc_hex(game) + ".sfc";
+
+    const std::vector<Line> expected = with_init({
+        {QStringLiteral("Dump to: ") + chosen, white},
+        {QStringLiteral("Find 1 games."), white},
+        {QStringLiteral("Game 0 address: 192"), white},
+        {QStringLiteral("Game 0 size: 512"), white},
+        {QStringLiteral("Game 0 save: %1").arg(uint8_t(rom[0x60000 + 5]) >> 3), white},
+        {QString(), QString()},
+        {QStringLiteral("Dumping %1 ...").arg(base), white},
+        {QStringLiteral("Dump rom success."), white},
+        {QStringLiteral("Save rom to file %1(524288 bytes)").arg(menu_file), white},
+        {QStringLiteral("Game 1 address: %1").arg(game_bank), white},
+        {QStringLiteral("Game 1 size: %1").arg(game_kb), white},
+        {QStringLiteral("Game 1 save: %1").arg(game_save), white},
+        {QString(), QString()},
+        {QStringLiteral("Dumping %1 ...").arg(base), white},
+        {QStringLiteral("Dump rom success."), white},
+        {QStringLiteral("Save rom to file %1(%2 bytes)").arg(game_file).arg(game.size()), white},
+        {QStringLiteral(">Success!"), green},
+    });
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(read_file(menu_file), menu);
+    EXPECT_EQ(read_file(game_file), game);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(last_progress, (QList<QVariant>{game.size(), game.size()}));
+}
+
+TEST_F(WindowE2E, Dump4MB) {
+    start_device({});
+    const QString chosen = out_path("whole.bin");
+    const std::vector<Line> lines = press(gui.dump4mb_button, {chosen}, true);
+    EXPECT_EQ(lines, with_init({
+                         {QStringLiteral("Dump to: ") + chosen, white},
+                         {QStringLiteral("Dumping %1 ...").arg(chosen), white},
+                         {QStringLiteral("Dump rom success."), white},
+                         {QStringLiteral("Save rom to file %1(4194304 bytes)").arg(chosen), white},
+                         {QStringLiteral(">Success!"), green},
+                     }));
+    EXPECT_EQ(last_progress, (QList<QVariant>{4194304, 4194304}));
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(read_file(chosen), read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin"));
+}
+
+TEST_F(WindowE2E, DumpMap) {
+    start_device({});
+    const QString chosen = out_path("areas.map");
+    const std::vector<Line> lines = press(gui.dumpmap_button, {chosen}, true);
+    EXPECT_EQ(lines, with_init({
+                         {QStringLiteral("Dump map to: ") + chosen, white},
+                         {QStringLiteral("Unlock write..."), white},
+                         {QStringLiteral("Unlock write success"), green},
+                         {QStringLiteral("Check flash id..."), white},
+                         {QStringLiteral("Flash id supported."), green},
+                         {QStringLiteral("Save file to:") + chosen, white},
+                         {QStringLiteral(">Success!"), green},
+                     }));
+    ASSERT_TRUE(sim.stop());
+    const QByteArray map = read_file(chosen);
+    EXPECT_EQ(map.size(), 512);
+    EXPECT_EQ(map, read_file(QString::fromStdString(sim.state_dir()) + "/map.bin"));
+}
+
+TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
+    // A 1 MB image: chip 0 only, 16 blocks of 64 KB.
+    QByteArray image(1024 * 1024, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char((i * 7 + i / 4096) & 0xFF);
+    QByteArray map(512, '\0');
+    for (int i = 0; i < map.size(); ++i)
+        map[i] = char(0xFF - i);
+    const QString rom_file = out_path("game.sfc");
+    const QString map_file = out_path("game.map");
+    write_file(rom_file, image);
+    write_file(map_file, map);
+    start_device({});
+
+    const std::vector<Line> lines = press(gui.flash_button, {rom_file, map_file}, false);
+    EXPECT_EQ(lines, with_init({
+                         {QStringLiteral("Write Map file."), white},
+                         {QStringLiteral("Load map (%1) 512 bytes.").arg(map_file), green},
+                         {QStringLiteral("Unlock write..."), white},
+                         {QStringLiteral("Unlock write success"), green},
+                         {QStringLiteral("Check flash id..."), white},
+                         {QStringLiteral("Flash id supported."), green},
+                         {QStringLiteral("Erase map,please wait..."), white},
+                         {QStringLiteral("Erase chip success."), green},
+                         {QStringLiteral("Flash map,please wait..."), white},
+                         {QStringLiteral("Flash finished."), white},
+                         {QStringLiteral("Check map,please wait..."), white},
+                         {QStringLiteral("Check map success."), green},
+                         {QStringLiteral("Write Map success."), green},
+                         {QStringLiteral("Flash rom file."), white},
+                         {QStringLiteral("Load rom (%1) 1048576 bytes.").arg(rom_file), green},
+                         {QStringLiteral("Unlock write..."), white},
+                         {QStringLiteral("Unlock write success"), green},
+                         {QStringLiteral("Check flash id..."), white},
+                         {QStringLiteral("Flash id supported."), green},
+                         {QStringLiteral("Erase chip,please wait..."), white},
+                         {QStringLiteral("Erase chip success."), green},
+                         {QStringLiteral("Flash rom,please wait..."), white},
+                         {QStringLiteral("Flash finished."), white},
+                         {QStringLiteral("Check flash,please wait..."), white},
+                         {QStringLiteral("Check flash success."), green},
+                         {QStringLiteral("Flash rom success."), green},
+                         {QStringLiteral("Flash success."), green},
+                         {QStringLiteral(">Success!"), green},
+                     }));
+    EXPECT_EQ(last_progress, (QList<QVariant>{1048576, 1048576}));
+    ASSERT_TRUE(sim.stop());
+    const QByteArray rom = read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin");
+    EXPECT_EQ(rom.left(image.size()), image);
+    // Chip 1 was neither erased nor written; chip 0 past the image is erased.
+    EXPECT_EQ(rom.mid(image.size(), 1024 * 1024), QByteArray(1024 * 1024, '\xFF'));
+    EXPECT_EQ(read_file(QString::fromStdString(sim.state_dir()) + "/map.bin"), map);
+}
+
+TEST_F(WindowE2E, ReadSram) {
+    start_device({});
+    const QString chosen = out_path("game.srm");
+    const std::vector<Line> lines = press(gui.rsram_button, {chosen}, true);
+    const QByteArray saved = read_file(chosen);
+    ASSERT_EQ(saved.size(), 32768);
+    const QString crc =
+        QString::number(crc32(0L, reinterpret_cast<const Bytef *>(saved.constData()), 32768), 16);
+    EXPECT_EQ(lines, with_init({
+                         {QStringLiteral("Dump sram to: ") + chosen, white},
+                         {QStringLiteral("Save file success.") + chosen, white},
+                         {QStringLiteral("File CRC: 0x") + crc, white},
+                         {QStringLiteral(">Success!"), green},
+                     }));
+    EXPECT_EQ(last_progress, (QList<QVariant>{32768, 32768}));
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(saved, read_file(QString::fromStdString(sim.state_dir()) + "/sram.bin"));
+}
+
+TEST_F(WindowE2E, WriteSram) {
+    QByteArray save(5000, '\0');
+    for (int i = 0; i < save.size(); ++i)
+        save[i] = char(i * 13);
+    const QString chosen = out_path("game.sav");
+    write_file(chosen, save);
+    start_device({});
+
+    const std::vector<Line> lines = press(gui.wsram_button, {chosen}, false);
+    EXPECT_EQ(lines, with_init({
+                         {QStringLiteral("Write sram from: ") + chosen, white},
+                         {QStringLiteral("Load sram 5000 bytes."), white},
+                         {QStringLiteral("Write sram success."), white},
+                         {QStringLiteral(">Success!"), green},
+                     }));
+    EXPECT_EQ(last_progress, (QList<QVariant>{6144, 5000}));
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(read_file(QString::fromStdString(sim.state_dir()) + "/sram.bin").left(5000), save);
+}
+
+TEST_F(WindowE2E, UpdateFromTheBootLoader) {
+    // Started in its boot loader, the device needs no restart countdown.
+    start_device({"--in-boot-loader"});
+    const std::vector<Line> lines = press(gui.update_button, {}, false);
+    ASSERT_GE(lines.size(), 7u);
+    const std::vector<Line> head(lines.begin(), lines.begin() + 5);
+    EXPECT_EQ(head, (std::vector<Line>{
+                        {QStringLiteral("Device: BOOT_GEN301"), white},
+                        {QStringLiteral("Start Update firmware."), white},
+                        {QStringLiteral("Device: BOOT_GEN301"), white},
+                        {QStringLiteral("Start update firmware."), white},
+                        {QStringLiteral("Updating..."), white},
+                    }));
+    // Then one line per rewritten bank, from the top down to bank 0 (erased first).
+    int previous = 36;
+    for (size_t i = 5; i + 2 < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i].text.startsWith(QStringLiteral("Update success for bank: ")))
+            << lines[i].text.toStdString();
+        const int bank = lines[i].text.mid(25).toInt();
+        EXPECT_LT(bank, previous);
+        previous = bank;
+    }
+    EXPECT_EQ(previous, 0);
+    EXPECT_EQ(lines[lines.size() - 2],
+              (Line{QStringLiteral("Update firmware successful."), white}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+
+    // The device restarted into its new application firmware.
+    ASSERT_TRUE(find_device());
+    EXPECT_EQ(device_identity_text(), "GEN_KVB05_FW316");
+}
+
+} // namespace
