@@ -88,6 +88,11 @@ RunLog run_operation(DumpThread &worker, int timeout_ms,
         worker.wait(5);
     }
     log.finished = worker.isFinished();
+    if (log.finished) {
+        // isFinished() turns true before the thread has let go of its own state; wait()
+        // returns only after that, so the caller may destroy the worker right away.
+        worker.wait();
+    }
     if (!log.finished) {
         // Leave no thread behind that still uses this function's locals.
         QObject::disconnect(&worker, nullptr, &receiver, nullptr);
