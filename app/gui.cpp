@@ -160,34 +160,21 @@ void Gui::update() {
     call();
 }
 
+// The slots of the buttons that need a file: the code goes into op first, so a cancelled
+// dialog leaves it there too, and nothing starts without a path.
 void Gui::dumpall() {
-    dump_thread->op = OP_DUMP_ALL;
-    const QString path =
-        ask_file_name(this, FileDialogKind::Save, tr("Save File"), start_dir, tr(rom_filter));
-    if (path.isEmpty())
-        return;
-    dump_thread->file_name = path;
-    call();
+    ask_and_start(OP_DUMP_ALL, FileDialogKind::Save, tr("Save File"), tr(rom_filter),
+                  dump_thread->file_name);
 }
 
 void Gui::dump4mb() {
-    dump_thread->op = OP_DUMP_4MB;
-    const QString path =
-        ask_file_name(this, FileDialogKind::Save, tr("Save File"), start_dir, tr(rom_filter));
-    if (path.isEmpty())
-        return;
-    dump_thread->file_name = path;
-    call();
+    ask_and_start(OP_DUMP_4MB, FileDialogKind::Save, tr("Save File"), tr(rom_filter),
+                  dump_thread->file_name);
 }
 
 void Gui::dumpmap() {
-    dump_thread->op = OP_DUMP_MAP;
-    const QString path =
-        ask_file_name(this, FileDialogKind::Save, tr("Map File"), start_dir, tr(map_filter));
-    if (path.isEmpty())
-        return;
-    dump_thread->map_file_name = path;
-    call();
+    ask_and_start(OP_DUMP_MAP, FileDialogKind::Save, tr("Map File"), tr(map_filter),
+                  dump_thread->map_file_name);
 }
 
 void Gui::flash() {
@@ -206,23 +193,23 @@ void Gui::flash() {
 }
 
 void Gui::rsram() {
-    dump_thread->op = OP_READ_SRAM;
-    const QString path =
-        ask_file_name(this, FileDialogKind::Save, tr("Save File"), start_dir, tr(save_filter));
-    if (path.isEmpty())
-        return;
-    dump_thread->file_name = path;
-    call();
+    ask_and_start(OP_READ_SRAM, FileDialogKind::Save, tr("Save File"), tr(save_filter),
+                  dump_thread->file_name);
 }
 
 void Gui::wsram() {
-    dump_thread->op = OP_WRITE_SRAM;
     // An existing save file to load, under the same caption as Read SRAM's.
-    const QString path =
-        ask_file_name(this, FileDialogKind::Open, tr("Save File"), start_dir, tr(save_filter));
+    ask_and_start(OP_WRITE_SRAM, FileDialogKind::Open, tr("Save File"), tr(save_filter),
+                  dump_thread->file_name);
+}
+
+void Gui::ask_and_start(int op, FileDialogKind kind, const QString &caption, const QString &filter,
+                        QString &field) {
+    dump_thread->op = op;
+    const QString path = ask_file_name(this, kind, caption, start_dir, filter);
     if (path.isEmpty())
         return;
-    dump_thread->file_name = path;
+    field = path;
     call();
 }
 

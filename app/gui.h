@@ -2,6 +2,8 @@
 // buttons in three boxes on the right. Each button starts one run of the worker.
 #pragma once
 
+#include "app/dialogs.h"
+
 #include <QWidget>
 
 class Console;
@@ -64,4 +66,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    void ask_and_start(int op, FileDialogKind kind, const QString &caption, const QString &filter,
+                       QString &field);
 };
