@@ -137,9 +137,16 @@ void DumpThread::update_firmware() {
         emit set_progress(done, int(FIRMWARE_BANKS));
     }
 
-    // Back into the application.
-    device_set_boot_mode(0);
-    device_reboot();
+    // Back into the application. A device that did not take both requests still runs its
+    // boot loader, and may start it again at the next power-up: the run is not done.
+    const bool mode_sent = device_set_boot_mode(0) != 0;
+    const bool restart_sent = device_reboot() != 0;
     scramble_image();
+    if (!mode_sent || !restart_sent) {
+        stop(tr("The firmware is written, but the device did not take the command to restart "
+                "into it. Unplug the device and plug it in again."),
+             1, 1, 0);
+        return;
+    }
     stop(tr("Update firmware successful."), 100, 100, 1);
 }

@@ -47,14 +47,21 @@ bool DumpThread::init_cassette() {
         }
     }
 
-    flash_reset(CHIP0);
-    flash_reset(CHIP1);
+    // The ids are only shown, so a device that went away part-way would leave nothing behind
+    // but ids of 0 and a success verdict. The resets around them are the requests that tell.
+    const QString gone = tr("The device does not take commands (is it still connected?).");
+    if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
+        emit err(gone);
+        return false;
+    }
     flash_read_id(CHIP0);
     emit ok(tr("Flash0 id:") + hex_id(last_flash_id));
     flash_read_id(CHIP1);
     emit ok(tr("Flash1 id:") + hex_id(last_flash_id));
-    flash_reset(CHIP0);
-    flash_reset(CHIP1);
+    if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
+        emit err(gone);
+        return false;
+    }
     emit ok(QStringLiteral("Initial menu success."));
     return true;
 }

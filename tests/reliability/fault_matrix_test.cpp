@@ -1,0 +1,514 @@
+// Every operation against a device that fails it: unplugged at points spread over the run,
+// answering with corrupted bytes, a flash erase that never ends, slow requests, flash chips of
+// the wrong kind and a power-locked cassette. Whatever happens, the run ends in bounded time
+// with exactly one verdict as its last signal; a failure says in a line what went wrong,
+// never ends in a success claim, and leaves no file that the log presents as good when it is
+// not.
+#include "firmware/firmware_data.h"
+#include "tests/reliability/reliability.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+using namespace reliability;
+using cassette_files::pattern;
+using cassette_files::read_file;
+using cassette_files::write_file;
+
+namespace {
+
+enum class Fault { Unplug, Corrupt, EraseNeverReady, Delay, WrongFlashId, PowerLocked };
+
+// Where in the operation's clean run the fault strikes: a sector count for Unplug, a reply
+// number for Corrupt; nullptr for a fault that holds for the whole run.
+using Point = long (*)(const Trace &clean);
+
+struct Case {
+    const char *name; // "<operation>_<what>"; the test's name, and the filter ctest splits by
+    int op;
+    Fault fault;
+    Point at;
+    int verdict;
+    // A failure's line ("err:..."; "msg:..." for Update, which logs everything through msg).
+    const char *line;
+    // For Update: what the device runs when the run starts.
+    enum Start { BootLoader, BootLoaderV2, Application } start = BootLoader;
+};
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const char *const GONE_IN_INIT = "err:The device does not take commands (is it still connected?).";
+const char *const POWER_LOCKED = "err:Power Cassette locked,please reinsert cassette or usb cable.";
+
+long end_of_run(const Trace &t) {
+    return sectors_total(t);
+}
+long first_id_read(const Trace &t) {
+    return sectors_through(t, "cmd 0F02 bus_read addr=C00000");
+}
+long first_id_read_reply(const Trace &t) {
+    return reply_of(t, "cmd 0F02 bus_read addr=C00000");
+}
+
+// clang-format off
+const Case cases[] = {
+    // ---- Init: 24 requests when the port is already unlocked ----
+    {"init_gone_before_any_request", OP_INIT, Fault::Unplug, [](const Trace &) { return 0L; },
+     0, "err:No device."},
+    // The port's answers never come: the unlock tries run out (about 19 s).
+    {"init_gone_after_the_opening_command", OP_INIT, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1401"); },
+     0, "err:Initial menu failed. please try agian."},
+    {"init_gone_in_the_first_id_read", OP_INIT, Fault::Unplug, first_id_read, 0, GONE_IN_INIT},
+    {"init_gone_in_the_second_id_read", OP_INIT, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=E00000"); },
+     0, GONE_IN_INIT},
+    {"init_gone_before_the_last_reset", OP_INIT, Fault::Unplug,
+     [](const Trace &t) { return sectors_total(t) - 1; }, 0, GONE_IN_INIT},
+    // No answer is ever '*' (about 19 s).
+    {"init_every_reply_corrupted", OP_INIT, Fault::Corrupt, nullptr,
+     0, "err:Initial menu failed. please try agian."},
+    {"init_erase_never_ready", OP_INIT, Fault::EraseNeverReady, nullptr, 1, nullptr},
+    {"init_slow_requests", OP_INIT, Fault::Delay, nullptr, 1, nullptr},
+    {"init_wrong_flash_id", OP_INIT, Fault::WrongFlashId, nullptr, 1, nullptr},
+    {"init_power_locked", OP_INIT, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+
+    // ---- Dump All: the menu (512 KB at 0xC0), 512 KB at 0xC8, 1 MB at 0xD0 ----
+    {"dumpall_gone_at_the_signature", OP_DUMP_ALL, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C07FC0"); },
+     0, "err:Cannot read the menu: the device did not answer."},
+    {"dumpall_gone_in_the_directory", OP_DUMP_ALL, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C60000"); },
+     0, "err:Cannot read the menu: the device did not answer."},
+    {"dumpall_gone_in_the_menu_entry", OP_DUMP_ALL, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C40000"); },
+     0, "err:Read error at 0xC40000: the device did not answer. Nothing was saved."},
+    {"dumpall_gone_in_the_last_game", OP_DUMP_ALL, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=D80000"); },
+     0, "err:Read error at 0xD80000: the device did not answer. Nothing was saved."},
+    {"dumpall_gone_at_the_last_chunk", OP_DUMP_ALL, Fault::Unplug, end_of_run,
+     0, "err:Read error at 0xDFE000: the device did not answer. Nothing was saved."},
+    {"dumpall_signature_corrupted", OP_DUMP_ALL, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C07FC0"); },
+     0, "err:No menu found,maybe it's a simple game cartridge."},
+    {"dumpall_erase_never_ready", OP_DUMP_ALL, Fault::EraseNeverReady, nullptr, 1, nullptr},
+    {"dumpall_slow_requests", OP_DUMP_ALL, Fault::Delay, nullptr, 1, nullptr},
+    {"dumpall_wrong_flash_id", OP_DUMP_ALL, Fault::WrongFlashId, nullptr, 1, nullptr},
+    {"dumpall_power_locked", OP_DUMP_ALL, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+
+    // ---- Dump 4MB ----
+    {"dump4mb_gone_in_the_resets", OP_DUMP_4MB, Fault::Unplug,
+     [](const Trace &t) { return sectors_before(t, "cmd 1403 ") - 3; },
+     0, "err:Read error at 0xC00000: the device did not answer. Nothing was saved."},
+    {"dump4mb_gone_at_the_first_chunk", OP_DUMP_4MB, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 "); },
+     0, "err:Read error at 0xC00000: the device did not answer. Nothing was saved."},
+    {"dump4mb_gone_in_the_second_chip", OP_DUMP_4MB, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=E00000"); },
+     0, "err:Read error at 0xE00000: the device did not answer. Nothing was saved."},
+    {"dump4mb_gone_in_the_last_bank", OP_DUMP_4MB, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=FF0000"); },
+     0, "err:Read error at 0xFF0000: the device did not answer. Nothing was saved."},
+    {"dump4mb_gone_at_the_last_chunk", OP_DUMP_4MB, Fault::Unplug, end_of_run,
+     0, "err:Read error at 0xFFE000: the device did not answer. Nothing was saved."},
+    // The port's first answer is garbled; the next unlock test gets through.
+    {"dump4mb_port_answer_corrupted", OP_DUMP_4MB, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=002400"); }, 1, nullptr},
+    {"dump4mb_erase_never_ready", OP_DUMP_4MB, Fault::EraseNeverReady, nullptr, 1, nullptr},
+    {"dump4mb_slow_requests", OP_DUMP_4MB, Fault::Delay, nullptr, 1, nullptr},
+    {"dump4mb_wrong_flash_id", OP_DUMP_4MB, Fault::WrongFlashId, nullptr, 1, nullptr},
+    {"dump4mb_power_locked", OP_DUMP_4MB, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+
+    // ---- Dump Map ----
+    {"dumpmap_gone_in_the_write_unlock", OP_DUMP_MAP, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
+     0, "err:Unlock write error"},
+    // Both halves of the id read come back empty: the id is 0.
+    {"dumpmap_gone_in_the_id_check", OP_DUMP_MAP, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=C00000", 2); },
+     0, "err:Flash id not support:0"},
+    {"dumpmap_gone_entering_map_read", OP_DUMP_MAP, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F03 bus_write_byte addr=C00000 value=38"); },
+     0, "err:Read error in the map areas: the device did not answer. Nothing was saved."},
+    {"dumpmap_gone_at_the_first_map", OP_DUMP_MAP, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=C0FF00"); },
+     0, "err:Read error in the map areas: the device did not answer. Nothing was saved."},
+    {"dumpmap_gone_at_the_second_map", OP_DUMP_MAP, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=E0FF00"); },
+     0, "err:Read error in the map areas: the device did not answer. Nothing was saved."},
+    // Chip 0's manufacturer byte comes back inverted: 0xC2 reads as 0x3D.
+    {"dumpmap_flash_id_corrupted", OP_DUMP_MAP, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=C00000", 2); },
+     0, "err:Flash id not support:3df3"},
+    {"dumpmap_erase_never_ready", OP_DUMP_MAP, Fault::EraseNeverReady, nullptr, 1, nullptr},
+    {"dumpmap_slow_requests", OP_DUMP_MAP, Fault::Delay, nullptr, 1, nullptr},
+    {"dumpmap_wrong_flash_id", OP_DUMP_MAP, Fault::WrongFlashId, nullptr,
+     0, "err:Flash id not support:c2f1"},
+    {"dumpmap_power_locked", OP_DUMP_MAP, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+
+    // ---- Flash: a 1 MB image and a map file ----
+    {"flash_gone_in_the_write_unlock", OP_FLASH, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
+     0, "err:Unlock write error"},
+    {"flash_gone_in_the_map_erase", OP_FLASH, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1407 "); },
+     0, "err:Erase map failed."},
+    {"flash_gone_in_the_chip_erase", OP_FLASH, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1407 cassette_status chip=C0"); },
+     0, "err:Erase chip failed."},
+    // Two whole 64 KB blocks are taken; the third request finds no device.
+    {"flash_gone_in_the_programming", OP_FLASH, Fault::Unplug,
+     [](const Trace &t) { return sectors_before(t, "cmd 1405 ") + 2 * 171; },
+     0, "err:Flash rom failed at 131072: the device did not take the request."},
+    {"flash_gone_in_the_verify", OP_FLASH, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 ", 20); },
+     0, "err:Check flash failed at 131072: the device did not answer."},
+    {"flash_gone_at_the_last_verify_chunk", OP_FLASH, Fault::Unplug, end_of_run,
+     0, "err:Check flash failed at 983040: the device did not answer."},
+    {"flash_verify_reply_corrupted", OP_FLASH, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000"); },
+     0, "err:Check error: 65536."},
+    {"flash_erase_never_ready", OP_FLASH, Fault::EraseNeverReady, nullptr,
+     0, "err:Erase chip failed."},
+    {"flash_slow_requests", OP_FLASH, Fault::Delay, nullptr, 1, nullptr},
+    {"flash_wrong_flash_id", OP_FLASH, Fault::WrongFlashId, nullptr,
+     0, "err:Flash id not support:c2f1"},
+    {"flash_power_locked", OP_FLASH, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+
+    // ---- Read SRAM: 16 reads of 2048 bytes ----
+    {"readsram_gone_in_the_initialisation", OP_READ_SRAM, Fault::Unplug, first_id_read,
+     0, GONE_IN_INIT},
+    {"readsram_gone_before_the_first_chunk", OP_READ_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_before(t, "cmd 0F09 "); },
+     0, "err:Read sram failed at 0: the device did not answer."},
+    {"readsram_gone_at_the_first_chunk", OP_READ_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F09 "); },
+     0, "err:Read sram failed at 0: the device did not answer."},
+    {"readsram_gone_in_the_middle", OP_READ_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F09 ", 8); },
+     0, "err:Read sram failed at 14336: the device did not answer."},
+    {"readsram_gone_at_the_last_chunk", OP_READ_SRAM, Fault::Unplug, end_of_run,
+     0, "err:Read sram failed at 30720: the device did not answer."},
+    {"readsram_port_answer_corrupted", OP_READ_SRAM, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=002400"); }, 1, nullptr},
+    {"readsram_erase_never_ready", OP_READ_SRAM, Fault::EraseNeverReady, nullptr, 1, nullptr},
+    {"readsram_slow_requests", OP_READ_SRAM, Fault::Delay, nullptr, 1, nullptr},
+    {"readsram_wrong_flash_id", OP_READ_SRAM, Fault::WrongFlashId, nullptr, 1, nullptr},
+    {"readsram_power_locked", OP_READ_SRAM, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+
+    // ---- Write SRAM: 16 requests of 5 sectors ----
+    {"writesram_gone_in_the_initialisation", OP_WRITE_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=E00000"); },
+     0, GONE_IN_INIT},
+    {"writesram_gone_before_the_first_chunk", OP_WRITE_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_before(t, "cmd 0F0A "); },
+     0, "err:Write sram failed at 0: the device did not take the request."},
+    {"writesram_gone_in_the_middle", OP_WRITE_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_before(t, "cmd 0F0A ") + 8 * 5; },
+     0, "err:Write sram failed at 16384: the device did not take the request."},
+    {"writesram_gone_before_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_total(t) - 5; },
+     0, "err:Write sram failed at 30720: the device did not take the request."},
+    // Gone only once it has taken every request: nothing was lost.
+    {"writesram_gone_after_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug, end_of_run, 1, nullptr},
+    {"writesram_flash_id_corrupted", OP_WRITE_SRAM, Fault::Corrupt, first_id_read_reply,
+     1, nullptr},
+    {"writesram_erase_never_ready", OP_WRITE_SRAM, Fault::EraseNeverReady, nullptr, 1, nullptr},
+    {"writesram_slow_requests", OP_WRITE_SRAM, Fault::Delay, nullptr, 1, nullptr},
+    {"writesram_wrong_flash_id", OP_WRITE_SRAM, Fault::WrongFlashId, nullptr, 1, nullptr},
+    {"writesram_power_locked", OP_WRITE_SRAM, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+
+    // ---- Update, from the boot loader: banks 35, 20, 7, 1 and 0 are rewritten ----
+    {"update_gone_at_the_serial", OP_UPDATE_FIRMWARE, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd F004"); },
+     0, "msg:read serial number error."},
+    {"update_gone_in_the_boot_loader_check", OP_UPDATE_FIRMWARE, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd F0E2", 2); },
+     0, "msg:Bootloader not support"},
+    // The device is gone as soon as it has taken the last boot-loader checksum request, so
+    // that answer is lost too: only the V2 boot loader, whose check does not count, gets on.
+    {"update_gone_before_the_begin", OP_UPDATE_FIRMWARE, Fault::Unplug,
+     [](const Trace &t) { return sectors_before(t, "cmd F00A"); },
+     0, "msg:Update init error.", Case::BootLoaderV2},
+    {"update_gone_after_the_first_erase", OP_UPDATE_FIRMWARE, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd F0E0"); },
+     0, "msg:Error Write Firmware: 35"},
+    {"update_gone_writing_bank_20", OP_UPDATE_FIRMWARE, Fault::Unplug,
+     [](const Trace &t) {
+         return sectors_through(t, "cmd F0E4 device_write_data addr=08009100");
+     },
+     0, "msg:Error Write Firmware: 20"},
+    {"update_gone_before_the_restart", OP_UPDATE_FIRMWARE, Fault::Unplug,
+     [](const Trace &t) { return sectors_total(t) - 1; },
+     0, "msg:The firmware is written, but the device did not take the command to restart into "
+        "it. Unplug the device and plug it in again."},
+    // The application takes the two restart requests and is gone once it has restarted.
+    {"update_gone_after_the_restart_into_the_boot_loader", OP_UPDATE_FIRMWARE, Fault::Unplug,
+     [](const Trace &t) { return sectors_before(t, "cmd F00A") + 2; },
+     0, "msg:Update init error.", Case::Application},
+    // Bank 20's re-check after its write: 0x08009000.
+    {"update_bank_checksum_corrupted", OP_UPDATE_FIRMWARE, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd F0E2 device_block_checksum addr=08009000", 2); },
+     0, "msg:Error Write Firmware: 20"},
+    {"update_erase_never_ready", OP_UPDATE_FIRMWARE, Fault::EraseNeverReady, nullptr, 1, nullptr},
+    {"update_slow_requests", OP_UPDATE_FIRMWARE, Fault::Delay, nullptr, 1, nullptr},
+    {"update_wrong_flash_id", OP_UPDATE_FIRMWARE, Fault::WrongFlashId, nullptr, 1, nullptr},
+    {"update_power_locked", OP_UPDATE_FIRMWARE, Fault::PowerLocked, nullptr, 1, nullptr},
+};
+// clang-format on
+
+// The line that claims the whole operation went well; it must not follow a failure.
+QString success_claim(int op) {
+    switch (op) {
+    case OP_INIT:
+        return QStringLiteral("ok:Initial menu success.");
+    case OP_DUMP_4MB:
+        return QStringLiteral("msg:Dump rom success.");
+    case OP_DUMP_MAP:
+        return QStringLiteral("msg:Save file to:");
+    case OP_FLASH:
+        return QStringLiteral("ok:Flash success.");
+    case OP_READ_SRAM:
+        return QStringLiteral("msg:Save file success.");
+    case OP_WRITE_SRAM:
+        return QStringLiteral("msg:Write sram success.");
+    case OP_UPDATE_FIRMWARE:
+        return QStringLiteral("msg:Update firmware successful.");
+    default: // Dump All saves entry by entry; each file is judged on its own below.
+        return QString();
+    }
+}
+
+std::vector<std::string> fault_options(const Case &c, const Trace &clean) {
+    switch (c.fault) {
+    case Fault::Unplug:
+        return {"--unplug-after", std::to_string(c.at(clean))};
+    case Fault::Corrupt:
+        return {"--corrupt-reply", c.at ? std::to_string(c.at(clean)) : std::string("all")};
+    case Fault::EraseNeverReady:
+        return {"--erase-never-ready"};
+    case Fault::Delay:
+        return {"--delay-ms", "2"};
+    case Fault::WrongFlashId:
+        return {"--flash-id", "1=C2F1"};
+    case Fault::PowerLocked:
+        return {"--port-mode", "power-locked"};
+    }
+    return {};
+}
+
+std::vector<uint8_t> stored_image() {
+    return std::vector<uint8_t>(firmware_image, firmware_image + FIRMWARE_IMAGE_SIZE);
+}
+
+// One run of an operation against a fresh simulator whose cassette is known_rom(); afterwards
+// the cassette's and the device's state as the simulator saved it.
+struct Outcome {
+    RunLog log;
+    Trace trace;
+    QByteArray rom, map, sram;
+    qint64 ms = 0;
+};
+
+class Faults : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        VANTLE_REQUIRE_FUSE();
+        ASSERT_TRUE(QDir().mkpath(in_dir()) && QDir().mkpath(out_dir()));
+        ASSERT_TRUE(write_file(rom_in(), rom_image));
+        ASSERT_TRUE(write_file(map_in(), map_image));
+        ASSERT_TRUE(write_file(sram_in(), sram_image));
+    }
+
+    QString in_dir() const { return dir.path() + QStringLiteral("/in"); }
+    QString out_dir() const { return dir.path() + QStringLiteral("/out"); }
+    QString rom_in() const { return in_dir() + QStringLiteral("/image.sfc"); }
+    QString map_in() const { return in_dir() + QStringLiteral("/image.map"); }
+    QString sram_in() const { return in_dir() + QStringLiteral("/save.srm"); }
+
+    static std::vector<std::string> device_options(int op, Case::Start start) {
+        if (op != OP_UPDATE_FIRMWARE)
+            return {};
+        switch (start) {
+        case Case::Application:
+            return {"--identity", "GEN_KVB05_FW313"};
+        case Case::BootLoaderV2:
+            return {"--in-boot-loader", "--boot-identity", "BOOT_GEN_V2_400"};
+        case Case::BootLoader:
+            break;
+        }
+        return {"--in-boot-loader"};
+    }
+
+    void run(int op, const std::vector<std::string> &options, Outcome *out) {
+        QDir(out_dir()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(out_dir()));
+        SimMount sim(/*with_state=*/true);
+        ASSERT_TRUE(write_bytes(QString::fromStdString(sim.state_dir()) + "/rom.bin", known_rom()));
+        ASSERT_TRUE(sim.start(options)) << sim.error();
+        use_drives({sim.mountpoint()});
+
+        DumpThread worker;
+        worker.op = op;
+        switch (op) {
+        case OP_DUMP_ALL:
+            worker.file_name = out_dir() + QStringLiteral("/cart.sfc");
+            break;
+        case OP_DUMP_4MB:
+            worker.file_name = out_dir() + QStringLiteral("/whole.bin");
+            break;
+        case OP_DUMP_MAP:
+            worker.map_file_name = out_dir() + QStringLiteral("/cart.map");
+            break;
+        case OP_FLASH:
+            worker.file_name = rom_in();
+            worker.map_file_name = map_in();
+            break;
+        case OP_READ_SRAM:
+            worker.file_name = out_dir() + QStringLiteral("/save.srm");
+            break;
+        case OP_WRITE_SRAM:
+            worker.file_name = sram_in();
+            break;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        out->log = run_operation(worker, 90000);
+        out->ms = clock.elapsed();
+        if (!out->log.finished) {
+            // A device that is gone makes every request fail at once: the run can end now.
+            sim.stop();
+            worker.wait();
+        }
+        use_drives({});
+        out->trace = sim.trace_lines();
+        ASSERT_TRUE(sim.stop());
+        const std::string state = sim.state_dir();
+        out->rom = read_file(state + "/rom.bin");
+        out->map = read_file(state + "/map.bin");
+        out->sram = read_file(state + "/sram.bin");
+    }
+
+    // The clean run of each operation, once per process; its trace places the faults.
+    const Trace &clean_trace(int op) {
+        static std::map<int, Trace> traces;
+        auto found = traces.find(op);
+        if (found != traces.end())
+            return found->second;
+        Outcome clean;
+        run(op, device_options(op, Case::BootLoader), &clean);
+        EXPECT_EQ(clean.log.verdict(), 1) << clean.log.lines().join('\n').toStdString();
+        return traces[op] = clean.trace;
+    }
+
+    // Every file in the output directory is one the log says was saved, and it holds what the
+    // cassette holds.
+    void check_files(int op, const Outcome &r) {
+        const std::vector<SavedClaim> claims = saved_claims(r.log.lines());
+        QStringList claimed;
+        for (const SavedClaim &c : claims) {
+            claimed << QFileInfo(c.path).fileName();
+            const QByteArray file = read_file(c.path);
+            if (c.bytes >= 0) {
+                EXPECT_EQ(file.size(), c.bytes) << c.path.toStdString();
+            }
+            if (op == OP_DUMP_ALL || op == OP_DUMP_4MB) {
+                ASSERT_GE(c.bank, 0xC0);
+                EXPECT_TRUE(file == r.rom.mid((c.bank - 0xC0) * 64 * KB, file.size()))
+                    << c.path.toStdString() << " is not the cassette's bytes";
+            } else if (op == OP_DUMP_MAP) {
+                EXPECT_TRUE(file == r.map) << "the map file is not the cassette's map";
+            } else if (op == OP_READ_SRAM) {
+                EXPECT_TRUE(file == r.sram) << "the save file is not the cassette's save memory";
+            }
+        }
+        claimed.sort();
+        EXPECT_EQ(files_in(out_dir()), claimed) << "files the log does not present as saved";
+    }
+
+    QTemporaryDir dir;
+    const QByteArray rom_image = pattern(1024 * KB, 31);
+    const QByteArray map_image = pattern(512, 32);
+    const QByteArray sram_image = pattern(SRAM_BYTES, 33);
+};
+
+TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
+    const Case &c = GetParam();
+    const Trace &clean = clean_trace(c.op);
+    ASSERT_FALSE(clean.empty());
+    if (c.at && c.fault == Fault::Unplug) {
+        ASSERT_GE(c.at(clean), 0) << "the point is not in the clean run";
+    }
+    if (c.at && c.fault == Fault::Corrupt) {
+        ASSERT_GT(c.at(clean), 0) << "the point is not a reply of the clean run";
+    }
+
+    std::vector<std::string> options = device_options(c.op, c.start);
+    const std::vector<std::string> fault = fault_options(c, clean);
+    options.insert(options.end(), fault.begin(), fault.end());
+
+    const std::vector<uint8_t> image_before = stored_image();
+    const PollLimit limit(50);
+    Outcome r;
+    ASSERT_NO_FATAL_FAILURE(run(c.op, options, &r));
+    const QStringList lines = r.log.lines();
+    const std::string shown = lines.join('\n').toStdString();
+
+    ASSERT_TRUE(r.log.finished) << "the run did not end; log so far:\n" << shown;
+    EXPECT_EQ(r.log.verdict_count(), 1) << shown;
+    ASSERT_EQ(r.log.verdict(), c.verdict) << "after " << r.ms << " ms:\n" << shown;
+
+    if (c.verdict == 0) {
+        EXPECT_TRUE(lines.contains(QLatin1String(c.line))) << shown;
+        const QString claim = success_claim(c.op);
+        if (!claim.isEmpty()) {
+            for (const QString &line : lines)
+                EXPECT_FALSE(line.startsWith(claim)) << shown;
+        }
+    } else {
+        for (const QString &line : lines)
+            EXPECT_FALSE(line.startsWith(QLatin1String("err:"))) << shown;
+    }
+
+    check_files(c.op, r);
+    switch (c.op) {
+    case OP_DUMP_ALL:
+        if (c.verdict == 1) {
+            EXPECT_EQ(files_in(out_dir()).size(), 3) << "the menu and both games";
+        }
+        break;
+    case OP_DUMP_4MB:
+    case OP_DUMP_MAP:
+    case OP_READ_SRAM:
+        EXPECT_EQ(files_in(out_dir()).size(), c.verdict == 1 ? 1 : 0);
+        break;
+    case OP_FLASH:
+        if (c.verdict == 1) {
+            EXPECT_TRUE(r.rom.left(rom_image.size()) == rom_image) << "the cassette's ROM";
+            EXPECT_TRUE(r.map == map_image) << "the cassette's map";
+        }
+        if (c.fault == Fault::WrongFlashId || c.fault == Fault::EraseNeverReady) {
+            // Nothing is programmed after a failed erase; chips of an unknown kind are not
+            // even erased.
+            EXPECT_TRUE(cassette_files::starting_with(r.trace, "cmd 1405 ").empty());
+            EXPECT_TRUE(cassette_files::starting_with(r.trace, "cmd 1406 ").empty());
+            EXPECT_EQ(cassette_files::starting_with(r.trace, "cmd 1407 ").empty(),
+                      c.fault == Fault::WrongFlashId);
+        }
+        break;
+    case OP_WRITE_SRAM:
+        if (c.verdict == 1) {
+            EXPECT_TRUE(r.sram == sram_image) << "the cassette's save memory";
+        }
+        break;
+    case OP_UPDATE_FIRMWARE:
+        EXPECT_TRUE(stored_image() == image_before) << "the image is back in its stored form";
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, Faults, ::testing::ValuesIn(cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
