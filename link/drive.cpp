@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -170,6 +171,16 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return 0;
+    // A file cut short (a full disk) would pass for a whole one; a dump's name even carries
+    // the CRC-32 of bytes it does not hold. It is removed, if it is a plain file: a device
+    // node or a pipe the user named is never unlinked.
+    struct stat st;
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const auto fail = [&]() -> uint32_t {
+        if (plain)
+            ::unlink(path);
+        return 0;
+    };
     uint32_t total = 0;
     while (total < length) {
         const ssize_t n = ::write(fd, buffer + total, length - total);
@@ -177,12 +188,12 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
             continue;
         if (n <= 0) {
             ::close(fd);
-            return 0;
+            return fail();
         }
         total += static_cast<uint32_t>(n);
     }
     if (::close(fd) != 0)
-        return 0;
+        return fail();
     return total;
 }
 

@@ -1,0 +1,513 @@
+// What the user hands the client that it cannot use as it is: ROM, map and save files that
+// are missing, empty, directories, unreadable, too short, too long or huge; file names with
+// blanks, letters beyond ASCII and markup characters; save targets that cannot be written
+// whole; identity records that are not what a device normally reports. Each gets a clear
+// line, and nothing is lost: a refused file never gets the cassette erased, and what a run
+// writes is exactly what it says it writes.
+#include "tests/reliability/reliability.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace reliability;
+using cassette_files::pattern;
+using cassette_files::read_file;
+using cassette_files::starting_with;
+using cassette_files::write_file;
+
+namespace {
+
+constexpr qint64 MB = 1024 * 1024;
+
+// A simulator whose cassette holds known_rom(), a known map and a known save memory; several
+// runs may go against it, and finish() reads back what the cassette holds.
+class Device {
+public:
+    Device() : sim(/*with_state=*/true) {}
+    ~Device() { use_drives({}); }
+
+    bool start(const std::vector<std::string> &options = {}) {
+        const QString state = QString::fromStdString(sim.state_dir());
+        if (!write_bytes(state + "/rom.bin", known_rom()) ||
+            !write_file(state + "/map.bin", old_map) || !write_file(state + "/sram.bin", old_sram))
+            return false;
+        if (!sim.start(options))
+            return false;
+        use_drives({sim.mountpoint()});
+        return true;
+    }
+
+    RunLog run(int op, const QString &file, const QString &map = QString()) {
+        DumpThread worker;
+        worker.op = op;
+        worker.file_name = file;
+        worker.map_file_name = map;
+        const RunLog log = run_operation(worker, 90000);
+        logs << log.lines();
+        return log;
+    }
+
+    bool finish() {
+        use_drives({});
+        trace = sim.trace_lines();
+        if (!sim.stop())
+            return false;
+        const std::string state = sim.state_dir();
+        rom = read_file(state + "/rom.bin");
+        map = read_file(state + "/map.bin");
+        sram = read_file(state + "/sram.bin");
+        return rom.size() == 4 * MB && map.size() == 512 && sram.size() == SRAM_BYTES;
+    }
+
+    const QByteArray old_map = pattern(512, 41);
+    const QByteArray old_sram = pattern(SRAM_BYTES, 42);
+    SimMount sim;
+    QStringList logs;
+    Trace trace;
+    QByteArray rom, map, sram;
+};
+
+// A flash erase shows as its third command cycle: 0x80 for the chips, 0x77 for the map areas.
+bool erased(const Trace &trace, const char *setup) {
+    for (const std::string &line : trace) {
+        if (line.rfind("cmd 0F03 bus_write_byte addr=", 0) == 0 &&
+            line.find("AAAA value=" + std::string(setup)) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool all_bytes(const QByteArray &bytes, char value) {
+    return std::all_of(bytes.begin(), bytes.end(), [value](char b) { return b == value; });
+}
+
+bool running_as_root() {
+    return ::geteuid() == 0;
+}
+
+// ---- files to read -----------------------------------------------------------------------------
+
+enum class Made { Missing, Empty, Directory, Unreadable, Bytes, Sparse };
+
+struct InputCase {
+    const char *name;
+    Made made;
+    qint64 size; // Bytes, Sparse
+    // Bytes each role takes from the file; 0 = refused.
+    int map_used, rom_used, save_used;
+    // The ROM bytes that reach the cassette: trailing blank blocks are left erased.
+    int rom_programmed;
+};
+void PrintTo(const InputCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const InputCase input_cases[] = {
+    {"missing", Made::Missing, 0, 0, 0, 0, 0},
+    {"empty", Made::Empty, 0, 0, 0, 0, 0},
+    {"directory", Made::Directory, 0, 0, 0, 0, 0},
+    {"unreadable", Made::Unreadable, 4 * MB, 0, 0, 0, 0},
+    // A map must be whole; a ROM is padded with erased bytes, a save leaves the rest alone.
+    {"one_byte", Made::Bytes, 1, 0, 1, 1, 1},
+    {"one_short_of_a_map", Made::Bytes, 511, 0, 511, 511, 511},
+    {"five_mb", Made::Bytes, 5 * MB, 512, 4 * int(MB), SRAM_BYTES, 4 * int(MB)},
+    // All zeros: the ROM trims to its first 512 KB.
+    {"one_gb_sparse", Made::Sparse, 1024 * MB, 512, 4 * int(MB), SRAM_BYTES, 512 * KB},
+};
+
+class InputFile : public ::testing::TestWithParam<InputCase> {
+protected:
+    void SetUp() override {
+        VANTLE_REQUIRE_FUSE();
+        const InputCase &c = GetParam();
+        if (c.made == Made::Unreadable && running_as_root())
+            GTEST_SKIP() << "running as root, which reads files of mode 000 all the same";
+        path = dir.path() + QStringLiteral("/input file.bin");
+        QFile f(path);
+        switch (c.made) {
+        case Made::Missing:
+            return;
+        case Made::Directory:
+            ASSERT_TRUE(QDir().mkdir(path));
+            return;
+        case Made::Empty:
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            return;
+        case Made::Unreadable:
+        case Made::Bytes:
+            contents = pattern(int(c.size), 43);
+            ASSERT_TRUE(write_file(path, contents));
+            if (c.made == Made::Unreadable) {
+                ASSERT_TRUE(f.setPermissions(QFileDevice::Permissions()));
+            }
+            return;
+        case Made::Sparse:
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(c.size)); // ftruncate
+            contents = QByteArray(4 * int(MB), '\0');
+            return;
+        }
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QByteArray contents; // the file's first bytes (at most 4 MB)
+};
+
+TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
+    const InputCase &c = GetParam();
+    Device device;
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    // The same file as map and as ROM: each half judges it by its own rules.
+    const RunLog log = device.run(OP_FLASH, path, path);
+    ASSERT_TRUE(device.finish());
+    const QStringList lines = log.lines();
+    const std::string shown = lines.join('\n').toStdString();
+    EXPECT_EQ(log.verdict(), c.map_used && c.rom_used ? 1 : 0) << shown;
+
+    if (c.map_used) {
+        EXPECT_TRUE(lines.contains(QStringLiteral("ok:Load map (%1) 512 bytes.").arg(path)))
+            << shown;
+        EXPECT_TRUE(device.map == contents.left(512)) << "the cassette's map is the file's";
+    } else {
+        const QString refusal =
+            c.made == Made::Bytes
+                ? QStringLiteral("err:Map file (%1) has only %2 bytes; a map file has 512. The "
+                                 "map is not written.")
+                      .arg(path)
+                      .arg(c.size)
+                : QStringLiteral("err:Load rom file error");
+        EXPECT_TRUE(lines.contains(refusal)) << shown;
+        EXPECT_TRUE(lines.contains(QStringLiteral("err:Write Map error."))) << shown;
+        EXPECT_FALSE(erased(device.trace, "77")) << "the map areas were erased";
+        EXPECT_TRUE(device.map == device.old_map) << "the cassette's map changed";
+    }
+
+    if (c.rom_used) {
+        EXPECT_TRUE(
+            lines.contains(QStringLiteral("ok:Load rom (%1) %2 bytes.").arg(path).arg(c.rom_used)))
+            << shown;
+        const int n = c.rom_programmed;
+        EXPECT_TRUE(device.rom.left(n) == contents.left(n));
+        // The rest of the erased first chip stays erased.
+        if (n < 2 * MB) {
+            EXPECT_TRUE(all_bytes(device.rom.mid(n, int(2 * MB) - n), '\xFF'));
+        }
+    } else {
+        EXPECT_TRUE(lines.contains(QStringLiteral("err:Flash rom error."))) << shown;
+        EXPECT_EQ(lines.count(QStringLiteral("err:Load rom file error")), c.map_used ? 1 : 2)
+            << shown;
+        EXPECT_FALSE(erased(device.trace, "80")) << "the chips were erased";
+        EXPECT_TRUE(device.rom == QByteArray(reinterpret_cast<const char *>(known_rom().data()),
+                                             int(known_rom().size())))
+            << "the cassette's ROM changed";
+    }
+}
+
+TEST_P(InputFile, WriteSramTakesWhatItCanAndSendsNothingForARefusedFile) {
+    const InputCase &c = GetParam();
+    Device device;
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    const RunLog log = device.run(OP_WRITE_SRAM, path);
+    ASSERT_TRUE(device.finish());
+    const QStringList lines = log.lines();
+    const std::string shown = lines.join('\n').toStdString();
+
+    if (c.save_used) {
+        EXPECT_EQ(log.verdict(), 1) << shown;
+        EXPECT_TRUE(lines.contains(QStringLiteral("msg:Load sram %1 bytes.").arg(c.save_used)))
+            << shown;
+        EXPECT_TRUE(device.sram.left(c.save_used) == contents.left(c.save_used));
+        EXPECT_TRUE(device.sram.mid(c.save_used) == device.old_sram.mid(c.save_used))
+            << "the save memory past the file changed";
+    } else {
+        EXPECT_EQ(log.verdict(), 0) << shown;
+        EXPECT_EQ(lines.last(), QStringLiteral("err:Load sram file error")) << shown;
+        EXPECT_TRUE(starting_with(device.trace, "cmd 0F0A ").empty());
+        EXPECT_TRUE(device.sram == device.old_sram);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, InputFile, ::testing::ValuesIn(input_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- names ---------------------------------------------------------------------------------
+
+struct NameCase {
+    const char *name;
+    const char *base;  // the file name the user chose, without ".sfc"
+    const char *shown; // how the log must show it
+};
+void PrintTo(const NameCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const NameCase name_cases[] = {
+    {"blanks", "my cart  dump", "my cart  dump"},
+    {"beyond_ascii", "Spiel für Zoë – ゲーム", "Spiel für Zoë – ゲーム"},
+    {"markup", "<b>cart<b> & \"co\"", "&lt;b&gt;cart&lt;b&gt; &amp; &quot;co&quot;"},
+};
+
+class Names : public ::testing::TestWithParam<NameCase> {};
+
+// Every file goes out and comes back under exactly the name chosen, and the log shows that
+// name as text.
+TEST_P(Names, SavedAndLoadedUnderTheChosenNameAndShownAsText) {
+    VANTLE_REQUIRE_FUSE();
+    const NameCase &c = GetParam();
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + QStringLiteral("/in and out");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString base = dir + QLatin1Char('/') + QString::fromUtf8(c.base);
+    const QString shown = dir + QLatin1Char('/') + QString::fromUtf8(c.shown);
+
+    Device device;
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    const auto succeeds = [&device](int op, const QString &file, const QString &map) {
+        const RunLog log = device.run(op, file, map);
+        EXPECT_EQ(log.verdict(), 1) << log.lines().join('\n').toStdString();
+    };
+    succeeds(OP_DUMP_ALL, base + QStringLiteral(".sfc"), QString());
+    succeeds(OP_DUMP_MAP, QString(), base + QStringLiteral(".map"));
+    succeeds(OP_READ_SRAM, base + QStringLiteral(".srm"), QString());
+    succeeds(OP_WRITE_SRAM, base + QStringLiteral(".srm"), QString());
+
+    // The menu, the 512 KB game and the 1 MB game, each under the base name and its CRC-32.
+    const std::vector<uint8_t> rom = known_rom();
+    const struct {
+        uint32_t offset, length;
+    } entries[] = {{0, 512 * KB}, {0x80000, 512 * KB}, {0x100000, 1024 * KB}};
+    QStringList expected_files = {QString::fromUtf8(c.base) + QStringLiteral(".map"),
+                                  QString::fromUtf8(c.base) + QStringLiteral(".srm")};
+    QString game; // the 512 KB game's file, flashed back below
+    for (const auto &e : entries) {
+        const QString suffix =
+            QLatin1Char('_') + crc_hex(zlib_crc(rom.data() + e.offset, e.length)) + ".sfc";
+        expected_files << QString::fromUtf8(c.base) + suffix;
+        EXPECT_TRUE(device.logs.contains(
+            QStringLiteral("msg:Save rom to file %1(%2 bytes)").arg(shown + suffix).arg(e.length)))
+            << (shown + suffix).toStdString();
+        if (e.offset == 0x80000)
+            game = base + suffix;
+    }
+    expected_files.sort();
+    EXPECT_EQ(files_in(dir), expected_files);
+    EXPECT_TRUE(device.logs.contains(QStringLiteral("msg:Save file to:") + shown + ".map"));
+    EXPECT_TRUE(device.logs.contains(QStringLiteral("msg:Save file success.") + shown + ".srm"));
+    EXPECT_TRUE(device.logs.contains(QStringLiteral("msg:Write sram from: ") + shown + ".srm"));
+
+    succeeds(OP_FLASH, game, base + QStringLiteral(".map"));
+    EXPECT_TRUE(device.logs.contains(
+        QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(shown + game.mid(base.size()))));
+    ASSERT_TRUE(device.finish());
+
+    EXPECT_TRUE(read_file(base + QStringLiteral(".map")) == device.map);
+    EXPECT_TRUE(device.sram == device.old_sram) << "the save file went back unchanged";
+    EXPECT_TRUE(device.rom.left(512 * KB) ==
+                QByteArray(reinterpret_cast<const char *>(rom.data()) + 0x80000, 512 * KB))
+        << "the game went back as the first 512 KB";
+    // Markup is never passed on as markup.
+    for (const QString &line : device.logs) {
+        EXPECT_FALSE(line.contains(QLatin1String("<b>"))) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, Names, ::testing::ValuesIn(name_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- files to write ------------------------------------------------------------------------
+
+// Caps the size of any file this process writes while it lives; a write past the cap fails
+// (EFBIG) as it would on a full disk.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cap = saved_;
+        cap.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &cap) == 0;
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeCap(const FileSizeCap &) = delete;
+    FileSizeCap &operator=(const FileSizeCap &) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+enum class Target { Directory, CutShort };
+
+struct OutputCase {
+    const char *name;
+    int op;
+    Target target;
+    long cap;          // CutShort: the most bytes any file may take
+    const char *line;  // %1: the path
+    QStringList saved; // files that were written whole before the failure
+};
+void PrintTo(const OutputCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+QString game_file(uint32_t offset, uint32_t length) {
+    const std::vector<uint8_t> rom = known_rom();
+    return QStringLiteral("cart_") + crc_hex(zlib_crc(rom.data() + offset, length)) + ".sfc";
+}
+
+const OutputCase output_cases[] = {
+    {"dump_4mb_into_a_directory",
+     OP_DUMP_4MB,
+     Target::Directory,
+     0,
+     "err:Cannot write file %1.",
+     {}},
+    {"dump_map_into_a_directory",
+     OP_DUMP_MAP,
+     Target::Directory,
+     0,
+     "err:Cannot write file %1.",
+     {}},
+    {"read_sram_into_a_directory",
+     OP_READ_SRAM,
+     Target::Directory,
+     0,
+     "err:Save file error: %1",
+     {}},
+    // The menu and the first game fit; the 1 MB game does not.
+    {"dump_all_disk_full_in_the_last_game",
+     OP_DUMP_ALL,
+     Target::CutShort,
+     600 * KB,
+     "err:Cannot write file %1.",
+     {game_file(0, 512 * KB), game_file(0x80000, 512 * KB)}},
+    {"read_sram_disk_full", OP_READ_SRAM, Target::CutShort, 10000, "err:Save file error: %1", {}},
+};
+
+class OutputFile : public ::testing::TestWithParam<OutputCase> {};
+
+// A file that could not be written whole is not left behind, since its name or place would
+// pass it off as a good one.
+TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
+    VANTLE_REQUIRE_FUSE();
+    const OutputCase &c = GetParam();
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + QStringLiteral("/cart.sfc");
+    if (c.target == Target::Directory) {
+        ASSERT_TRUE(QDir().mkdir(target));
+    }
+
+    Device device;
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    RunLog log;
+    {
+        const FileSizeCap cap(c.target == Target::CutShort ? rlim_t(c.cap) : RLIM_INFINITY);
+        ASSERT_TRUE(cap.ok());
+        log = c.op == OP_DUMP_MAP ? device.run(c.op, QString(), target) : device.run(c.op, target);
+    }
+    ASSERT_TRUE(device.finish());
+    const QStringList lines = log.lines();
+    const std::string shown = lines.join('\n').toStdString();
+    EXPECT_EQ(log.verdict(), 0) << shown;
+
+    // The failing file is the one after the last saved (Dump All names it by its CRC).
+    QString failed = target;
+    if (c.op == OP_DUMP_ALL)
+        failed = tmp.path() + QLatin1Char('/') + game_file(0x100000, 1024 * KB);
+    EXPECT_EQ(lines.last(), QString::fromLatin1(c.line).arg(failed)) << shown;
+
+    QStringList expected = c.saved;
+    if (c.target == Target::Directory)
+        expected << QStringLiteral("cart.sfc");
+    expected.sort();
+    EXPECT_EQ(
+        QDir(tmp.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
+    if (c.target == Target::Directory) {
+        EXPECT_TRUE(QFileInfo(target).isDir());
+    }
+    for (const QString &name : c.saved) {
+        EXPECT_EQ(QFileInfo(tmp.path() + QLatin1Char('/') + name).size(), 512 * KB)
+            << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, OutputFile, ::testing::ValuesIn(output_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- identity records ----------------------------------------------------------------------
+
+struct IdentityCase {
+    const char *name;
+    std::string identity; // the record's bytes, NUL-padded to 16 by the device
+    int op;
+    const char *device_line;
+    QStringList then; // the lines after the "Device: " line, up to the first of the operation
+    int verdict;
+};
+void PrintTo(const IdentityCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const QStringList init_ok = {
+    QStringLiteral("msg: Initial menu, please wait..."), QStringLiteral("ok:Flash0 id:c2f3"),
+    QStringLiteral("ok:Flash1 id:c2f3"), QStringLiteral("ok:Initial menu success.")};
+
+const IdentityCase identity_cases[] = {
+    // All 16 bytes are text: the version runs to the record's end.
+    {"without_a_nul", "SFC_KVB05_FW3079", OP_INIT, "msg:Device: SFC_KVB05_FW3079", init_ok, 1},
+    // Shown byte for byte as Latin-1.
+    {"beyond_ascii", "SFC\xE9KVB05_FW310", OP_INIT, "msg:Device: SFC\u00E9KVB05_FW310", init_ok, 1},
+    {"markup", "S<i>&x</i>_W307", OP_INIT, "msg:Device: S&lt;i&gt;&amp;x&lt;/i&gt;_W307", init_ok,
+     1},
+    // No digits: version 0, below every gate. The cassette is not touched.
+    {"empty_version",
+     "SFC_KVB05_FW",
+     OP_FLASH,
+     "msg:Device: SFC_KVB05_FW",
+     {QStringLiteral("err:Need at least SFC_KVB05_FW307.")},
+     0},
+    {"empty_version_update",
+     "GEN_KVB05_FW",
+     OP_UPDATE_FIRMWARE,
+     "msg:Device: GEN_KVB05_FW",
+     {QStringLiteral("msg:Start Update firmware."), QStringLiteral("msg:Device: GEN_KVB05_FW"),
+      QStringLiteral("msg:Device not support.")},
+     0},
+};
+
+class Identity : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(Identity, ShownAsTextAndGatedByItsVersion) {
+    VANTLE_REQUIRE_FUSE();
+    const IdentityCase &c = GetParam();
+    QTemporaryDir tmp;
+    const QString rom = tmp.path() + QStringLiteral("/rom.sfc");
+    const QString map = tmp.path() + QStringLiteral("/rom.map");
+    ASSERT_TRUE(write_file(rom, pattern(512 * KB, 44)) && write_file(map, pattern(512, 45)));
+
+    Device device;
+    ASSERT_TRUE(device.start({"--identity", c.identity})) << device.sim.error();
+    const RunLog log = device.run(c.op, rom, map);
+    ASSERT_TRUE(device.finish());
+    EXPECT_EQ(log.lines(), QStringList{QString::fromUtf8(c.device_line)} + c.then);
+    EXPECT_EQ(log.verdict(), c.verdict);
+    if (c.verdict == 0) {
+        EXPECT_TRUE(starting_with(device.trace, "cmd ").empty()) << "the device was sent requests";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, Identity, ::testing::ValuesIn(identity_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
