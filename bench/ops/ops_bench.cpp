@@ -1,0 +1,473 @@
+// The operations through vantle-cli against vantle-devsim, each against vantle-replay making
+// the same system calls with nothing around them; the requests each operation makes; how Dump
+// All grows with the size of what it reads; the client's CPU and memory.
+//
+//   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep]
+//
+// --rounds: timing rounds per figure (default 11). --only: just the operation figure named
+// (e.g. "Dump 4MB"), for profiling. --keep: leave the work directories (plan, traces, files)
+// behind and name them, so that a profiler can be pointed at the same runs.
+//
+// How a figure is taken:
+//  1. vantle-cli runs once against a traced simulator; its trace is the request sequence.
+//  2. bench/ops/plan.cpp rebuilds every request from the trace into a plan for vantle-replay.
+//  3. vantle-replay runs the plan once against a fresh traced simulator; its trace must equal
+//     the client's line for line, or the figure fails.
+//  4. Timing, against one untraced simulator: a round runs vantle-cli and vantle-replay in
+//     turn, k times each (which goes first alternates), wall time from spawn to exit; k is 3,
+//     or more for short operations, so that a round lasts about 0.3 s a side. The machine is
+//     shared with builds and tests, which slow whole stretches of runs by several times their
+//     length; each side's fastest run of the round stands for the round. The ratio is taken per
+//     round, then the median over the rounds.
+//
+// The simulator runs with its default options: the port is unlocked, writing is enabled by the
+// first port command and an erase is ready at the first status poll, so no operation makes any
+// of its fixed pauses (busy_wait_ms) and neither side sleeps.
+#include "bench/ops/plan.h"
+#include "bench/support/bench_support.h"
+#include "link/transport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using bench::format;
+
+const std::string devsim_path = VANTLE_DEVSIM_PATH;
+const std::string cli_path = VANTLE_CLI_PATH;
+const std::string replay_path = VANTLE_REPLAY_PATH;
+bool keep_work = false;
+constexpr int RUNS_PER_ROUND = 3;
+constexpr double ROUND_SECONDS_A_SIDE = 0.3;
+constexpr int MOST_RUNS_PER_ROUND = 15;
+
+constexpr uint32_t ROM_SIZE = 4 * 1024 * 1024;
+constexpr uint32_t MAP_SIZE = 512;
+constexpr uint32_t SRAM_SIZE = 32768;
+
+struct Operation {
+    std::string figure;
+    std::vector<std::string> devsim_options;
+    // vantle-cli's command and files, given the directory its files live in.
+    std::function<std::vector<std::string>(const std::string &dir)> command;
+    bool save_bulk_runs = false;
+    bool loads_rom_and_map = false;
+    bool loads_sram = false;
+};
+
+struct Measured {
+    bool ok = false;
+    std::string error;
+    plan::Counts counts;
+    std::vector<double> cli_s, replay_s, ratio; // per round
+    std::vector<double> cpu_s, cpu_share;       // per vantle-cli run
+    std::vector<long> rss_kb;
+};
+
+std::vector<uint8_t> rom_image() {
+    return bench::pseudo_random_bytes(ROM_SIZE, 0x5EED);
+}
+
+// Files the operations read, the same in every run.
+bool write_inputs(const std::string &dir) {
+    return bench::write_file(dir + "/rom.bin", rom_image()) &&
+           bench::write_file(dir + "/map.bin", bench::pseudo_random_bytes(MAP_SIZE, 77)) &&
+           bench::write_file(dir + "/save.bin", bench::pseudo_random_bytes(SRAM_SIZE, 99));
+}
+
+std::vector<std::string> cli_argv(const std::string &mount, const std::vector<std::string> &cmd) {
+    std::vector<std::string> argv = {cli_path, "--drive", mount};
+    argv.insert(argv.end(), cmd.begin(), cmd.end());
+    return argv;
+}
+
+// Steps 1 to 3: the client's trace, the plan, and the replay's trace checked against it.
+bool record(const Operation &op, const std::string &work, std::string *plan_path,
+            plan::Counts *counts, std::string *error) {
+    const std::string cli_dir = work + "/cli", replay_dir = work + "/replay";
+    ::mkdir(cli_dir.c_str(), 0755);
+    ::mkdir(replay_dir.c_str(), 0755);
+    if (!write_inputs(cli_dir) || !write_inputs(replay_dir)) {
+        *error = "cannot write the input files";
+        return false;
+    }
+
+    std::vector<std::string> client_trace;
+    {
+        bench::Devsim sim;
+        if (!sim.start(devsim_path, op.devsim_options, true)) {
+            *error = sim.error();
+            return false;
+        }
+        const bench::ChildRun run =
+            bench::run_child(cli_argv(sim.mountpoint(), op.command(cli_dir)), work + "/cli.log");
+        if (!run.ok) {
+            *error = "vantle-cli failed (see its log: exit status " +
+                     std::to_string(run.exit_status) + ")";
+            return false;
+        }
+        client_trace = bench::read_lines(sim.trace_path());
+    }
+
+    plan::Inputs inputs;
+    inputs.save_bulk_runs = op.save_bulk_runs;
+    if (op.loads_rom_and_map) {
+        inputs.rom = rom_image();
+        inputs.map = bench::pseudo_random_bytes(MAP_SIZE, 77);
+        inputs.loads = {{"map.bin", MAP_SIZE}, {"rom.bin", ROM_SIZE}};
+    }
+    if (op.loads_sram) {
+        inputs.sram = bench::pseudo_random_bytes(SRAM_SIZE, 99);
+        inputs.loads = {{"save.bin", SRAM_SIZE}};
+    }
+    std::vector<uint8_t> bytes;
+    if (!plan::build(client_trace, inputs, &bytes, counts, error))
+        return false;
+    *plan_path = work + "/plan.bin";
+    if (!bench::write_file(*plan_path, bytes)) {
+        *error = "cannot write the plan";
+        return false;
+    }
+
+    bench::Devsim sim;
+    if (!sim.start(devsim_path, op.devsim_options, true)) {
+        *error = sim.error();
+        return false;
+    }
+    const bench::ChildRun run = bench::run_child(
+        {replay_path, *plan_path, sim.mountpoint(), replay_dir}, work + "/replay.log");
+    if (!run.ok) {
+        *error = "vantle-replay failed";
+        return false;
+    }
+    const std::vector<std::string> replay_trace = bench::read_lines(sim.trace_path());
+    if (replay_trace != client_trace) {
+        size_t i = 0;
+        while (i < replay_trace.size() && i < client_trace.size() &&
+               replay_trace[i] == client_trace[i])
+            ++i;
+        *error = format("the replay's trace differs from the client's at line %zu of %zu", i + 1,
+                        client_trace.size());
+        return false;
+    }
+    return true;
+}
+
+Measured measure(const Operation &op, int rounds) {
+    Measured m;
+    bench::ScratchDir work("ops", keep_work);
+    std::string plan_path;
+    if (!record(op, work.path(), &plan_path, &m.counts, &m.error))
+        return m;
+
+    bench::Devsim sim;
+    if (!sim.start(devsim_path, op.devsim_options, false)) {
+        m.error = sim.error();
+        return m;
+    }
+    const std::vector<std::string> cli = cli_argv(sim.mountpoint(), op.command(work.file("cli")));
+    const std::vector<std::string> replay = {replay_path, plan_path, sim.mountpoint(),
+                                             work.file("replay")};
+    bench::run_child(cli); // warm-up: page cache, the simulator's first touches
+    const double replay_s = bench::run_child(replay).wall_s;
+    const int runs = std::max(RUNS_PER_ROUND,
+                              std::min(MOST_RUNS_PER_ROUND, int(ROUND_SECONDS_A_SIDE / replay_s)));
+    for (int round = 0; round < rounds; ++round) {
+        double best_cli = 1e9, best_replay = 1e9;
+        for (int run = 0; run < runs; ++run) {
+            bench::ChildRun c, r;
+            if ((round * runs + run) % 2 == 0) {
+                c = bench::run_child(cli);
+                r = bench::run_child(replay);
+            } else {
+                r = bench::run_child(replay);
+                c = bench::run_child(cli);
+            }
+            if (!c.ok || !r.ok) {
+                m.error = c.ok ? "vantle-replay failed" : "vantle-cli failed";
+                return m;
+            }
+            best_cli = std::min(best_cli, c.wall_s);
+            best_replay = std::min(best_replay, r.wall_s);
+            m.cpu_share.push_back((c.user_s + c.sys_s) / c.wall_s);
+            m.cpu_s.push_back(c.user_s + c.sys_s);
+            m.rss_kb.push_back(c.max_rss_kb);
+        }
+        m.cli_s.push_back(best_cli);
+        m.replay_s.push_back(best_replay);
+        m.ratio.push_back(best_cli / best_replay);
+    }
+    m.ok = true;
+    return m;
+}
+
+void report_ratio(const Operation &op, const Measured &m) {
+    const std::string target = "<= 1.15";
+    if (!m.ok) {
+        bench::report_failure(op.figure + ": vantle-cli / replay", target, m.error);
+        return;
+    }
+    const double ratio = bench::median(m.ratio);
+    std::fprintf(stderr, "%s: ratio p10 %.3f, p90 %.3f over %zu rounds\n", op.figure.c_str(),
+                 bench::percentile(m.ratio, 0.1), bench::percentile(m.ratio, 0.9), m.ratio.size());
+    bench::report(op.figure + ": vantle-cli / replay",
+                  format("%.3f (%.1f ms / %.1f ms)", ratio, bench::median(m.cli_s) * 1e3,
+                         bench::median(m.replay_s) * 1e3),
+                  target, ratio <= 1.15);
+}
+
+// The client's own work in a Dump 4MB, timed in this process with the client's functions:
+// stamping and CRC-16 of every request sector, the copy of every reply out of the aligned
+// staging area, and the CRC-32 of the 4 MB image. Everything else the client does is a system
+// call (counted in the replay too) or the Qt start-up and signal traffic (in the CPU figure).
+double own_work_seconds(const plan::Counts &counts, int reps) {
+    std::vector<uint8_t> image(ROM_SIZE, 0x5A);
+    std::vector<uint8_t> staging(8192, 0xA5);
+    uint8_t sector[SECTOR_SIZE];
+    std::vector<double> times;
+    uint32_t sink = 0;
+    for (int rep = 0; rep < reps; ++rep) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < counts.requests; ++i) {
+            std::memset(sector, 0, sizeof sector);
+            sector[1] = 0x14;
+            sector[2] = 0x03;
+            sector[4] = uint8_t(i);
+            sector[0] = 'Z';
+            const uint16_t crc = sector_crc16(sector);
+            sector[510] = uint8_t(crc >> 8);
+            sector[511] = uint8_t(crc);
+            sink += sector[511];
+        }
+        for (int i = 0; i < counts.rom_reads; ++i)
+            std::memcpy(image.data() + size_t(i) * 8192, staging.data(), 8192);
+        for (int i = counts.rom_reads; i < counts.replies; ++i)
+            std::memcpy(image.data(), staging.data(), 1024);
+        sink += compute_crc32(image.data(), ROM_SIZE);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        times.push_back(spent.count());
+        staging[rep % 8192] ^= uint8_t(sink);
+    }
+    return bench::median(times);
+}
+
+std::vector<Operation> operations() {
+    std::vector<Operation> ops;
+    Operation dump4;
+    dump4.figure = "Dump 4MB";
+    dump4.command = [](const std::string &d) {
+        return std::vector<std::string>{"dump-4mb", d + "/dump4mb.bin"};
+    };
+    dump4.save_bulk_runs = true;
+    ops.push_back(dump4);
+
+    Operation dump_all;
+    dump_all.figure = "Dump All (3 games)";
+    dump_all.devsim_options = {"--games", "3"};
+    dump_all.command = [](const std::string &d) {
+        return std::vector<std::string>{"dump-all", d + "/all.sfc"};
+    };
+    dump_all.save_bulk_runs = true;
+    ops.push_back(dump_all);
+
+    Operation flash;
+    flash.figure = "Flash 4MB";
+    flash.command = [](const std::string &d) {
+        return std::vector<std::string>{"flash", d + "/rom.bin", d + "/map.bin"};
+    };
+    flash.loads_rom_and_map = true;
+    ops.push_back(flash);
+
+    Operation read_sram;
+    read_sram.figure = "Read SRAM";
+    read_sram.command = [](const std::string &d) {
+        return std::vector<std::string>{"read-sram", d + "/saved.srm"};
+    };
+    read_sram.save_bulk_runs = true;
+    ops.push_back(read_sram);
+
+    Operation write_sram;
+    write_sram.figure = "Write SRAM";
+    write_sram.command = [](const std::string &d) {
+        return std::vector<std::string>{"write-sram", d + "/save.bin"};
+    };
+    write_sram.loads_sram = true;
+    ops.push_back(write_sram);
+    return ops;
+}
+
+uint64_t bytes_in_directory(const std::string &dir, const char *suffix) {
+    uint64_t total = 0;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return 0;
+    while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        struct stat st;
+        if (name.size() > std::strlen(suffix) &&
+            name.compare(name.size() - std::strlen(suffix), std::string::npos, suffix) == 0 &&
+            ::stat((dir + "/" + name).c_str(), &st) == 0)
+            total += uint64_t(st.st_size);
+    }
+    ::closedir(d);
+    return total;
+}
+
+// Dump All of a cassette holding the menu (always 512 KB) and one game of 0.5, 1.5 or 3.5 MB:
+// 1, 2 and 4 MB read in all. The three simulators are up at once and the sizes are timed in
+// turn, rotating which goes first, three times each per round; the fastest run of each size
+// stands for the round, and the ratio 4 MB / 1 MB is taken per round.
+void growth(int rounds) {
+    const std::string figure = "growth: Dump All of 4 MB / of 1 MB";
+    const std::string target = "<= 4.4x";
+    const char *size_units[] = {"04", "0C", "1C"}; // 128 KB units: 0.5, 1.5, 3.5 MB
+    const uint64_t expected[] = {1u << 20, 2u << 20, 4u << 20};
+    bench::Devsim sims[3];
+    bench::ScratchDir work("growth");
+    std::vector<std::string> argv[3];
+    for (int s = 0; s < 3; ++s) {
+        if (!sims[s].start(devsim_path,
+                           {"--games", "1", "--rom-poke", "C62001=01", "--rom-poke",
+                            std::string("C62003=") + size_units[s]},
+                           false)) {
+            bench::report_failure(figure, target, sims[s].error());
+            return;
+        }
+        const std::string dir = work.file(std::to_string(s));
+        ::mkdir(dir.c_str(), 0755);
+        argv[s] = cli_argv(sims[s].mountpoint(), {"dump-all", dir + "/one.sfc"});
+        const bench::ChildRun first = bench::run_child(argv[s]);
+        const uint64_t dumped = bytes_in_directory(dir, ".sfc");
+        if (!first.ok || dumped != expected[s]) {
+            bench::report_failure(figure, target,
+                                  format("cassette %d dumped %llu bytes, not %llu", s,
+                                         (unsigned long long)dumped,
+                                         (unsigned long long)expected[s]));
+            return;
+        }
+    }
+    std::vector<double> times[3], ratio;
+    for (int round = 0; round < rounds; ++round) {
+        double t[3] = {1e9, 1e9, 1e9};
+        for (int k = 0; k < 3 * RUNS_PER_ROUND; ++k) {
+            const int s = (round + k) % 3;
+            const bench::ChildRun run = bench::run_child(argv[s]);
+            if (!run.ok) {
+                bench::report_failure(figure, target, "vantle-cli failed");
+                return;
+            }
+            t[s] = std::min(t[s], run.wall_s);
+        }
+        for (int s = 0; s < 3; ++s)
+            times[s].push_back(t[s]);
+        ratio.push_back(t[2] / t[0]);
+    }
+    const double r = bench::median(ratio);
+    bench::report(figure,
+                  format("%.2fx (1 MB %.1f ms, 2 MB %.1f ms, 4 MB %.1f ms)", r,
+                         bench::median(times[0]) * 1e3, bench::median(times[1]) * 1e3,
+                         bench::median(times[2]) * 1e3),
+                  target, r <= 4.4);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int rounds = 11;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = argv[++i];
+        } else if (std::strcmp(argv[i], "--keep") == 0) {
+            keep_work = true;
+        } else {
+            std::fprintf(stderr, "usage: vantle-bench-ops [--rounds N] [--only FIGURE] [--keep]\n");
+            return 2;
+        }
+    }
+
+    if (!only.empty()) {
+        for (const Operation &op : operations()) {
+            if (op.figure == only) {
+                report_ratio(op, measure(op, rounds));
+                return 0;
+            }
+        }
+        std::fprintf(stderr, "no operation figure named '%s'\n", only.c_str());
+        return 2;
+    }
+
+    const std::vector<Operation> ops = operations();
+    std::vector<Measured> results;
+    for (const Operation &op : ops) {
+        std::fprintf(stderr, "measuring %s ...\n", op.figure.c_str());
+        results.push_back(measure(op, rounds));
+        report_ratio(op, results.back());
+    }
+
+    const Measured &dump4 = results[0];
+    const Measured &flash = results[2];
+    const Measured &rsram = results[3];
+    if (dump4.ok)
+        bench::report("requests: Dump 4MB",
+                      format("%d reads of 8192 bytes (%d requests in all)", dump4.counts.rom_reads,
+                             dump4.counts.requests),
+                      "512 reads", dump4.counts.rom_reads == 512);
+    else
+        bench::report_failure("requests: Dump 4MB", "512 reads", dump4.error);
+    if (flash.ok)
+        bench::report("requests: Flash 4MB",
+                      format("%d program + %d verify reads (%d requests in all)",
+                             flash.counts.program_writes, flash.counts.rom_reads,
+                             flash.counts.requests),
+                      "64 program + 512 verify",
+                      flash.counts.program_writes == 64 && flash.counts.rom_reads == 512);
+    else
+        bench::report_failure("requests: Flash 4MB", "64 program + 512 verify", flash.error);
+    if (rsram.ok)
+        bench::report("requests: Read SRAM",
+                      format("%d reads of 2048 bytes (%d requests in all)", rsram.counts.sram_reads,
+                             rsram.counts.requests),
+                      "16 reads", rsram.counts.sram_reads == 16);
+    else
+        bench::report_failure("requests: Read SRAM", "16 reads", rsram.error);
+
+    growth(rounds);
+
+    if (dump4.ok) {
+        bench::report_value("client CPU (user+sys) in Dump 4MB",
+                            format("%.0f%% of wall (%.1f ms; fastest wall %.1f ms)",
+                                   bench::median(dump4.cpu_share) * 100,
+                                   bench::median(dump4.cpu_s) * 1e3,
+                                   bench::median(dump4.cli_s) * 1e3));
+        const double own = own_work_seconds(dump4.counts, rounds);
+        const double own_share = own / bench::median(dump4.cli_s);
+        bench::report("client's own work (CRC, copies) in Dump 4MB",
+                      format("%.1f%% of wall (%.2f ms)", own_share * 100, own * 1e3), "<= 5%",
+                      own_share <= 0.05);
+    } else {
+        bench::report_failure("client CPU in Dump 4MB", "-", dump4.error);
+    }
+
+    if (flash.ok) {
+        std::vector<double> rss;
+        for (long kb : flash.rss_kb)
+            rss.push_back(double(kb));
+        const double mb = bench::median(rss) / 1024;
+        bench::report("memory: vantle-cli peak RSS in Flash 4MB", format("%.1f MB", mb), "<= 40 MB",
+                      mb <= 40);
+    } else {
+        bench::report_failure("memory: vantle-cli peak RSS in Flash 4MB", "<= 40 MB", flash.error);
+    }
+    return 0;
+}

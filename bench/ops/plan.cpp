@@ -1,0 +1,249 @@
+// Rebuilding requests from the simulator's trace. The sectors are made here from the device's
+// wire format alone (nothing from link/), so a replay whose own trace matches the client's
+// shows that the two sent the same requests.
+#include "bench/ops/plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace plan {
+
+namespace {
+
+constexpr uint32_t SECTOR = 512;
+constexpr uint32_t ROM_BASE = 0xC00000;
+constexpr uint32_t SRAM_WINDOW = 0x2000;
+constexpr uint8_t SRAM_FIRST_BANK = 0x30;
+constexpr uint32_t MAP_HALF = 256;
+constexpr uint32_t ROM_CHUNK = 8192;
+constexpr uint32_t SRAM_CHUNK = 2048;
+
+uint16_t crc16_xmodem(const uint8_t *data, size_t length) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < length; ++i) {
+        crc = uint16_t(crc ^ (data[i] << 8));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+bool starts_with(const std::string &s, const char *prefix) {
+    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// "cmd 1403 cassette_read addr=C00000 len=8192" -> code 0x1403 and its fields. len is decimal,
+// every other value hex.
+struct Command {
+    unsigned code = 0;
+    std::map<std::string, uint32_t> fields;
+};
+
+bool parse_command(const std::string &line, Command *command) {
+    std::istringstream in(line);
+    std::string word, code, name;
+    in >> word >> code >> name;
+    if (word != "cmd" || code.size() != 4)
+        return false;
+    command->code = unsigned(std::strtoul(code.c_str(), nullptr, 16));
+    for (std::string pair; in >> pair;) {
+        const size_t eq = pair.find('=');
+        if (eq == std::string::npos)
+            return false;
+        const std::string key = pair.substr(0, eq);
+        const std::string value = pair.substr(eq + 1);
+        command->fields[key] =
+            uint32_t(std::strtoul(value.c_str(), nullptr, key == "len" ? 10 : 16));
+    }
+    return true;
+}
+
+void put_u16(uint8_t *p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+bool copy_payload(uint8_t *sector, const std::vector<uint8_t> &source, size_t from, uint32_t len) {
+    if (len > 510 - 12 || from + len > source.size())
+        return false;
+    std::copy(source.begin() + long(from), source.begin() + long(from + len), sector + 12);
+    return true;
+}
+
+// Fills one sector from its trace line, in the layout the device expects.
+bool encode(const Command &c, const Inputs &inputs, uint8_t *s, std::string *error) {
+    auto field = [&](const char *key) {
+        auto it = c.fields.find(key);
+        return it == c.fields.end() ? 0u : it->second;
+    };
+    s[1] = uint8_t(c.code >> 8);
+    s[2] = uint8_t(c.code);
+    const uint32_t len = field("len");
+    switch (c.code) {
+    case 0x1401: // cassette_begin: no fields
+        break;
+    case 0x1403: // cassette_read: bank in 4, offset in 6-7, length in 8-9
+        s[4] = uint8_t(field("addr") >> 16);
+        put_u16(s + 6, field("addr"));
+        put_u16(s + 8, len);
+        break;
+    case 0x1405: // cassette_program: chip, bank, offset, length, data from 12
+    case 0x1406: // cassette_program_map: the same, 256 bytes at most
+        s[3] = uint8_t(field("chip"));
+        s[4] = uint8_t(field("bank"));
+        put_u16(s + 6, field("offset"));
+        put_u16(s + 8, len);
+        if (c.code == 0x1405) {
+            const uint32_t at = (field("bank") << 16 | field("offset")) - ROM_BASE;
+            if (field("bank") < (ROM_BASE >> 16) || !copy_payload(s, inputs.rom, at, len)) {
+                *error = "program data outside the ROM image";
+                return false;
+            }
+        } else if (!copy_payload(s, inputs.map, field("chip") >= 0xE0 ? MAP_HALF : 0, len)) {
+            *error = "map data outside the map file";
+            return false;
+        }
+        break;
+    case 0x1407: // cassette_status: chip in 3
+        s[3] = uint8_t(field("chip"));
+        break;
+    case 0x0F02: // bus_read: 24-bit address in 3-5, length in 6-7
+        s[3] = uint8_t(field("addr"));
+        s[4] = uint8_t(field("addr") >> 8);
+        s[5] = uint8_t(field("addr") >> 16);
+        put_u16(s + 6, len);
+        break;
+    case 0x0F03: // bus_write_byte: 24-bit address in 3-5, value in 7
+        s[3] = uint8_t(field("addr"));
+        s[4] = uint8_t(field("addr") >> 8);
+        s[5] = uint8_t(field("addr") >> 16);
+        s[7] = uint8_t(field("value"));
+        break;
+    case 0x0F09: // bus_read_long: 32-bit address in 4-7, length in 8-9
+    case 0x0F0A: // bus_write_long: the same, data from 12
+        put_u16(s + 4, field("addr"));
+        put_u16(s + 6, field("addr") >> 16);
+        put_u16(s + 8, len);
+        if (c.code == 0x0F0A) {
+            const uint32_t addr = field("addr");
+            const size_t at = ((addr >> 16) - SRAM_FIRST_BANK) * SRAM_WINDOW + (addr & 0x1FFF);
+            if (!copy_payload(s, inputs.sram, at, len)) {
+                *error = "save-memory data outside the save file";
+                return false;
+            }
+        }
+        break;
+    default:
+        *error = "no encoder for command " + std::to_string(c.code);
+        return false;
+    }
+    s[0] = 'Z';
+    const uint16_t crc = crc16_xmodem(s, 510);
+    s[510] = uint8_t(crc >> 8);
+    s[511] = uint8_t(crc);
+    return true;
+}
+
+void put_name(std::vector<uint8_t> &out, const std::string &name) {
+    out.push_back(uint8_t(name.size()));
+    out.push_back(uint8_t(name.size() >> 8));
+    out.insert(out.end(), name.begin(), name.end());
+}
+
+} // namespace
+
+bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vector<uint8_t> *out,
+           Counts *counts, std::string *error) {
+    out->clear();
+    *counts = Counts();
+    for (const auto &load : inputs.loads) {
+        out->push_back(LOAD);
+        put_u32(*out, load.second);
+        put_u32(*out, 0);
+        put_name(*out, load.first);
+    }
+
+    bool bulk_pending = false; // the last request asks for a bulk reply
+    uint32_t run_bytes = 0;    // of the current run of bulk reads
+    int saved_files = 0;
+    auto end_run = [&] {
+        if (inputs.save_bulk_runs && run_bytes > 0) {
+            out->push_back(SAVE);
+            put_u32(*out, run_bytes);
+            put_u32(*out, 0);
+            put_name(*out, "saved_" + std::to_string(saved_files++) + ".bin");
+            counts->saved_bytes += run_bytes;
+        }
+        run_bytes = 0;
+    };
+
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const std::string &line = trace[i];
+        if (starts_with(line, "read ")) {
+            unsigned long offset = 0, len = 0;
+            if (std::sscanf(line.c_str(), "read off=%lu len=%lu", &offset, &len) != 2) {
+                *error = "cannot read trace line: " + line;
+                return false;
+            }
+            uint32_t dest = NO_DEST;
+            if (bulk_pending) {
+                if (run_bytes + len > BUFFER_SIZE) {
+                    *error = "a run of bulk reads longer than the buffer";
+                    return false;
+                }
+                dest = run_bytes;
+                run_bytes += uint32_t(len);
+            }
+            bulk_pending = false;
+            out->push_back(REPLY);
+            put_u32(*out, uint32_t(offset));
+            put_u32(*out, uint32_t(len));
+            put_u32(*out, dest);
+            ++counts->replies;
+            continue;
+        }
+        unsigned long length = 0, sectors = 0;
+        if (std::sscanf(line.c_str(), "write len=%lu sectors=%lu", &length, &sectors) != 2 ||
+            length != sectors * SECTOR || sectors == 0 || i + sectors >= trace.size()) {
+            *error = "cannot read trace line: " + line;
+            return false;
+        }
+        std::vector<uint8_t> block(length, 0);
+        Command first;
+        for (unsigned long k = 0; k < sectors; ++k) {
+            Command c;
+            const std::string &sector_line = trace[i + 1 + k];
+            if (!parse_command(sector_line, &c)) {
+                *error = "not an executed sector: " + sector_line;
+                return false;
+            }
+            if (!encode(c, inputs, block.data() + k * SECTOR, error))
+                return false;
+            if (k == 0)
+                first = c;
+        }
+        i += sectors;
+
+        const uint32_t len = first.fields["len"];
+        const bool bulk = sectors == 1 && ((first.code == 0x1403 && len == ROM_CHUNK) ||
+                                           (first.code == 0x0F09 && len == SRAM_CHUNK));
+        if (!bulk)
+            end_run();
+        bulk_pending = bulk;
+        counts->rom_reads += first.code == 0x1403 && len == ROM_CHUNK;
+        counts->sram_reads += first.code == 0x0F09;
+        counts->program_writes += first.code == 0x1405;
+        counts->sram_writes += first.code == 0x0F0A;
+        ++counts->requests;
+        out->push_back(REQUEST);
+        put_u32(*out, uint32_t(length));
+        out->insert(out->end(), block.begin(), block.end());
+    }
+    end_run();
+    return true;
+}
+
+} // namespace plan

@@ -1,0 +1,228 @@
+#include "bench/support/bench_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace bench {
+
+namespace {
+
+std::vector<char *> c_argv(std::vector<std::string> &argv) {
+    std::vector<char *> args;
+    for (std::string &a : argv)
+        args.push_back(&a[0]);
+    args.push_back(nullptr);
+    return args;
+}
+
+bool spawn(std::vector<std::string> argv, const std::string &output, pid_t *pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char *> args = c_argv(argv);
+    const int rc = posix_spawn(pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+}
+
+double seconds(const timeval &tv) {
+    return double(tv.tv_sec) + double(tv.tv_usec) / 1e6;
+}
+
+} // namespace
+
+Devsim::~Devsim() {
+    stop();
+}
+
+bool Devsim::start(const std::string &program, const std::vector<std::string> &options,
+                   bool trace) {
+    stop();
+    char pattern[] = "/tmp/vantle-bench-sim-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        error_ = "mkdtemp failed";
+        return false;
+    }
+    base_ = pattern;
+    mountpoint_ = base_ + "/mnt";
+    ready_ = base_ + "/ready";
+    log_ = base_ + "/devsim.log";
+    trace_path_ = trace ? base_ + "/trace.log" : std::string();
+    ::mkdir(mountpoint_.c_str(), 0755);
+
+    std::vector<std::string> argv = {program, mountpoint_, "--ready-file", ready_,
+                                     "--exit-with-parent"};
+    if (trace) {
+        argv.push_back("--trace");
+        argv.push_back(trace_path_);
+    }
+    argv.insert(argv.end(), options.begin(), options.end());
+    if (!spawn(argv, log_, &pid_)) {
+        pid_ = -1;
+        error_ = "cannot start " + program;
+        return false;
+    }
+    for (int i = 0; i < 1000; ++i) {
+        struct stat st;
+        if (::stat(ready_.c_str(), &st) == 0)
+            return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream log(log_);
+    error_ = "vantle-devsim did not mount: " +
+             std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    stop();
+    return false;
+}
+
+void Devsim::stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (!base_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(base_, ignored);
+        base_.clear();
+    }
+}
+
+ChildRun run_child(const std::vector<std::string> &argv, const std::string &output) {
+    ChildRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (!spawn(argv, output, &pid))
+        return run;
+    int status = 0;
+    struct rusage usage = {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    run.wall_s = wall.count();
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.ok = run.exit_status == 0;
+    run.user_s = seconds(usage.ru_utime);
+    run.sys_s = seconds(usage.ru_stime);
+    run.max_rss_kb = usage.ru_maxrss;
+    return run;
+}
+
+ScratchDir::ScratchDir(const char *tag, bool keep) : keep_(keep) {
+    struct stat st;
+    const bool shm =
+        ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    std::string pattern =
+        std::string(shm ? "/dev/shm" : "/tmp") + "/vantle-bench-" + tag + "-XXXXXX";
+    if (::mkdtemp(&pattern[0]))
+        path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    if (keep_)
+        std::fprintf(stderr, "kept %s\n", path_.c_str());
+    else if (!path_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+}
+
+double median(std::vector<double> values) {
+    return percentile(std::move(values), 0.5);
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const double at = p * double(values.size() - 1);
+    const size_t low = size_t(at);
+    const size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - double(low));
+}
+
+bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+bool read_file(const std::string &path, std::vector<uint8_t> *bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::vector<std::string> read_lines(const std::string &path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<uint8_t> pseudo_random_bytes(size_t length, uint32_t seed) {
+    std::vector<uint8_t> bytes(length);
+    uint32_t x = seed ? seed : 1;
+    for (uint8_t &b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = uint8_t(x >> 24);
+    }
+    return bytes;
+}
+
+void report(const std::string &figure, const std::string &measured, const std::string &target,
+            bool met) {
+    std::printf("FIGURE\t%s\t%s\t%s\t%s\n", figure.c_str(), measured.c_str(), target.c_str(),
+                met ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+void report_value(const std::string &figure, const std::string &measured) {
+    std::printf("FIGURE\t%s\t%s\t-\t-\n", figure.c_str(), measured.c_str());
+    std::fflush(stdout);
+}
+
+void report_failure(const std::string &figure, const std::string &target, const std::string &why) {
+    std::fprintf(stderr, "%s: %s\n", figure.c_str(), why.c_str());
+    std::printf("FIGURE\t%s\t-\t%s\tFAILED (%s)\n", figure.c_str(), target.c_str(), why.c_str());
+    std::fflush(stdout);
+}
+
+std::string format(const char *fmt, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    return buffer;
+}
+
+} // namespace bench

@@ -1,0 +1,87 @@
+// What the benchmark programs share: a vantle-devsim mount of their own, child processes timed
+// from spawn to exit, and the statistics every figure is reported with.
+//
+// Every program prints its figures as lines that bench/run gathers into one table:
+//   FIGURE<TAB>name<TAB>measured<TAB>target<TAB>verdict
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace bench {
+
+// vantle-devsim on a fresh temporary mount point, taken down by the destructor.
+class Devsim {
+public:
+    Devsim() = default;
+    ~Devsim();
+    Devsim(const Devsim &) = delete;
+    Devsim &operator=(const Devsim &) = delete;
+
+    // `trace` adds --trace to a file in the temporary directory. False (with error()) when the
+    // mount did not come up within 10 s.
+    bool start(const std::string &program, const std::vector<std::string> &options, bool trace);
+    void stop();
+
+    const std::string &mountpoint() const { return mountpoint_; }
+    const std::string &trace_path() const { return trace_path_; }
+    const std::string &error() const { return error_; }
+
+private:
+    std::string base_, mountpoint_, ready_, trace_path_, log_;
+    pid_t pid_ = -1;
+    std::string error_;
+};
+
+struct ChildRun {
+    bool ok = false; // exited with status 0
+    int exit_status = -1;
+    double wall_s = 0;
+    double user_s = 0;
+    double sys_s = 0;
+    long max_rss_kb = 0;
+};
+
+// Runs `argv` with stdout and stderr sent to `output` ("/dev/null" unless a file is given) and
+// waits for it; the wall time runs from just before the spawn to the reaped exit.
+ChildRun run_child(const std::vector<std::string> &argv, const std::string &output = "/dev/null");
+
+// A fresh directory, removed with everything in it by the destructor unless `keep` (then its
+// path goes to stderr). It lies in /dev/shm where there is one: files written there cost memory
+// copies only, so the disk's writeback of one run's files does not land on a later run's time.
+class ScratchDir {
+public:
+    explicit ScratchDir(const char *tag, bool keep = false);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+    bool keep_;
+};
+
+double median(std::vector<double> values);
+double percentile(std::vector<double> values, double p);
+
+bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
+bool read_file(const std::string &path, std::vector<uint8_t> *bytes);
+std::vector<std::string> read_lines(const std::string &path);
+// Deterministic filler for ROM images, map and save files.
+std::vector<uint8_t> pseudo_random_bytes(size_t length, uint32_t seed);
+
+// One row of the table; `met` decides the verdict column.
+void report(const std::string &figure, const std::string &measured, const std::string &target,
+            bool met);
+// A row that has no target, only a value to show.
+void report_value(const std::string &figure, const std::string &measured);
+// A figure that could not be measured: it shows in the table as FAILED, never as a number.
+void report_failure(const std::string &figure, const std::string &target, const std::string &why);
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace bench
