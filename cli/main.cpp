@@ -125,12 +125,16 @@ int main(int argc, char *argv[]) {
     }
 
     const bool colour = isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR");
-    ConsolePrinter printer(stdout, colour, isatty(STDERR_FILENO) ? stderr : nullptr);
+    const bool progress_bar = isatty(STDERR_FILENO);
+    ConsolePrinter printer(stdout, colour, progress_bar ? stderr : nullptr);
     int verdict = -1;
     QObject::connect(worker, &DumpThread::msg, &printer, &ConsolePrinter::print_msg);
     QObject::connect(worker, &DumpThread::ok, &printer, &ConsolePrinter::print_ok);
     QObject::connect(worker, &DumpThread::err, &printer, &ConsolePrinter::print_err);
-    QObject::connect(worker, &DumpThread::set_progress, &printer, &ConsolePrinter::progress);
+    // Every chunk reports progress; with no bar to draw, delivering it would only wake this
+    // thread 512 times a dump for nothing.
+    if (progress_bar)
+        QObject::connect(worker, &DumpThread::set_progress, &printer, &ConsolePrinter::progress);
     QObject::connect(worker, &DumpThread::error, &printer, [&](int err) {
         verdict = err;
         printer.print_verdict(err);
