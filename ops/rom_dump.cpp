@@ -6,6 +6,7 @@
 #include "link/transport.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/menu_directory.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,29 +23,14 @@ constexpr uint32_t MENU_SIGNATURE_LENGTH = sizeof MENU_SIGNATURE - 1;
 
 constexpr uint32_t MENU_DIRECTORY = 0xC60000;
 constexpr uint32_t MENU_SLOT_STRIDE = 0x2000;
-constexpr int MENU_SLOTS = 7;
 constexpr uint32_t SLOT_START = 1;
 constexpr uint32_t SLOT_SIZE = 3;
 constexpr uint32_t SLOT_SAVE = 5;
 
-constexpr unsigned FIRST_ROM_BANK = 0xC0;
-constexpr unsigned LAST_ROM_BANK = 0xFF;
-constexpr unsigned BANKS_PER_START_SLOT = 8; // 512 KB steps
-constexpr int KB_PER_SIZE_UNIT = 128;
-constexpr int KB_PER_BANK = 64;
-// The menu program's own entry: its size byte is not trusted, the menu is always 512 KB.
-constexpr int MENU_ENTRY_KB = 512;
 // A dump of the whole cassette keeps the chosen name: there is nothing to tell it apart from.
 constexpr int WHOLE_CASSETTE_KB = 4096;
 
 constexpr uint32_t DUMP_CHUNK = READ_CHUNK;
-
-// How much of the cassette lies from `first_bank` to its end, in KB; 0 outside the ROM.
-int readable_kb(unsigned first_bank) {
-    if (first_bank < FIRST_ROM_BANK || first_bank > LAST_ROM_BANK)
-        return 0;
-    return int(LAST_ROM_BANK + 1 - first_bank) * KB_PER_BANK;
-}
 
 // "cart.sfc", "cart.smc", "cart.bin" -> "cart"; names without a three-letter ending stay.
 QByteArray base_name(const QByteArray &path) {
@@ -82,7 +68,7 @@ void DumpThread::dump_4mb() {
     flash_reset(CHIP0);
     flash_reset(CHIP1);
     const QByteArray name = QFile::encodeName(file_name);
-    emit error(dump_rom(name.constData(), FIRST_ROM_BANK, WHOLE_CASSETTE_KB) ? 1 : 0);
+    emit error(dump_rom(name.constData(), menu::FIRST_ROM_BANK, WHOLE_CASSETTE_KB) ? 1 : 0);
 }
 
 void DumpThread::dump_all() {
@@ -107,20 +93,18 @@ void DumpThread::dump_all() {
         return;
     }
 
-    // An entry counts when its index is the next number; a slot that does not match is passed
-    // over, and a later one may still match.
-    int count = 0;
-    for (int k = 0; k < MENU_SLOTS; ++k) {
+    // All 7 index bytes are read, whatever the first ones hold.
+    uint8_t index[menu::SLOTS];
+    for (int k = 0; k < menu::SLOTS; ++k) {
         bool ok = false;
-        const uint8_t index = cassette_read_byte(MENU_DIRECTORY + k * MENU_SLOT_STRIDE, &ok);
+        index[k] = cassette_read_byte(MENU_DIRECTORY + k * MENU_SLOT_STRIDE, &ok);
         if (!ok) {
             emit err(no_answer);
             emit error(0);
             return;
         }
-        if (index == count)
-            ++count;
     }
+    const int count = menu::count_entries(index);
     emit msg(tr("Find %1 games.").arg(count - 1));
     if (count == 0) {
         emit error(1);
@@ -138,10 +122,9 @@ void DumpThread::dump_all() {
             emit error(0);
             return;
         }
-        const unsigned bank = FIRST_ROM_BANK + BANKS_PER_START_SLOT * start_slot;
-        const int size_kb = KB_PER_SIZE_UNIT * size_units;
-        emit msg(tr("Game %1 address: %2").arg(i).arg(bank));
-        emit msg(tr("Game %1 size: %2").arg(i).arg(size_kb));
+        const menu::EntryPlan plan = menu::plan_entry(i, start_slot, size_units);
+        emit msg(tr("Game %1 address: %2").arg(i).arg(plan.bank));
+        emit msg(tr("Game %1 size: %2").arg(i).arg(plan.size_kb));
         const uint8_t save = cassette_read_byte(entry + SLOT_SAVE, &ok_save);
         if (!ok_save) {
             emit err(no_answer);
@@ -151,26 +134,21 @@ void DumpThread::dump_all() {
         emit msg(tr("Game %1 save: %2").arg(i).arg(save >> 3));
         emit msg(QString());
 
-        int dump_kb = i == 0 ? MENU_ENTRY_KB : size_kb;
-        // The directory is the cassette's own data: an entry that points past the ROM is read
-        // only as far as the ROM goes, never past bank 0xFF or the transfer buffer.
-        const int available = readable_kb(bank);
-        if (available == 0) {
+        if (plan.outside) {
             emit err(tr("Game %1 starts past the end of the cassette (bank %2); it is not dumped.")
                          .arg(i)
-                         .arg(bank));
+                         .arg(plan.bank));
             continue;
         }
-        if (dump_kb > available) {
+        if (plan.clamped) {
             emit err(tr("Game %1 reaches past the end of the cassette; only its first %2 KB are "
                         "dumped.")
                          .arg(i)
-                         .arg(available));
-            dump_kb = available;
+                         .arg(plan.dump_kb));
         }
         // The later entries would fail the same way (device gone, directory not writable):
         // the first failure ends the run.
-        if (!dump_rom(base.constData(), bank, dump_kb)) {
+        if (!dump_rom(base.constData(), plan.bank, plan.dump_kb)) {
             emit error(0);
             return;
         }
@@ -183,7 +161,7 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb) {
     emit set_progress(0, 1);
 
     size_kb = std::max(size_kb, 0);
-    if (size_kb > readable_kb(first_bank)) {
+    if (size_kb > menu::readable_kb(first_bank)) {
         // Callers keep within the cassette; this guards the buffer should one ever not.
         emit err(tr("Cannot dump %1 KB from bank %2: that reaches past the end of the cassette.")
                      .arg(size_kb)
@@ -208,10 +186,13 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb) {
     }
     emit msg(tr("Dump rom success."));
 
-    const uint32_t crc = compute_crc32(transfer_buffer, length);
+    // The CRC-32 serves only to name the file; a whole-cassette dump keeps the chosen name, so
+    // its 4 MB are not summed for nothing.
     QByteArray path = name;
-    if (size_kb != WHOLE_CASSETTE_KB)
+    if (size_kb != WHOLE_CASSETTE_KB) {
+        const uint32_t crc = compute_crc32(transfer_buffer, length);
         path += '_' + QByteArray::number(crc, 16).rightJustified(8, '0') + ".sfc";
+    }
 
     const uint32_t written = write_host_file(path.constData(), transfer_buffer, length);
     if (!saved(path.constData(), length, written)) {
