@@ -131,11 +131,16 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         }
     } else {
         const size_t rounded = (length + DIRECT_BLOCK - 1) / DIRECT_BLOCK * DIRECT_BLOCK;
-        uint8_t *area = staging(rounded);
+        // A bulk reply goes straight into a caller's buffer that O_DIRECT takes as it is: no
+        // copy, and the kernel fills fresh pages instead of memcpy faulting them in one by one.
+        const bool in_place =
+            rounded == length && reinterpret_cast<uintptr_t>(buffer) % DIRECT_ALIGN == 0;
+        uint8_t *area = in_place ? buffer : staging(rounded);
         const ssize_t n = area ? pread_retry(fd, area, rounded, position) : -1;
         if (n > 0) {
             result = static_cast<uint32_t>(n) < length ? static_cast<uint32_t>(n) : length;
-            std::memcpy(buffer, area, result);
+            if (!in_place)
+                std::memcpy(buffer, area, result);
         }
     }
     ::close(fd);

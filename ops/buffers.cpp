@@ -1,4 +1,5 @@
 #include "ops/buffers.h"
 
-uint8_t transfer_buffer[TRANSFER_BUFFER_SIZE] = {};
-uint8_t readback_buffer[READBACK_BUFFER_SIZE] = {};
+// Page-aligned, so that bulk replies can be read into them directly (O_DIRECT).
+alignas(4096) uint8_t transfer_buffer[TRANSFER_BUFFER_SIZE] = {};
+alignas(4096) uint8_t readback_buffer[READBACK_BUFFER_SIZE] = {};
