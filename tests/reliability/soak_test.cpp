@@ -11,6 +11,19 @@ using cassette_files::pattern;
 using cassette_files::read_file;
 using cassette_files::write_file;
 
+// AddressSanitizer keeps freed memory in quarantine (256 MB by default), so resident memory
+// grows under it by design; in that build LeakSanitizer looks for leaks instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTLE_RSS_IS_MEANINGFUL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTLE_RSS_IS_MEANINGFUL 0
+#endif
+#endif
+#ifndef VANTLE_RSS_IS_MEANINGFUL
+#define VANTLE_RSS_IS_MEANINGFUL 1
+#endif
+
 namespace {
 
 constexpr int CYCLES = 40; // five operations each
@@ -96,8 +109,10 @@ TEST(Soak, TwoHundredOperationsKeepWorkingWithoutGrowing) {
                    std::to_string(fds_before) + " -> " + std::to_string(fds_after));
     RecordProperty("vm_rss_kb", std::to_string(rss_before) + " -> " + std::to_string(rss_after));
     EXPECT_EQ(fds_after, fds_before) << "open file descriptors grew";
-    EXPECT_LE(rss_after, rss_before + RSS_MARGIN_KB)
-        << "resident memory grew from " << rss_before << " kB to " << rss_after << " kB";
+    if (VANTLE_RSS_IS_MEANINGFUL) {
+        EXPECT_LE(rss_after, rss_before + RSS_MARGIN_KB)
+            << "resident memory grew from " << rss_before << " kB to " << rss_after << " kB";
+    }
 }
 
 } // namespace
