@@ -38,6 +38,8 @@ BENCHMARK(BM_compute_crc32)->Arg(8192)->Arg(4 << 20);
 // Passes everything to the console and keeps the median rows for the table.
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
+    // Without colour: its escape codes would end up in front of the FIGURE lines.
+    MedianCollector() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {

@@ -178,6 +178,7 @@ int main(int argc, char **argv) {
         ratio.push_back(l / b);
     }
     std::free(reply);
+    const double median_ratio = percentile(ratio, 0.5);
 
     std::printf("%d rounds of %d pairs each, %u cores\n", rounds, pairs,
                 std::thread::hardware_concurrency());
@@ -190,6 +191,11 @@ int main(int argc, char **argv) {
                 percentile(link_ns, 0.9) / 1000);
     std::printf("ratio link / bare, median of rounds: %.3f (p10 %.3f, p90 %.3f; target <= 1.10)\n",
                 percentile(ratio, 0.5), percentile(ratio, 0.1), percentile(ratio, 0.9));
+    // The row bench/run puts in its table.
+    std::printf("FIGURE\tone request: send_command + read_reply / bare calls\t%.3f (%.1f us / "
+                "%.1f us)\t<= 1.10\t%s\n",
+                median_ratio, percentile(link_ns, 0.5) / 1000, percentile(bare_ns, 0.5) / 1000,
+                median_ratio <= 1.10 ? "met" : "MISSED");
     platform::set_drive_override({});
     return 0;
 }

@@ -224,19 +224,24 @@ void report_ratio(const Operation &op, const Measured &m) {
                   target, ratio <= 1.15);
 }
 
-// The client's own work in a Dump 4MB, timed in this process with the client's functions:
-// stamping and CRC-16 of every request sector, the copy of every reply out of the aligned
-// staging area, and the CRC-32 of the 4 MB image. Everything else the client does is a system
-// call (counted in the replay too) or the Qt start-up and signal traffic (in the CPU figure).
+// The client's own work in a Dump 4MB, timed in this process with the client's functions on
+// the request sequence of the recorded run:
+//  - every command sector is stamped and gets its CRC-16 (sector_crc16);
+//  - every reply that is not a bulk chunk is read into the aligned staging area and copied out
+//    (at most 1024 bytes each);
+//  - the 8192-byte chunks are read straight into the page-aligned transfer buffer: no copy;
+//  - no CRC-32: a 4 MB dump keeps the chosen name, and the CRC-32 only names files.
+// Everything else the client does is a system call (made by the replay too), or Qt's start-up
+// and signal traffic, which the CPU row shows.
 double own_work_seconds(const plan::Counts &counts, int reps) {
-    std::vector<uint8_t> image(ROM_SIZE, 0x5A);
     std::vector<uint8_t> staging(8192, 0xA5);
+    uint8_t reply[1024];
     uint8_t sector[SECTOR_SIZE];
     std::vector<double> times;
     uint32_t sink = 0;
     for (int rep = 0; rep < reps; ++rep) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < counts.requests; ++i) {
+        for (int i = 0; i < counts.sectors; ++i) {
             std::memset(sector, 0, sizeof sector);
             sector[1] = 0x14;
             sector[2] = 0x03;
@@ -247,11 +252,10 @@ double own_work_seconds(const plan::Counts &counts, int reps) {
             sector[511] = uint8_t(crc);
             sink += sector[511];
         }
-        for (int i = 0; i < counts.rom_reads; ++i)
-            std::memcpy(image.data() + size_t(i) * 8192, staging.data(), 8192);
-        for (int i = counts.rom_reads; i < counts.replies; ++i)
-            std::memcpy(image.data(), staging.data(), 1024);
-        sink += compute_crc32(image.data(), ROM_SIZE);
+        for (int i = counts.rom_reads; i < counts.replies; ++i) {
+            std::memcpy(reply, staging.data() + (i % 7) * 1024, sizeof reply);
+            sink += reply[i % sizeof reply];
+        }
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         times.push_back(spent.count());
         staging[rep % 8192] ^= uint8_t(sink);
@@ -453,8 +457,10 @@ int main(int argc, char **argv) {
         const double own = own_work_seconds(dump4.counts, rounds);
         const double own_share = own / bench::median(dump4.cli_s);
         bench::report("client's own work (CRC, copies) in Dump 4MB",
-                      format("%.1f%% of wall (%.2f ms)", own_share * 100, own * 1e3), "<= 5%",
-                      own_share <= 0.05);
+                      format("%.1f%% of wall (%.2f ms: CRC-16 of %d sectors, %d reply copies)",
+                             own_share * 100, own * 1e3, dump4.counts.sectors,
+                             dump4.counts.replies - dump4.counts.rom_reads),
+                      "<= 5%", own_share <= 0.05);
     } else {
         bench::report_failure("client CPU in Dump 4MB", "-", dump4.error);
     }

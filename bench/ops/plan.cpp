@@ -238,6 +238,7 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
         counts->program_writes += first.code == 0x1405;
         counts->sram_writes += first.code == 0x0F0A;
         ++counts->requests;
+        counts->sectors += int(sectors);
         out->push_back(REQUEST);
         put_u32(*out, uint32_t(length));
         out->insert(out->end(), block.begin(), block.end());

@@ -56,6 +56,7 @@ struct Inputs {
 
 struct Counts {
     int requests = 0;       // CMD.CMD writes
+    int sectors = 0;        // command sectors in them
     int replies = 0;        // T-DRIVER.DMP reads, the identity read included
     int rom_reads = 0;      // 14 03 with 8192 bytes
     int program_writes = 0; // CMD.CMD writes made of 14 05 sectors

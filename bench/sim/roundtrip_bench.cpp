@@ -194,5 +194,10 @@ int main(int argc, char **argv) {
     std::printf("ratio with --trace / null fs, median of rounds: %.3f (p10 %.3f, p90 %.3f)\n",
                 percentile(ratio_traced, 0.5), percentile(ratio_traced, 0.1),
                 percentile(ratio_traced, 0.9));
+    // The row bench/run puts in its table.
+    std::printf("FIGURE\tsimulator round trip: vantle-devsim / null FUSE fs\t%.3f (%.1f us / %.1f "
+                "us)\t<= 1.2\t%s\n",
+                percentile(ratio, 0.5), percentile(times[1], 0.5) / 1000,
+                percentile(times[0], 0.5) / 1000, percentile(ratio, 0.5) <= 1.2 ? "met" : "MISSED");
     return 0;
 }
