@@ -13,27 +13,48 @@ namespace {
 constexpr uint8_t SECTOR_MARK = 'Z';
 constexpr uint16_t CRC16_POLY = 0x1021;
 
-constexpr std::array<uint16_t, 256> make_crc16_table() {
-    std::array<uint16_t, 256> table{};
+// Slicing by 8: TABLES[k][b] is the CRC register after byte b followed by k zero bytes, so
+// eight bytes cost eight independent lookups instead of a chain of eight dependent ones. A
+// 64 KB programming block is 171 sectors; byte by byte, their CRCs took longer than the
+// request's own round trip.
+constexpr int SLICES = 8;
+using Crc16Tables = std::array<std::array<uint16_t, 256>, SLICES>;
+
+constexpr Crc16Tables make_crc16_tables() {
+    Crc16Tables tables{};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t crc = static_cast<uint16_t>(i << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ CRC16_POLY : crc << 1);
-        table[i] = crc;
+        tables[0][i] = crc;
     }
-    return table;
+    for (int k = 1; k < SLICES; ++k) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const uint16_t prev = tables[k - 1][i];
+            tables[k][i] = static_cast<uint16_t>((prev << 8) ^ tables[0][prev >> 8]);
+        }
+    }
+    return tables;
 }
 
-constexpr std::array<uint16_t, 256> CRC16_TABLE = make_crc16_table();
-static_assert(CRC16_TABLE[1] == 0x1021, "CRC-16/XMODEM table");
-static_assert(CRC16_TABLE[255] == 0x1EF0, "CRC-16/XMODEM table");
+constexpr Crc16Tables CRC16_TABLES = make_crc16_tables();
+static_assert(CRC16_TABLES[0][1] == 0x1021, "CRC-16/XMODEM table");
+static_assert(CRC16_TABLES[0][255] == 0x1EF0, "CRC-16/XMODEM table");
 
 } // namespace
 
 uint16_t sector_crc16(const uint8_t *sector) {
+    const auto &t = CRC16_TABLES;
     uint16_t crc = 0;
-    for (uint32_t i = 0; i < SECTOR_CRC_SPAN; ++i)
-        crc = static_cast<uint16_t>((crc << 8) ^ CRC16_TABLE[(crc >> 8) ^ sector[i]]);
+    uint32_t i = 0;
+    for (; i + SLICES <= SECTOR_CRC_SPAN; i += SLICES) {
+        const uint8_t *p = sector + i;
+        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^
+                                    t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+                                    t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; i < SECTOR_CRC_SPAN; ++i)
+        crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ sector[i]]);
     return crc;
 }
 
