@@ -2,7 +2,7 @@
 // the same system calls with nothing around them; the requests each operation makes; how Dump
 // All grows with the size of what it reads; the client's CPU and memory.
 //
-//   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep]
+//   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus]
 //
 // --rounds: timing rounds per figure (default 11). --only: just the operation figure named
 // (e.g. "Dump 4MB"), for profiling. --keep: leave the work directories (plan, traces, files)
@@ -19,6 +19,14 @@
 //     shared with builds and tests, which slow whole stretches of runs by several times their
 //     length; each side's fastest run of the round stands for the round. The ratio is taken per
 //     round, then the median over the rounds.
+//
+// Everything runs on one CPU (--all-cpus lifts that): the simulator and the program it serves
+// then hand each request over on one core. Across the two virtual CPUs of the machine this was
+// measured on, each hand-over was a cross-CPU wake-up whose latency, under other sessions'
+// builds, went from microseconds to milliseconds for whole stretches of runs, and hit the
+// bare replay's tight request loop many times harder than the client's (35 ms runs taking
+// 550 ms). On one core the client's second thread also competes with the simulator, so its
+// cost shows in full.
 //
 // The simulator runs with its default options: the port is unlocked, writing is enabled by the
 // first port command and an erase is ready at the first status poll, so no operation makes any
@@ -68,7 +76,9 @@ struct Measured {
     std::string error;
     plan::Counts counts;
     std::vector<double> cli_s, replay_s, ratio; // per round
-    std::vector<double> cpu_s, cpu_share;       // per vantle-cli run
+    // Per round: each program's start-up alone, and the ratio with it taken off both sides.
+    std::vector<double> cli_start_s, replay_start_s, ratio_after_start;
+    std::vector<double> cpu_s, cpu_share; // per vantle-cli run
     std::vector<long> rss_kb;
 };
 
@@ -176,6 +186,13 @@ Measured measure(const Operation &op, int rounds) {
     const std::vector<std::string> cli = cli_argv(sim.mountpoint(), op.command(work.file("cli")));
     const std::vector<std::string> replay = {replay_path, plan_path, sim.mountpoint(),
                                              work.file("replay")};
+    // What starting each program costs by itself: vantle-cli loading Qt and parsing its
+    // options (--version), vantle-replay with nothing to replay.
+    const std::string empty_plan = work.file("empty.plan");
+    bench::write_file(empty_plan, {});
+    const std::vector<std::string> cli_start = {cli_path, "--version"};
+    const std::vector<std::string> replay_start = {replay_path, empty_plan, sim.mountpoint(),
+                                                   work.file("replay")};
     bench::run_child(cli); // warm-up: page cache, the simulator's first touches
     const double replay_s = bench::run_child(replay).wall_s;
     const int runs = std::max(RUNS_PER_ROUND,
@@ -201,9 +218,17 @@ Measured measure(const Operation &op, int rounds) {
             m.cpu_s.push_back(c.user_s + c.sys_s);
             m.rss_kb.push_back(c.max_rss_kb);
         }
+        double cli_start_s = 1e9, replay_start_s = 1e9;
+        for (int run = 0; run < runs; ++run) {
+            cli_start_s = std::min(cli_start_s, bench::run_child(cli_start).wall_s);
+            replay_start_s = std::min(replay_start_s, bench::run_child(replay_start).wall_s);
+        }
         m.cli_s.push_back(best_cli);
         m.replay_s.push_back(best_replay);
         m.ratio.push_back(best_cli / best_replay);
+        m.cli_start_s.push_back(cli_start_s);
+        m.replay_start_s.push_back(replay_start_s);
+        m.ratio_after_start.push_back((best_cli - cli_start_s) / (best_replay - replay_start_s));
     }
     m.ok = true;
     return m;
@@ -219,8 +244,10 @@ void report_ratio(const Operation &op, const Measured &m) {
     std::fprintf(stderr, "%s: ratio p10 %.3f, p90 %.3f over %zu rounds\n", op.figure.c_str(),
                  bench::percentile(m.ratio, 0.1), bench::percentile(m.ratio, 0.9), m.ratio.size());
     bench::report(op.figure + ": vantle-cli / replay",
-                  format("%.3f (%.1f ms / %.1f ms)", ratio, bench::median(m.cli_s) * 1e3,
-                         bench::median(m.replay_s) * 1e3),
+                  format("%.3f (%.1f ms / %.1f ms; start-up %.1f / %.1f ms, without it %.3f)",
+                         ratio, bench::median(m.cli_s) * 1e3, bench::median(m.replay_s) * 1e3,
+                         bench::median(m.cli_start_s) * 1e3, bench::median(m.replay_start_s) * 1e3,
+                         bench::median(m.ratio_after_start)),
                   target, ratio <= 1.15);
 }
 
@@ -387,6 +414,7 @@ void growth(int rounds) {
 int main(int argc, char **argv) {
     int rounds = 11;
     std::string only;
+    bool all_cpus = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
@@ -394,10 +422,22 @@ int main(int argc, char **argv) {
             only = argv[++i];
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep_work = true;
+        } else if (std::strcmp(argv[i], "--all-cpus") == 0) {
+            all_cpus = true;
         } else {
-            std::fprintf(stderr, "usage: vantle-bench-ops [--rounds N] [--only FIGURE] [--keep]\n");
+            std::fprintf(
+                stderr,
+                "usage: vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus]\n");
             return 2;
         }
+    }
+
+    if (!all_cpus) {
+        const int cpu = bench::pin_to_one_cpu();
+        if (cpu < 0)
+            std::fprintf(stderr, "could not bind to one CPU; running on all\n");
+        else
+            std::fprintf(stderr, "bound to CPU %d\n", cpu);
     }
 
     if (!only.empty()) {

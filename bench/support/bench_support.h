@@ -65,6 +65,10 @@ private:
     bool keep_;
 };
 
+// Binds this process, and so every process it starts, to the last CPU it may run on; that CPU,
+// or -1 when binding failed.
+int pin_to_one_cpu();
+
 double median(std::vector<double> values);
 double percentile(std::vector<double> values, double p);
 
