@@ -2,11 +2,12 @@
 // the same system calls with nothing around them; the requests each operation makes; how Dump
 // All grows with the size of what it reads; the client's CPU and memory.
 //
-//   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus]
+//   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus] [--cli PATH]
 //
 // --rounds: timing rounds per figure (default 11). --only: just the operation figure named
 // (e.g. "Dump 4MB"), for profiling. --keep: leave the work directories (plan, traces, files)
-// behind and name them, so that a profiler can be pointed at the same runs.
+// behind and name them, so that a profiler can be pointed at the same runs. --cli: measure
+// another build of vantle-cli (an older commit, say) against the same replay.
 //
 // How a figure is taken:
 //  1. vantle-cli runs once against a traced simulator; its trace is the request sequence.
@@ -50,7 +51,7 @@ namespace {
 using bench::format;
 
 const std::string devsim_path = VANTLE_DEVSIM_PATH;
-const std::string cli_path = VANTLE_CLI_PATH;
+std::string cli_path = VANTLE_CLI_PATH;
 const std::string replay_path = VANTLE_REPLAY_PATH;
 bool keep_work = false;
 constexpr int RUNS_PER_ROUND = 3;
@@ -424,10 +425,13 @@ int main(int argc, char **argv) {
             keep_work = true;
         } else if (std::strcmp(argv[i], "--all-cpus") == 0) {
             all_cpus = true;
+        } else if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
+            cli_path = argv[++i];
         } else {
             std::fprintf(
                 stderr,
-                "usage: vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus]\n");
+                "usage: vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus] "
+                "[--cli PATH]\n");
             return 2;
         }
     }
@@ -489,11 +493,10 @@ int main(int argc, char **argv) {
     growth(rounds);
 
     if (dump4.ok) {
-        bench::report_value("client CPU (user+sys) in Dump 4MB",
-                            format("%.0f%% of wall (%.1f ms; fastest wall %.1f ms)",
-                                   bench::median(dump4.cpu_share) * 100,
+        bench::report_value("client CPU (user+sys of vantle-cli) in Dump 4MB",
+                            format("%.1f ms, %.0f%% of its wall time",
                                    bench::median(dump4.cpu_s) * 1e3,
-                                   bench::median(dump4.cli_s) * 1e3));
+                                   bench::median(dump4.cpu_share) * 100));
         const double own = own_work_seconds(dump4.counts, rounds);
         const double own_share = own / bench::median(dump4.cli_s);
         bench::report("client's own work (CRC, copies) in Dump 4MB",
