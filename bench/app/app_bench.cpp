@@ -5,7 +5,7 @@
 //                                     memory with LINES lines in the window
 //   vantle-bench-app latency [RUNS]   the longest gap of a 10 ms timer on the GUI thread while
 //                                     the window runs Dump 4MB and then Flash 4MB against
-//                                     vantle-devsim, RUNS times (default 3)
+//                                     vantle-devsim, RUNS times (default 5)
 //
 // Each mode runs in a process of its own, so that the memory figure holds only the window and
 // its log.
@@ -200,7 +200,7 @@ int main(int argc, char **argv) {
     if (mode == "log")
         return log_figures(count > 0 ? count : 100000);
     if (mode == "latency")
-        return latency_figure(count > 0 ? count : 3);
+        return latency_figure(count > 0 ? count : 5);
     std::fprintf(stderr, "usage: vantle-bench-app log [LINES] | latency [RUNS]\n");
     return 2;
 }
