@@ -358,4 +358,27 @@ TEST_F(WindowE2E, UpdateFromTheBootLoader) {
     EXPECT_EQ(device_identity_text(), "GEN_KVB05_FW316");
 }
 
+TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {
+    // Slow requests keep the dump going long enough to press Cancel part-way.
+    start_device({"--delay-ms", "5"});
+    const QString chosen = out_path("whole.bin");
+    set_file_dialog_hook([&](const FileDialogRequest &) { return chosen; });
+    const int first = gui.console->document()->blockCount();
+    QSignalSpy progress(gui.dump_thread, &DumpThread::set_progress);
+    gui.dump4mb_button->click();
+    ASSERT_TRUE(gui.cancel_button->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.size() >= 3; }, 60000));
+    gui.cancel_button->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui.init_button->isEnabled(); }, 60000));
+    const std::vector<Line> lines = run_lines(gui, first);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], (Line{QStringLiteral("Cancelled."), red}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+    EXPECT_FALSE(gui.cancel_button->isEnabled());
+    EXPECT_FALSE(QFile::exists(chosen));
+    // Well before the 513 progress steps of a whole dump.
+    EXPECT_LT(progress.size(), 100);
+}
+
 } // namespace
