@@ -83,6 +83,27 @@ uint32_t chunked_read(uint8_t group, uint8_t operation, uint32_t address, uint8_
     return received;
 }
 
+// Every sector of one request carries up to `per_sector` data bytes from byte 12 on; `fill`
+// writes a sector's own fields for its place `done` bytes into the data and its `chunk`.
+template <typename Fill>
+uint32_t multi_sector_write(uint8_t group, uint8_t operation, uint32_t per_sector,
+                            const uint8_t *data, uint32_t length, Fill fill) {
+    if (!data || length == 0)
+        return 0;
+    const uint32_t sectors = sectors_for(length, per_sector);
+    uint8_t *block = request_block(sectors);
+    for (uint32_t i = 0, done = 0; i < sectors; ++i) {
+        uint8_t *sector = block + size_t(i) * SECTOR_SIZE;
+        const uint32_t chunk = std::min(per_sector, length - done);
+        sector[1] = group;
+        sector[2] = operation;
+        fill(sector, done, chunk);
+        std::memcpy(sector + PAYLOAD_AT, data + done, chunk);
+        done += chunk;
+    }
+    return send_command(block, sectors * SECTOR_SIZE);
+}
+
 } // namespace
 
 /* 14 01, begin a cassette session: no arguments. */
@@ -117,23 +138,13 @@ uint32_t cassette_read(uint32_t address, uint8_t *buffer, uint32_t count) {
  * The bank stays put: callers keep one call within one 64 KB bank. */
 uint32_t cassette_program(uint8_t chip, uint8_t bank, uint16_t offset, const uint8_t *data,
                           uint32_t length) {
-    if (!data || length == 0)
-        return 0;
-    const uint32_t sectors = sectors_for(length, PROGRAM_DATA_PER_SECTOR);
-    uint8_t *block = request_block(sectors);
-    for (uint32_t i = 0, done = 0; i < sectors; ++i) {
-        uint8_t *sector = block + size_t(i) * SECTOR_SIZE;
-        const uint32_t chunk = std::min(PROGRAM_DATA_PER_SECTOR, length - done);
-        sector[1] = GROUP_CASSETTE;
-        sector[2] = CASSETTE_PROGRAM;
-        sector[3] = chip;
-        sector[4] = bank;
-        put16(sector + 6, offset + done);
-        put16(sector + 8, chunk);
-        std::memcpy(sector + PAYLOAD_AT, data + done, chunk);
-        done += chunk;
-    }
-    return send_command(block, sectors * SECTOR_SIZE);
+    return multi_sector_write(GROUP_CASSETTE, CASSETTE_PROGRAM, PROGRAM_DATA_PER_SECTOR, data,
+                              length, [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
+                                  sector[3] = chip;
+                                  sector[4] = bank;
+                                  put16(sector + 6, offset + done);
+                                  put16(sector + 8, chunk);
+                              });
 }
 
 /* 14 06, program a map area:
@@ -205,21 +216,11 @@ uint32_t bus_read_long(uint32_t address, uint8_t *buffer, uint32_t count) {
  * request:
  *   3 = 0 | 4-7 = address | 8-9 = length | 10-11 = 0 | 12-509 = data */
 uint32_t bus_write_long(uint32_t address, const uint8_t *data, uint32_t length) {
-    if (!data || length == 0)
-        return 0;
-    const uint32_t sectors = sectors_for(length, BUS_WRITE_DATA_PER_SECTOR);
-    uint8_t *block = request_block(sectors);
-    for (uint32_t i = 0, done = 0; i < sectors; ++i) {
-        uint8_t *sector = block + size_t(i) * SECTOR_SIZE;
-        const uint32_t chunk = std::min(BUS_WRITE_DATA_PER_SECTOR, length - done);
-        sector[1] = GROUP_BUS;
-        sector[2] = BUS_WRITE_LONG;
-        put32(sector + 4, address + done);
-        put16(sector + 8, chunk);
-        std::memcpy(sector + PAYLOAD_AT, data + done, chunk);
-        done += chunk;
-    }
-    return send_command(block, sectors * SECTOR_SIZE);
+    return multi_sector_write(GROUP_BUS, BUS_WRITE_LONG, BUS_WRITE_DATA_PER_SECTOR, data, length,
+                              [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
+                                  put32(sector + 4, address + done);
+                                  put16(sector + 8, chunk);
+                              });
 }
 
 /* F0 07, choose what the device starts next time:
@@ -281,19 +282,9 @@ uint16_t device_block_checksum(uint32_t address, bool *ok) {
 /* F0 E4, write the device's flash; one sector per 256 data bytes, all in one request:
  *   3-6 = 32-bit device address | 7-8 = length | 9-11 = 0 | 12.. = data */
 uint32_t device_write_data(uint32_t address, const uint8_t *data, uint32_t length) {
-    if (!data || length == 0)
-        return 0;
-    const uint32_t sectors = sectors_for(length, DEVICE_DATA_PER_SECTOR);
-    uint8_t *block = request_block(sectors);
-    for (uint32_t i = 0, done = 0; i < sectors; ++i) {
-        uint8_t *sector = block + size_t(i) * SECTOR_SIZE;
-        const uint32_t chunk = std::min(DEVICE_DATA_PER_SECTOR, length - done);
-        sector[1] = GROUP_DEVICE;
-        sector[2] = DEVICE_WRITE_DATA;
-        put32(sector + 3, address + done);
-        put16(sector + 7, chunk);
-        std::memcpy(sector + PAYLOAD_AT, data + done, chunk);
-        done += chunk;
-    }
-    return send_command(block, sectors * SECTOR_SIZE);
+    return multi_sector_write(GROUP_DEVICE, DEVICE_WRITE_DATA, DEVICE_DATA_PER_SECTOR, data, length,
+                              [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
+                                  put32(sector + 3, address + done);
+                                  put16(sector + 7, chunk);
+                              });
 }
