@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -66,6 +65,18 @@ std::vector<bool> operation_buttons(const Gui &gui) {
             gui.rsram_button->isEnabled()};
 }
 
+// The worker's progress as the window receives it: queued onto this thread, like the window's
+// own connection (QSignalSpy would record on the worker's thread).
+struct ProgressLog {
+    explicit ProgressLog(const Gui &gui) {
+        QObject::connect(
+            gui.dump_thread, &DumpThread::set_progress, &receiver,
+            [this](int done, int total) { steps.emplace_back(done, total); }, Qt::QueuedConnection);
+    }
+    QObject receiver;
+    std::vector<std::pair<int, int>> steps;
+};
+
 QByteArray read_file(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -106,7 +117,7 @@ protected:
         int asked = 0;
         set_file_dialog_hook([&](const FileDialogRequest &) { return answers.value(asked++); });
         const int first = gui.console->document()->blockCount();
-        QSignalSpy progress(gui.dump_thread, &DumpThread::set_progress);
+        const ProgressLog progress(gui);
         button->click();
         EXPECT_EQ(asked, answers.size());
         EXPECT_TRUE(gui.dump_thread->isRunning());
@@ -121,7 +132,8 @@ protected:
         EXPECT_EQ(gui.progress_bar->minimum(), 0);
         EXPECT_EQ(gui.progress_bar->maximum(), 1);
         EXPECT_EQ(gui.progress_bar->value(), 0);
-        last_progress = progress.isEmpty() ? QList<QVariant>() : progress.last();
+        last_progress =
+            progress.steps.empty() ? std::pair<int, int>(-1, -1) : progress.steps.back();
         return run_lines(gui, first);
     }
 
@@ -130,7 +142,7 @@ protected:
     SimMount sim{true};
     QTemporaryDir out;
     Gui gui;
-    QList<QVariant> last_progress;
+    std::pair<int, int> last_progress;
 };
 
 const std::vector<Line> init_lines = {
@@ -195,7 +207,7 @@ TEST_F(WindowE2E, DumpAll) {
     EXPECT_EQ(read_file(menu_file), menu);
     EXPECT_EQ(read_file(game_file), game);
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(last_progress, (QList<QVariant>{game.size(), game.size()}));
+    EXPECT_EQ(last_progress, std::make_pair(game.size(), game.size()));
 }
 
 TEST_F(WindowE2E, Dump4MB) {
@@ -209,7 +221,7 @@ TEST_F(WindowE2E, Dump4MB) {
                          {QStringLiteral("Save rom to file %1(4194304 bytes)").arg(chosen), white},
                          {QStringLiteral(">Success!"), green},
                      }));
-    EXPECT_EQ(last_progress, (QList<QVariant>{4194304, 4194304}));
+    EXPECT_EQ(last_progress, std::make_pair(4194304, 4194304));
     ASSERT_TRUE(sim.stop());
     EXPECT_EQ(read_file(chosen), read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin"));
 }
@@ -278,7 +290,7 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
                          {QStringLiteral("Flash success."), green},
                          {QStringLiteral(">Success!"), green},
                      }));
-    EXPECT_EQ(last_progress, (QList<QVariant>{1048576, 1048576}));
+    EXPECT_EQ(last_progress, std::make_pair(1048576, 1048576));
     ASSERT_TRUE(sim.stop());
     const QByteArray rom = read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin");
     EXPECT_EQ(rom.left(image.size()), image);
@@ -301,7 +313,7 @@ TEST_F(WindowE2E, ReadSram) {
                          {QStringLiteral("File CRC: 0x") + crc, white},
                          {QStringLiteral(">Success!"), green},
                      }));
-    EXPECT_EQ(last_progress, (QList<QVariant>{32768, 32768}));
+    EXPECT_EQ(last_progress, std::make_pair(32768, 32768));
     ASSERT_TRUE(sim.stop());
     EXPECT_EQ(saved, read_file(QString::fromStdString(sim.state_dir()) + "/sram.bin"));
 }
@@ -321,7 +333,7 @@ TEST_F(WindowE2E, WriteSram) {
                          {QStringLiteral("Write sram success."), white},
                          {QStringLiteral(">Success!"), green},
                      }));
-    EXPECT_EQ(last_progress, (QList<QVariant>{6144, 5000}));
+    EXPECT_EQ(last_progress, std::make_pair(6144, 5000));
     ASSERT_TRUE(sim.stop());
     EXPECT_EQ(read_file(QString::fromStdString(sim.state_dir()) + "/sram.bin").left(5000), save);
 }
@@ -364,10 +376,10 @@ TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {
     const QString chosen = out_path("whole.bin");
     set_file_dialog_hook([&](const FileDialogRequest &) { return chosen; });
     const int first = gui.console->document()->blockCount();
-    QSignalSpy progress(gui.dump_thread, &DumpThread::set_progress);
+    const ProgressLog progress(gui);
     gui.dump4mb_button->click();
     ASSERT_TRUE(gui.cancel_button->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.size() >= 3; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.steps.size() >= 3; }, 60000));
     gui.cancel_button->click();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return gui.init_button->isEnabled(); }, 60000));
@@ -378,7 +390,7 @@ TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {
     EXPECT_FALSE(gui.cancel_button->isEnabled());
     EXPECT_FALSE(QFile::exists(chosen));
     // Well before the 513 progress steps of a whole dump.
-    EXPECT_LT(progress.size(), 100);
+    EXPECT_LT(progress.steps.size(), 100u);
 }
 
 } // namespace
