@@ -6,6 +6,7 @@
 //
 // The machine is shared, so the two loops run in alternating batches and the ratio is taken
 // per round (same moment, same load) before the median is taken.
+#include "bench/support/bench_support.h"
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/transport.h"
@@ -13,71 +14,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
-
-class Devsim {
-public:
-    Devsim() {
-        char pattern[] = "/tmp/vantle-bench-link-XXXXXX";
-        if (!::mkdtemp(pattern))
-            return;
-        base_ = pattern;
-        mountpoint_ = base_ + "/mnt";
-        ready_ = base_ + "/ready";
-        ::mkdir(mountpoint_.c_str(), 0755);
-        std::vector<std::string> argv = {VANTLE_DEVSIM_PATH, mountpoint_, "--ready-file", ready_,
-                                         "--exit-with-parent"};
-        std::vector<char *> args;
-        for (std::string &a : argv)
-            args.push_back(&a[0]);
-        args.push_back(nullptr);
-        if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-            pid_ = -1;
-            return;
-        }
-        for (int i = 0; i < 1000 && !up_; ++i) {
-            struct stat st;
-            up_ = ::stat(ready_.c_str(), &st) == 0;
-            if (!up_)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~Devsim() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (!base_.empty()) {
-            ::unlink(ready_.c_str());
-            ::rmdir(mountpoint_.c_str());
-            ::rmdir(base_.c_str());
-        }
-    }
-    bool up() const { return up_; }
-    const std::string &mountpoint() const { return mountpoint_; }
-    std::string path(const char *name) const { return mountpoint_ + "/" + name; }
-
-private:
-    std::string base_, mountpoint_, ready_;
-    pid_t pid_ = -1;
-    bool up_ = false;
-};
 
 // The status poll of chip C0, unstamped: send_command stamps it every time.
 void status_sector(uint8_t *s) {
@@ -107,9 +53,9 @@ double link_batch(int pairs, uint8_t *reply) {
     return per_pair_ns(start, pairs);
 }
 
-double bare_batch(const Devsim &sim, int pairs, const uint8_t *request, uint8_t *reply) {
-    const std::string cmd = sim.path("CMD.CMD");
-    const std::string dump = sim.path("T-DRIVER.DMP");
+double bare_batch(const bench::Devsim &sim, int pairs, const uint8_t *request, uint8_t *reply) {
+    const std::string cmd = sim.mountpoint() + "/CMD.CMD";
+    const std::string dump = sim.mountpoint() + "/T-DRIVER.DMP";
     const auto start = Clock::now();
     for (int i = 0; i < pairs; ++i) {
         const int w = ::open(cmd.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -129,20 +75,15 @@ double bare_batch(const Devsim &sim, int pairs, const uint8_t *request, uint8_t 
     return per_pair_ns(start, pairs);
 }
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * (values.size() - 1) + 0.5)];
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
 
-    const Devsim sim;
-    if (!sim.up()) {
-        std::fprintf(stderr, "vantle-devsim did not mount\n");
+    bench::Devsim sim;
+    if (!sim.start(VANTLE_DEVSIM_PATH, {}, false)) {
+        std::fprintf(stderr, "vantle-devsim did not mount: %s\n", sim.error().c_str());
         return 1;
     }
     platform::set_drive_override({sim.mountpoint()});
@@ -178,24 +119,25 @@ int main(int argc, char **argv) {
         ratio.push_back(l / b);
     }
     std::free(reply);
-    const double median_ratio = percentile(ratio, 0.5);
+    const double median_ratio = bench::percentile(ratio, 0.5);
 
     std::printf("%d rounds of %d pairs each, %u cores\n", rounds, pairs,
                 std::thread::hardware_concurrency());
     std::printf("%-34s %10s %10s %10s\n", "loop", "p10 us", "median us", "p90 us");
     std::printf("%-34s %10.1f %10.1f %10.1f\n", "bare system calls",
-                percentile(bare_ns, 0.1) / 1000, percentile(bare_ns, 0.5) / 1000,
-                percentile(bare_ns, 0.9) / 1000);
+                bench::percentile(bare_ns, 0.1) / 1000, bench::percentile(bare_ns, 0.5) / 1000,
+                bench::percentile(bare_ns, 0.9) / 1000);
     std::printf("%-34s %10.1f %10.1f %10.1f\n", "send_command + read_reply",
-                percentile(link_ns, 0.1) / 1000, percentile(link_ns, 0.5) / 1000,
-                percentile(link_ns, 0.9) / 1000);
+                bench::percentile(link_ns, 0.1) / 1000, bench::percentile(link_ns, 0.5) / 1000,
+                bench::percentile(link_ns, 0.9) / 1000);
     std::printf("ratio link / bare, median of rounds: %.3f (p10 %.3f, p90 %.3f; target <= 1.10)\n",
-                percentile(ratio, 0.5), percentile(ratio, 0.1), percentile(ratio, 0.9));
+                bench::percentile(ratio, 0.5), bench::percentile(ratio, 0.1),
+                bench::percentile(ratio, 0.9));
     // The row bench/run puts in its table.
     std::printf("FIGURE\tone request: send_command + read_reply / bare calls\t%.3f (%.1f us / "
                 "%.1f us)\t<= 1.10\t%s\n",
-                median_ratio, percentile(link_ns, 0.5) / 1000, percentile(bare_ns, 0.5) / 1000,
-                median_ratio <= 1.10 ? "met" : "MISSED");
+                median_ratio, bench::percentile(link_ns, 0.5) / 1000,
+                bench::percentile(bare_ns, 0.5) / 1000, median_ratio <= 1.10 ? "met" : "MISSED");
     platform::set_drive_override({});
     return 0;
 }
