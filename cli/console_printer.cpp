@@ -28,12 +28,14 @@ void ConsolePrinter::print_verdict(int verdict) {
         line(QStringLiteral(">Success!"), "32");
     else if (verdict == 0)
         line(QStringLiteral(">Failure!"), "31");
+    const std::lock_guard<std::mutex> hold(lock);
     clear_progress();
 }
 
 void ConsolePrinter::progress(int done, int total) {
     if (!progress_stream || total <= 0)
         return;
+    const std::lock_guard<std::mutex> hold(lock);
     constexpr int width = 40;
     const long long filled = static_cast<long long>(done) * width / total;
     const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
@@ -53,8 +55,9 @@ void ConsolePrinter::clear_progress() {
 }
 
 void ConsolePrinter::line(const QString &text, const char *colour_code) {
-    clear_progress();
     const QByteArray bytes = plain_text(text).toLocal8Bit();
+    const std::lock_guard<std::mutex> hold(lock);
+    clear_progress();
     if (colour && colour_code)
         std::fprintf(out, "\033[%sm%s\033[0m\n", colour_code, bytes.constData());
     else

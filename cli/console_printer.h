@@ -1,10 +1,12 @@
-// Turns the worker's signals into plain text lines on a terminal or a pipe.
+// Turns the worker's signals into plain text lines on a terminal or a pipe. Safe to call from
+// several threads: each line (and the progress bar it clears) goes out whole.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <cstdio>
+#include <mutex>
 
 class ConsolePrinter : public QObject {
     Q_OBJECT
@@ -25,8 +27,9 @@ public slots:
 
 private:
     void line(const QString &text, const char *colour_code);
-    void clear_progress();
+    void clear_progress(); // with `lock` held
 
+    std::mutex lock;
     FILE *out;
     bool colour;
     FILE *progress_stream;

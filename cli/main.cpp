@@ -7,13 +7,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 
+#include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -35,14 +38,20 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_INTERRUPTED = 130;
 constexpr qint64 QUIT_ANYWAY_MS = 3000;
 
-// Ctrl-C reaches the event loop through this pipe: a signal handler may do nothing more.
+// Ctrl-C reaches the main thread through this pipe: a signal handler may do nothing more.
 int interrupt_pipe[2] = {-1, -1};
+// The worker says it has finished through this one, so one poll() waits for either.
+int finished_pipe[2] = {-1, -1};
+
+void signal_pipe(int fd) {
+    const char byte = 1;
+    if (::write(fd, &byte, 1) < 0) {
+        // Non-blocking and never full in practice; a lost byte only repeats a wake-up.
+    }
+}
 
 void on_interrupt(int) {
-    const char byte = 1;
-    if (::write(interrupt_pipe[1], &byte, 1) < 0) {
-        // Nothing can be done about it inside a signal handler.
-    }
+    signal_pipe(interrupt_pipe[1]); // write(2) is async-signal-safe
 }
 
 bool catch_interrupts() {
@@ -54,18 +63,39 @@ bool catch_interrupts() {
     return ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
-int usage(const QCommandLineParser &parser, const QString &problem) {
+void drain_pipe(int fd) {
+    char drain[16];
+    while (::read(fd, drain, sizeof drain) > 0) {
+    }
+}
+
+// Only the help text needs an application object (it names the program from it), so only the
+// paths that print it pay for one.
+QString help_text(const QCommandLineParser &parser, int argc, char *argv[]) {
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app.emplace(argc, argv);
+    return parser.helpText();
+}
+
+int usage(const QCommandLineParser &parser, const QString &problem, int argc, char *argv[]) {
     std::fprintf(stderr, "vantle-cli: %s\n\n%s", problem.toLocal8Bit().constData(),
-                 parser.helpText().toLocal8Bit().constData());
+                 help_text(parser, argc, argv).toLocal8Bit().constData());
     return EXIT_USAGE;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
+    // No QCoreApplication: a run needs no event loop, and on the short operations setting one
+    // up and tearing it down was a measurable part of the whole run. It would also have taken
+    // on the user's locale, which the text conversions expect; that is done here by hand.
+    std::setlocale(LC_ALL, "");
     QCoreApplication::setApplicationName(QStringLiteral("vantle-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -82,10 +112,10 @@ int main(int argc, char *argv[]) {
     add_front_end_options(parser);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
                                  QStringLiteral("COMMAND [ARGS]"));
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usage(parser, parser.errorText());
+    if (!parser.parse(arguments))
+        return usage(parser, parser.errorText(), argc, argv);
     if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        std::fputs(help_text(parser, argc, argv).toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
@@ -95,26 +125,26 @@ int main(int argc, char *argv[]) {
 
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
-        return usage(parser, QStringLiteral("no command given"));
+        return usage(parser, QStringLiteral("no command given"), argc, argv);
     const Command *command = nullptr;
     for (const Command &c : commands) {
         if (args.first() == QLatin1String(c.name))
             command = &c;
     }
     if (!command)
-        return usage(parser, QStringLiteral("unknown command '%1'").arg(args.first()));
+        return usage(parser, QStringLiteral("unknown command '%1'").arg(args.first()), argc, argv);
     if (args.size() - 1 < command->files)
         return usage(
             parser,
-            QStringLiteral("'%1' needs %2 file argument(s)").arg(args.first()).arg(command->files));
+            QStringLiteral("'%1' needs %2 file argument(s)").arg(args.first()).arg(command->files),
+            argc, argv);
     if (args.size() - 1 > command->files)
-        return usage(parser, QStringLiteral("too many arguments for '%1'").arg(args.first()));
+        return usage(parser, QStringLiteral("too many arguments for '%1'").arg(args.first()), argc,
+                     argv);
 
     apply_front_end_options(parser);
 
-    // Outlives the event loop: app.exec() returns only after the run has finished.
-    const auto owned_worker = std::make_unique<DumpThread>();
-    DumpThread *worker = owned_worker.get();
+    const auto worker = std::make_unique<DumpThread>();
     worker->op = command->op;
     if (command->op == OP_DUMP_MAP) {
         worker->map_file_name = args.at(1);
@@ -128,50 +158,60 @@ int main(int argc, char *argv[]) {
     const bool progress_bar = isatty(STDERR_FILENO);
     ConsolePrinter printer(stdout, colour, progress_bar ? stderr : nullptr);
     int verdict = -1;
-    QObject::connect(worker, &DumpThread::msg, &printer, &ConsolePrinter::print_msg);
-    QObject::connect(worker, &DumpThread::ok, &printer, &ConsolePrinter::print_ok);
-    QObject::connect(worker, &DumpThread::err, &printer, &ConsolePrinter::print_err);
-    // Every chunk reports progress; with no bar to draw, delivering it would only wake this
-    // thread 512 times a dump for nothing.
+    // The worker prints its own lines (the printer is thread-safe): a line then costs no
+    // wake-up of this thread, and the lines keep the order the worker sent them in.
+    const auto direct = Qt::DirectConnection;
+    QObject::connect(worker.get(), &DumpThread::msg, &printer, &ConsolePrinter::print_msg, direct);
+    QObject::connect(worker.get(), &DumpThread::ok, &printer, &ConsolePrinter::print_ok, direct);
+    QObject::connect(worker.get(), &DumpThread::err, &printer, &ConsolePrinter::print_err, direct);
     if (progress_bar)
-        QObject::connect(worker, &DumpThread::set_progress, &printer, &ConsolePrinter::progress);
-    QObject::connect(worker, &DumpThread::error, &printer, [&](int err) {
-        verdict = err;
-        printer.print_verdict(err);
-    });
-    QObject::connect(worker, &QThread::finished, &app, [&] {
-        // A run that ended without a verdict is a failure, never a success.
-        QCoreApplication::exit(verdict == 1 ? 0 : 1);
-    });
+        QObject::connect(worker.get(), &DumpThread::set_progress, &printer,
+                         &ConsolePrinter::progress, direct);
+    // `verdict` is read only after wait() below, which orders it after the worker's write.
+    QObject::connect(
+        worker.get(), &DumpThread::error, &printer,
+        [&](int err) {
+            verdict = err;
+            printer.print_verdict(err);
+        },
+        direct);
+
+    if (::pipe2(finished_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("vantle-cli: pipe");
+        return 1;
+    }
+    QObject::connect(
+        worker.get(), &QThread::finished, &printer, [] { signal_pipe(finished_pipe[1]); }, direct);
+    const bool interrupts = catch_interrupts();
 
     // First Ctrl-C: cancel, where stopping harms nothing (the worker says "Cancelled." and
     // fails) or refuse with the reason. A second one within three seconds quits anyway.
     QElapsedTimer last_interrupt;
-    std::unique_ptr<QSocketNotifier> interrupts;
-    if (catch_interrupts()) {
-        interrupts = std::make_unique<QSocketNotifier>(interrupt_pipe[0], QSocketNotifier::Read);
-        QObject::connect(interrupts.get(), &QSocketNotifier::activated, &app, [&] {
-            char drain[16];
-            while (::read(interrupt_pipe[0], drain, sizeof drain) > 0) {
-            }
-            if (last_interrupt.isValid() && last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
-                printer.print_err(QStringLiteral("Interrupted again: quitting now."));
-                std::_Exit(EXIT_INTERRUPTED);
-            }
-            last_interrupt.start();
-            if (!worker->cancellable()) {
-                worker->canceled();
-                printer.print_err(
-                    QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway."));
-            } else {
-                worker->canceled();
-            }
-        });
-    }
-
     worker->start(QThread::NormalPriority);
-    const int code = app.exec();
-    // finished() arrives queued, possibly before the thread has quite wound down.
+    for (;;) {
+        pollfd fds[2] = {{finished_pipe[0], POLLIN, 0}, {interrupt_pipe[0], POLLIN, 0}};
+        if (::poll(fds, interrupts ? 2 : 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break; // nothing left to wait on but the worker itself: wait() below
+        }
+        if (fds[0].revents != 0)
+            break;
+        if (!interrupts || fds[1].revents == 0)
+            continue;
+        drain_pipe(interrupt_pipe[0]);
+        if (last_interrupt.isValid() && last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
+            printer.print_err(QStringLiteral("Interrupted again: quitting now."));
+            std::_Exit(EXIT_INTERRUPTED);
+        }
+        last_interrupt.start();
+        const bool refused = !worker->cancellable();
+        worker->canceled();
+        if (refused)
+            printer.print_err(
+                QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway."));
+    }
     worker->wait();
-    return code;
+    // A run that ended without a verdict is a failure, never a success.
+    return verdict == 1 ? 0 : 1;
 }

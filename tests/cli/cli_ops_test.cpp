@@ -11,15 +11,20 @@ struct Result {
     QString out;
 };
 
+// Under a UTF-8 locale, as a user's terminal has it: names outside ASCII must reach the file
+// system and the output as typed.
 Result run_cli(const SimCassette &device, const QStringList &args) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(
         QStringLiteral(VANTLE_CLI_PATH),
         QStringList{QStringLiteral("--drive"), QString::fromStdString(device.sim.mountpoint())} +
             args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput())};
+            QString::fromUtf8(p.readAllStandardOutput())};
 }
 
 std::vector<uint8_t> map_bytes() {
@@ -66,14 +71,15 @@ TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
     EXPECT_TRUE(read_bytes(dir + game) ==
                 std::vector<uint8_t>(rom.begin() + 0x80000, rom.begin() + 0x80000 + 256 * 1024));
 
-    r = run_cli(device, {QStringLiteral("dump-map"), dir + QStringLiteral("cart.map")});
+    const QString map_name = QStringLiteral("carte-\u00e9t\u00e9.map");
+    r = run_cli(device, {QStringLiteral("dump-map"), dir + map_name});
     EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Save file to:") + dir +
-                               QStringLiteral("cart.map\n>Success!\n")))
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Save file to:") + dir + map_name +
+                               QStringLiteral("\n>Success!\n")))
         << r.out.toStdString();
-    EXPECT_TRUE(read_bytes(dir + QStringLiteral("cart.map")) == map_bytes());
+    EXPECT_TRUE(read_bytes(dir + map_name) == map_bytes());
 
-    QStringList expected = {QStringLiteral("a<b>&c.bin"), menu, game, QStringLiteral("cart.map")};
+    QStringList expected = {QStringLiteral("a<b>&c.bin"), menu, game, map_name};
     expected.sort();
     EXPECT_EQ(files_in(out.path()), expected);
 }
