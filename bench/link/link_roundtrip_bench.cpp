@@ -5,7 +5,8 @@
 //   vantle-bench-link [ROUNDS [PAIRS_PER_BATCH]]     (default 30 rounds of 2000 pairs)
 //
 // The machine is shared, so the two loops run in alternating batches and the ratio is taken
-// per round (same moment, same load) before the median is taken.
+// per round (same moment, same load) before the median is taken. Everything runs on one CPU,
+// as in the other request benchmarks: cross-CPU wake-ups stall at random on a virtual machine.
 #include "bench/support/bench_support.h"
 #include "link/commands.h"
 #include "link/drive.h"
@@ -80,6 +81,9 @@ double bare_batch(const bench::Devsim &sim, int pairs, const uint8_t *request, u
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
+    const int cpu = bench::pin_to_one_cpu();
+    std::fprintf(
+        stderr, cpu < 0 ? "could not bind to one CPU; running on all\n" : "bound to CPU %d\n", cpu);
 
     bench::Devsim sim;
     if (!sim.start(VANTLE_DEVSIM_PATH, {}, false)) {

@@ -5,7 +5,10 @@
 //   vantle-bench-sim [ROUNDS [TRIPS_PER_BATCH]]     (default 30 rounds of 2000 trips)
 //
 // The machine is shared, so the three file systems are measured in alternating batches and
-// the ratio is taken per round (same moment, same load) before the median is taken.
+// the ratio is taken per round (same moment, same load) before the median is taken. This
+// program and the file systems it starts run on one CPU: across CPUs each request is a cross-CPU
+// wake-up, and on a virtual machine those stall for whole stretches at random.
+#include "bench/support/bench_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -131,16 +134,14 @@ double batch(const Mount &mount, int trips, const std::vector<uint8_t> &request,
     return spent.count() / trips;
 }
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * (values.size() - 1) + 0.5)];
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const int trips = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
+    const int cpu = bench::pin_to_one_cpu();
+    std::fprintf(
+        stderr, cpu < 0 ? "could not bind to one CPU; running on all\n" : "bound to CPU %d\n", cpu);
 
     char trace_name[] = "/tmp/vantle-bench-trace-XXXXXX";
     const int trace_fd = ::mkstemp(trace_name);
@@ -186,18 +187,21 @@ int main(int argc, char **argv) {
     std::printf("%-24s %10s %10s %10s\n", "file system", "p10 us", "median us", "p90 us");
     for (size_t s = 0; s < systems.size(); ++s)
         std::printf("%-24s %10.1f %10.1f %10.1f\n", systems[s].first,
-                    percentile(times[s], 0.1) / 1000, percentile(times[s], 0.5) / 1000,
-                    percentile(times[s], 0.9) / 1000);
+                    bench::percentile(times[s], 0.1) / 1000,
+                    bench::percentile(times[s], 0.5) / 1000,
+                    bench::percentile(times[s], 0.9) / 1000);
     std::printf("ratio vantle-devsim / null fs, median of rounds: %.3f (p10 %.3f, p90 %.3f; target "
                 "<= 1.2)\n",
-                percentile(ratio, 0.5), percentile(ratio, 0.1), percentile(ratio, 0.9));
+                bench::percentile(ratio, 0.5), bench::percentile(ratio, 0.1),
+                bench::percentile(ratio, 0.9));
     std::printf("ratio with --trace / null fs, median of rounds: %.3f (p10 %.3f, p90 %.3f)\n",
-                percentile(ratio_traced, 0.5), percentile(ratio_traced, 0.1),
-                percentile(ratio_traced, 0.9));
+                bench::percentile(ratio_traced, 0.5), bench::percentile(ratio_traced, 0.1),
+                bench::percentile(ratio_traced, 0.9));
     // The row bench/run puts in its table.
     std::printf("FIGURE\tsimulator round trip: vantle-devsim / null FUSE fs\t%.3f (%.1f us / %.1f "
                 "us)\t<= 1.2\t%s\n",
-                percentile(ratio, 0.5), percentile(times[1], 0.5) / 1000,
-                percentile(times[0], 0.5) / 1000, percentile(ratio, 0.5) <= 1.2 ? "met" : "MISSED");
+                bench::percentile(ratio, 0.5), bench::percentile(times[1], 0.5) / 1000,
+                bench::percentile(times[0], 0.5) / 1000,
+                bench::percentile(ratio, 0.5) <= 1.2 ? "met" : "MISSED");
     return 0;
 }
