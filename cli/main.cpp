@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -157,7 +158,8 @@ int main(int argc, char *argv[]) {
     const bool colour = isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR");
     const bool progress_bar = isatty(STDERR_FILENO);
     ConsolePrinter printer(stdout, colour, progress_bar ? stderr : nullptr);
-    int verdict = -1;
+    // Written by the worker; atomic, as the wait below may end without reading the finish pipe.
+    std::atomic<int> verdict{-1};
     // The worker prints its own lines (the printer is thread-safe): a line then costs no
     // wake-up of this thread, and the lines keep the order the worker sent them in.
     const auto direct = Qt::DirectConnection;
@@ -167,7 +169,6 @@ int main(int argc, char *argv[]) {
     if (progress_bar)
         QObject::connect(worker.get(), &DumpThread::set_progress, &printer,
                          &ConsolePrinter::progress, direct);
-    // `verdict` is read only after wait() below, which orders it after the worker's write.
     QObject::connect(
         worker.get(), &DumpThread::error, &printer,
         [&](int err) {
@@ -195,8 +196,12 @@ int main(int argc, char *argv[]) {
                 continue;
             break; // nothing left to wait on but the worker itself: wait() below
         }
-        if (fds[0].revents != 0)
+        if (fds[0].revents != 0) {
+            // Reading the byte (not only seeing it) is what orders the worker's last writes
+            // before ours for ThreadSanitizer, which cannot see Qt's own synchronisation.
+            drain_pipe(finished_pipe[0]);
             break;
+        }
         if (!interrupts || fds[1].revents == 0)
             continue;
         drain_pipe(interrupt_pipe[0]);
