@@ -81,9 +81,7 @@ double bare_batch(const bench::Devsim &sim, int pairs, const uint8_t *request, u
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
-    const int cpu = bench::pin_to_one_cpu();
-    std::fprintf(
-        stderr, cpu < 0 ? "could not bind to one CPU; running on all\n" : "bound to CPU %d\n", cpu);
+    bench::pin_to_one_cpu_and_say();
 
     bench::Devsim sim;
     if (!sim.start(VANTLE_DEVSIM_PATH, {}, false)) {

@@ -436,13 +436,8 @@ int main(int argc, char **argv) {
         }
     }
 
-    if (!all_cpus) {
-        const int cpu = bench::pin_to_one_cpu();
-        if (cpu < 0)
-            std::fprintf(stderr, "could not bind to one CPU; running on all\n");
-        else
-            std::fprintf(stderr, "bound to CPU %d\n", cpu);
-    }
+    if (!all_cpus)
+        bench::pin_to_one_cpu_and_say();
 
     if (!only.empty()) {
         for (const Operation &op : operations()) {

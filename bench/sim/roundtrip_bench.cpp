@@ -139,9 +139,7 @@ double batch(const Mount &mount, int trips, const std::vector<uint8_t> &request,
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const int trips = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
-    const int cpu = bench::pin_to_one_cpu();
-    std::fprintf(
-        stderr, cpu < 0 ? "could not bind to one CPU; running on all\n" : "bound to CPU %d\n", cpu);
+    bench::pin_to_one_cpu_and_say();
 
     char trace_name[] = "/tmp/vantle-bench-trace-XXXXXX";
     const int trace_fd = ::mkstemp(trace_name);

@@ -167,6 +167,14 @@ int pin_to_one_cpu() {
     return -1;
 }
 
+void pin_to_one_cpu_and_say() {
+    const int cpu = pin_to_one_cpu();
+    if (cpu < 0)
+        std::fprintf(stderr, "could not bind to one CPU; running on all\n");
+    else
+        std::fprintf(stderr, "bound to CPU %d\n", cpu);
+}
+
 double median(std::vector<double> values) {
     return percentile(std::move(values), 0.5);
 }

@@ -68,6 +68,8 @@ private:
 // Binds this process, and so every process it starts, to the last CPU it may run on; that CPU,
 // or -1 when binding failed.
 int pin_to_one_cpu();
+// The same, saying on stderr which CPU it bound to, or that it could not.
+void pin_to_one_cpu_and_say();
 
 double median(std::vector<double> values);
 double percentile(std::vector<double> values, double p);
