@@ -73,6 +73,7 @@ size_t Device::write_request(uint64_t offset, const uint8_t *data, size_t length
         take_sector(&request_[from]);
     }
     pending_lines_ = nullptr;
+    last_write_cut_short_ = unplugged_ && end > next_sector_ * kSectorSize;
 
     if (trace_) {
         emit(trace_write(length, completed));

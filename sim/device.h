@@ -55,6 +55,9 @@ public:
     void begin_request();
     // One write call on CMD.CMD. Returns the number of sectors it completed.
     size_t write_request(uint64_t offset, const uint8_t *data, size_t length);
+    // Whether the device vanished during the last write_request with part of that write not
+    // yet taken: a drive pulled mid-write fails that write, it does not report it done.
+    bool last_write_cut_short() const { return last_write_cut_short_; }
     uint64_t request_file_size() const { return request_.size(); }
     size_t read_request_file(uint64_t offset, uint8_t *out, size_t length) const;
     // One read of T-DRIVER.DMP: always fills `length` bytes.
@@ -140,6 +143,7 @@ private:
 
     int64_t unplug_after_ = -1;
     bool unplugged_ = false;
+    bool last_write_cut_short_ = false;
     int64_t corrupt_reply_ = 0;
     int unreadable_ms_ = 0;
     int unreadable_reads_ = 0;

@@ -196,6 +196,8 @@ int sim_write(const char *path, const char *data, size_t size, off_t offset,
         sectors = device.write_request(static_cast<uint64_t>(offset),
                                        reinterpret_cast<const uint8_t *>(data), size);
         simulator->last_request = std::chrono::steady_clock::now();
+        if (device.last_write_cut_short())
+            return -EIO;
     }
     if (sectors > 0 && simulator->options.delay_ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(simulator->options.delay_ms));

@@ -210,6 +210,10 @@ const Case cases[] = {
     {"writesram_gone_before_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_total(t) - 5; },
      0, "err:Write sram failed at 30720: the device did not take the request."},
+    // The last chunk's header reached the device, its data did not.
+    {"writesram_gone_inside_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_total(t) - 2; },
+     0, "err:Write sram failed at 30720: the device did not take the request."},
     // Gone only once it has taken every request: nothing was lost.
     {"writesram_gone_after_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug, end_of_run, 1, nullptr},
     {"writesram_flash_id_corrupted", OP_WRITE_SRAM, Fault::Corrupt, first_id_read_reply,

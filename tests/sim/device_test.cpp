@@ -332,11 +332,14 @@ TEST(SimImages, BuildsDifferWhereTheyShould) {
 }
 
 TEST(SimFaults, UnplugAfterSectors) {
+    // The request is one write of three sectors.
     struct Row {
         int64_t after;
         size_t executed;
+        bool cut_short; // the write must fail: a sector of it never reached the device
     };
-    for (const Row &row : std::vector<Row>{{0, 0}, {2, 2}, {3, 3}, {4, 3}}) {
+    for (const Row &row :
+         std::vector<Row>{{0, 0, false}, {2, 2, true}, {3, 3, false}, {4, 3, false}}) {
         Harness h;
         h.device.set_unplug_after(row.after);
         EXPECT_EQ(h.device.reachable(), row.after != 0) << row.after;
@@ -344,6 +347,7 @@ TEST(SimFaults, UnplugAfterSectors) {
             h.send(ordered_request());
         EXPECT_EQ(h.device.sectors_executed(), row.executed) << row.after;
         EXPECT_EQ(h.device.reachable(), row.after > 3) << row.after;
+        EXPECT_EQ(h.device.last_write_cut_short(), row.cut_short) << row.after;
     }
 }
 

@@ -21,14 +21,19 @@ using namespace simtest;
 
 namespace {
 
-// Re-creates CMD.CMD and writes the block in one write call, flushed before close.
+// Re-creates CMD.CMD and writes the block in one write call, flushed before close. A failed
+// write leaves its errno.
 bool send(const SimMount &sim, const std::vector<uint8_t> &block) {
     const int fd = ::open(sim.path("CMD.CMD").c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0)
         return false;
     const ssize_t written = ::write(fd, block.data(), block.size());
+    const int write_errno = errno;
     const bool synced = ::fdatasync(fd) == 0;
-    return ::close(fd) == 0 && synced && written == static_cast<ssize_t>(block.size());
+    const bool closed = ::close(fd) == 0;
+    if (written < 0)
+        errno = write_errno;
+    return closed && synced && written == static_cast<ssize_t>(block.size());
 }
 
 struct FreeDeleter {
@@ -165,9 +170,11 @@ TEST(SimFuse, UnpluggedDeviceFailsEveryFileOperation) {
     SimMount sim;
     ASSERT_TRUE(sim.start({"--unplug-after", "2"})) << sim.error();
 
-    ASSERT_TRUE(
+    // The third sector of this one write came after the device was gone, so the write fails.
+    errno = 0;
+    EXPECT_FALSE(
         send(sim, block({bus_read(0x2400, 1), bus_write_byte(0x2400, 0x09), bus_read(0x2400, 1)})));
-    // The third sector came after the device was gone.
+    EXPECT_EQ(errno, EIO);
     EXPECT_EQ(sim.trace_lines("cmd ").size(), 2u);
 
     errno = 0;
