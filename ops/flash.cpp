@@ -72,12 +72,11 @@ bool DumpThread::write_map() {
     // that cannot replace it, and programming the rest would send bytes the file never held.
     if (loaded < MAP_FILE_SIZE) {
         emit err(tr("Map file (%1) has only %2 bytes; a map file has %3. The map is not written.")
-                     .arg(shown)
-                     .arg(loaded)
-                     .arg(MAP_FILE_SIZE));
+                     .arg(shown, QString::number(loaded), QString::number(MAP_FILE_SIZE)));
         return false;
     }
-    emit ok(tr("Load map (%1) %2 bytes.").arg(shown).arg(loaded));
+    // One arg() call for all: a chained one would fill a "%2" in the file's name as well.
+    emit ok(tr("Load map (%1) %2 bytes.").arg(shown, QString::number(loaded)));
 
     if (!unlock_and_check_chips())
         return false;
@@ -141,7 +140,7 @@ bool DumpThread::flash_rom() {
         emit err(tr("Load rom file error"));
         return false;
     }
-    emit ok(tr("Load rom (%1) %2 bytes.").arg(file_name.toHtmlEscaped()).arg(loaded));
+    emit ok(tr("Load rom (%1) %2 bytes.").arg(file_name.toHtmlEscaped(), QString::number(loaded)));
 
     std::memset(transfer_buffer + loaded, ERASED, ROM_MAX - loaded);
     uint32_t length = ROM_MAX;

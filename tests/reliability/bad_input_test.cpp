@@ -250,6 +250,8 @@ const NameCase name_cases[] = {
     {"blanks", "my cart  dump", "my cart  dump"},
     {"beyond_ascii", "Spiel für Zoë – ゲーム", "Spiel für Zoë – ゲーム"},
     {"markup", "<b>cart<b> & \"co\"", "&lt;b&gt;cart&lt;b&gt; &amp; &quot;co&quot;"},
+    // What the log's own texts use as placeholders.
+    {"placeholders", "cart %1 %2 100%", "cart %1 %2 100%"},
 };
 
 class Names : public ::testing::TestWithParam<NameCase> {};
@@ -288,8 +290,8 @@ TEST_P(Names, SavedAndLoadedUnderTheChosenNameAndShownAsText) {
         const QString suffix =
             QLatin1Char('_') + crc_hex(zlib_crc(rom.data() + e.offset, e.length)) + ".sfc";
         expected_files << QString::fromUtf8(c.base) + suffix;
-        EXPECT_TRUE(device.logs.contains(
-            QStringLiteral("msg:Save rom to file %1(%2 bytes)").arg(shown + suffix).arg(e.length)))
+        EXPECT_TRUE(device.logs.contains(QStringLiteral("msg:Save rom to file %1(%2 bytes)")
+                                             .arg(shown + suffix, QString::number(e.length))))
             << (shown + suffix).toStdString();
         if (e.offset == 0x80000)
             game = base + suffix;
@@ -303,6 +305,8 @@ TEST_P(Names, SavedAndLoadedUnderTheChosenNameAndShownAsText) {
     succeeds(OP_FLASH, game, base + QStringLiteral(".map"));
     EXPECT_TRUE(device.logs.contains(
         QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(shown + game.mid(base.size()))));
+    EXPECT_TRUE(device.logs.contains(
+        QStringLiteral("ok:Load map (%1) 512 bytes.").arg(shown + QStringLiteral(".map"))));
     ASSERT_TRUE(device.finish());
 
     EXPECT_TRUE(read_file(base + QStringLiteral(".map")) == device.map);
