@@ -32,8 +32,6 @@ bool DumpThread::cancel_requested() {
 }
 
 void DumpThread::run() {
-    cancel_flag = 0;
-
     if (!find_device()) {
         emit err(tr("No device."));
         emit error(0);

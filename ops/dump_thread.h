@@ -29,7 +29,8 @@ public:
     int op = 0;
     QString file_name;
     QString map_file_name;
-    // Set by canceled() from another thread.
+    // Set by canceled() from another thread. The front end clears it before start(); the run
+    // does not, as a Cancel pressed just after start() may come before the run begins.
     std::atomic<int> cancel_flag{0};
 
     // Whether a run of `op` may be stopped part-way: true only for the operations that change

@@ -62,6 +62,10 @@ bool DumpThread::init_cassette() {
         emit err(gone);
         return false;
     }
+    // Both chips are back in read mode, so a Cancel pressed during the requests above can
+    // stop the run here rather than pass unnoticed.
+    if (cancel_requested())
+        return false;
     emit ok(QStringLiteral("Initial menu success."));
     return true;
 }

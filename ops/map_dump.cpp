@@ -14,7 +14,7 @@ void DumpThread::dump_map() {
     // The path is the user's text: shown as typed, never read as markup.
     const QString shown_path = map_file_name.toHtmlEscaped();
     emit msg(tr("Dump map to: ") + shown_path);
-    if (!unlock_and_check_chips()) {
+    if (!unlock_and_check_chips() || cancel_requested()) {
         emit error(0);
         return;
     }
@@ -27,6 +27,11 @@ void DumpThread::dump_map() {
     // the cassette's own: nothing is saved then.
     if (received != MAP_FILE_SIZE) {
         emit err(tr("Read error in the map areas: the device did not answer. Nothing was saved."));
+        emit error(0);
+        return;
+    }
+    // The chips are out of map-read mode: the last point to stop without leaving a file.
+    if (cancel_requested()) {
         emit error(0);
         return;
     }

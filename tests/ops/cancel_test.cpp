@@ -7,19 +7,41 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace {
 
 struct CancelCase {
     const char *name;
     int op;
     std::vector<std::string> sim_args;
+    // The signal to press Cancel at: the run is certainly under way, with requests still to
+    // come.
+    bool (*press_at)(const RunEvent &);
+    // Fewer progress steps than the whole run makes: it stopped at the next cancel point.
+    int progress_limit;
 };
+
+bool transfer_under_way(const RunEvent &e) {
+    return e.kind == RunEvent::Progress && e.a > 0;
+}
 
 const CancelCase read_only_cases[] = {
     // Slow requests keep the run going long enough to be cancelled part-way.
-    {"dump_4mb", OP_DUMP_4MB, {"--delay-ms", "5"}},
-    {"dump_all", OP_DUMP_ALL, {"--delay-ms", "5", "--games", "1"}},
-    {"read_sram", OP_READ_SRAM, {"--delay-ms", "40"}},
+    {"dump_4mb", OP_DUMP_4MB, {"--delay-ms", "5"}, transfer_under_way, 64},
+    {"dump_all", OP_DUMP_ALL, {"--delay-ms", "5", "--games", "1"}, transfer_under_way, 64},
+    {"read_sram", OP_READ_SRAM, {"--delay-ms", "40"}, transfer_under_way, 16},
+    // Init with the port already open has no waiting to cut short, only its id requests.
+    {"init",
+     OP_INIT,
+     {"--delay-ms", "40"},
+     [](const RunEvent &e) { return e.text.startsWith(QStringLiteral("Flash0 id:")); },
+     1},
+    {"dump_map_in_the_chip_check",
+     OP_DUMP_MAP,
+     {"--delay-ms", "40"},
+     [](const RunEvent &e) { return e.text == QStringLiteral("Check flash id..."); },
+     1},
 };
 
 class CancelReadOnly : public ::testing::TestWithParam<CancelCase> {};
@@ -34,11 +56,11 @@ TEST_P(CancelReadOnly, StopsFailsAndLeavesNoFile) {
     DumpThread worker;
     worker.op = c.op;
     worker.file_name = out.path() + QStringLiteral("/dump.bin");
+    worker.map_file_name = out.path() + QStringLiteral("/dump.map");
 
     bool pressed = false;
     const RunLog log = run_operation(worker, 120000, [&](const RunEvent &e) {
-        // The second progress step: the transfer is under way.
-        if (!pressed && e.kind == RunEvent::Progress && e.a > 0) {
+        if (!pressed && c.press_at(e)) {
             pressed = true;
             worker.canceled();
         }
@@ -46,15 +68,13 @@ TEST_P(CancelReadOnly, StopsFailsAndLeavesNoFile) {
     use_drives({});
 
     ASSERT_TRUE(pressed) << "the run ended before it could be cancelled";
-    EXPECT_EQ(log.verdict(), 0);
+    EXPECT_EQ(log.verdict(), 0) << log.lines().join('\n').toStdString();
     EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled."));
     EXPECT_EQ(log.lines().filter(QStringLiteral("Cancelled.")).size(), 1);
     // Nothing in the output folder claims to be a dump.
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty())
         << QDir(out.path()).entryList(QDir::Files).join(' ').toStdString();
-    // It stopped at the next chunk, not at the end: far fewer reads than a whole run.
-    const int progress_steps = static_cast<int>(log.progress().size());
-    EXPECT_LT(progress_steps, c.op == OP_READ_SRAM ? 16 : 64);
+    EXPECT_LT(static_cast<int>(log.progress().size()), c.progress_limit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Worker, CancelReadOnly, ::testing::ValuesIn(read_only_cases),
@@ -94,6 +114,41 @@ TEST(Cancel, RefusedDuringWriteSramWhichStillCompletes) {
     QFile sram(QString::fromStdString(sim.state_dir()) + QStringLiteral("/sram.bin"));
     ASSERT_TRUE(sram.open(QIODevice::ReadOnly));
     EXPECT_EQ(sram.readAll(), QByteArray(32768, '\x5A'));
+}
+
+// The run may not have begun when start() returns; a Cancel pressed then still counts.
+TEST(Cancel, PressedRightAfterTheStartIsNotLost) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim;
+    ASSERT_TRUE(sim.start()) << sim.error();
+    use_drives({sim.mountpoint()});
+    QTemporaryDir out;
+    DumpThread worker;
+    worker.op = OP_DUMP_4MB;
+    worker.file_name = out.path() + QStringLiteral("/dump.bin");
+    // Straight from the worker's thread: this test runs no event loop.
+    std::mutex mutex;
+    QStringList errors;
+    int verdict = -1;
+    QObject::connect(&worker, &DumpThread::err, [&](const QString &t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        errors << t;
+    });
+    QObject::connect(&worker, &DumpThread::error, [&](int v) {
+        std::lock_guard<std::mutex> lock(mutex);
+        verdict = v;
+    });
+
+    worker.cancel_flag = 0;
+    worker.start();
+    worker.canceled();
+    ASSERT_TRUE(worker.wait(60000));
+    use_drives({});
+
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(verdict, 0);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Cancelled.")});
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST(Cancel, IgnoredWhenNothingRuns) {
