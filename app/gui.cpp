@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const char rom_filter[] =
     QT_TRANSLATE_NOOP("Gui", "SFC ROM(*.sfc *.smc);;BIN files (*.bin);;All files (*.*)");
@@ -117,10 +119,12 @@ void Gui::print_error(int err) {
 }
 
 void Gui::setProgress(int ile, int max) {
-    // The maximum first: a value above the old maximum would be dropped.
+    // The maximum first: a value above the old maximum would be dropped. A value above the
+    // new one (the last, whole-chunk step of a save file that is not a multiple of 2048) would
+    // be dropped too and leave the bar short of full: it counts as done.
     progress_bar->setMinimum(0);
     progress_bar->setMaximum(max);
-    progress_bar->setValue(ile);
+    progress_bar->setValue(std::min(ile, max));
 }
 
 void Gui::setEnabledButtons(bool state) {
@@ -214,6 +218,14 @@ void Gui::ask_and_start(int op, FileDialogKind kind, const QString &caption, con
 }
 
 void Gui::call() {
+    // The verdict enables the buttons a moment before the thread has ended. A start in that
+    // moment would not run (start() does nothing on a running thread), yet it would disable
+    // the buttons with no verdict left to enable them again.
+    if (dump_thread->isRunning())
+        return;
+    // Cleared here, not when the run begins: a Cancel pressed right after the start would be
+    // wiped out by the run itself.
+    dump_thread->cancel_flag = 0;
     setEnabledButtons(false);
     cancel_button->setEnabled(dump_thread->cancellable());
     dump_thread->start(QThread::NormalPriority);

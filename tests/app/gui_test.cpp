@@ -513,6 +513,26 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
     EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
 }
 
+// The verdict enables the buttons just before the thread ends; a button pressed in between
+// starts nothing and must not leave the window with every button disabled.
+TEST(Gui, AStartWhileTheThreadIsEndingChangesNothing) {
+    Gui gui;
+    BlockingDrive drive;
+    ASSERT_TRUE(drive.ok);
+    QSignalSpy started(gui.dump_thread, &QThread::started);
+    gui.init_button->click();
+    ASSERT_TRUE(gui.dump_thread->isRunning());
+    gui.print_error(1); // as if the verdict had arrived ahead of the thread's end
+
+    gui.init_button->click();
+    EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+    EXPECT_FALSE(gui.cancel_button->isEnabled());
+
+    drive.release();
+    ASSERT_TRUE(finish_run(gui));
+    EXPECT_EQ(started.count(), 1);
+}
+
 TEST(Gui, ClosingDuringARunAsksFirst) {
     struct Case {
         const char *name;
@@ -597,6 +617,14 @@ TEST(Gui, ProgressTakesItsMaximumBeforeItsValue) {
     gui.setProgress(1, 1);
     EXPECT_EQ(gui.progress_bar->maximum(), 1);
     EXPECT_EQ(gui.progress_bar->value(), 1);
+    // Write SRAM's last step counts a whole chunk past a file that is not a multiple of 2048:
+    // the bar is full then, not left at the step before.
+    for (const auto &step : std::vector<std::pair<int, int>>{{6144, 5000}, {2048, 100}}) {
+        gui.setProgress(0, 1);
+        gui.setProgress(step.first, step.second);
+        EXPECT_EQ(gui.progress_bar->maximum(), step.second);
+        EXPECT_EQ(gui.progress_bar->value(), step.second) << step.first;
+    }
 }
 
 TEST(Gui, WorkerLinesReachTheLogInTheirColours) {
