@@ -128,12 +128,6 @@ bool DumpThread::write_map() {
 }
 
 bool DumpThread::flash_rom() {
-    // Blank blocks are told by their CRC-32 against 512 KB of 0x00 and of 0xFF.
-    std::memset(transfer_buffer, 0x00, BLANK_BLOCK);
-    const uint32_t zero_reference = compute_crc32(transfer_buffer, BLANK_BLOCK);
-    std::memset(transfer_buffer, ERASED, BLANK_BLOCK);
-    const uint32_t erased_reference = compute_crc32(transfer_buffer, BLANK_BLOCK);
-
     const uint32_t loaded =
         read_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, ROM_MAX, 0);
     if (loaded == 0) {
@@ -144,19 +138,25 @@ bool DumpThread::flash_rom() {
 
     std::memset(transfer_buffer + loaded, ERASED, ROM_MAX - loaded);
     uint32_t length = ROM_MAX;
-    // Trailing blank blocks need neither programming nor verifying: the erase leaves 0xFF.
+    // Trailing blank blocks need neither programming nor verifying: the erase leaves them as
+    // the file has them. Blank means every byte 0xFF, compared byte for byte: a block of 0x00,
+    // or one whose checksum merely matches, would read back unlike the file, and the verify
+    // would never look at it.
     for (uint32_t block = ROM_MAX / BLANK_BLOCK - 1; block >= 1; --block) {
-        const uint32_t crc = compute_crc32(transfer_buffer + block * BLANK_BLOCK, BLANK_BLOCK);
-        if (crc != zero_reference && crc != erased_reference)
+        const uint8_t *first = transfer_buffer + block * BLANK_BLOCK;
+        if (!std::all_of(first, first + BLANK_BLOCK, [](uint8_t b) { return b == ERASED; }))
             break;
         length -= BLANK_BLOCK;
     }
+    // Chip 1 is left alone only when the file holds nothing for it. A file that reaches into it
+    // with blank blocks still needs it erased, or it would keep the previous image there.
+    const bool erase_chip1 = length > CHIP_SIZE || loaded > CHIP_SIZE;
 
     if (!unlock_and_check_chips())
         return false;
 
     emit msg(tr("Erase chip,please wait..."));
-    if (!flash_chip_erase(CHIP0) || (length > CHIP_SIZE && !flash_chip_erase(CHIP1))) {
+    if (!flash_chip_erase(CHIP0) || (erase_chip1 && !flash_chip_erase(CHIP1))) {
         emit err(tr("Erase chip failed."));
         return false;
     }

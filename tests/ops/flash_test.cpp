@@ -146,9 +146,13 @@ const RomCase rom_cases[] = {
     // Padded with 0xFF up to the next 512 KB.
     {"one_point_two_mb", [] { return pattern(1258291, 2); }, 1258291, 1536 * KB},
     {"three_mb_both_chips", [] { return pattern(3 * MB, 3); }, 3 * MB, 3 * MB},
-    // The 0x00 block is dropped and reads as erased flash afterwards.
+    // 0x00 is not what the erase leaves: that block is programmed like any other.
     {"four_mb_zero_last_block", [] { return pattern(3584 * KB, 4) + QByteArray(512 * KB, '\0'); },
-     4 * MB, 3584 * KB},
+     4 * MB, 4 * MB},
+    // Blank blocks the file holds for chip 1 are not programmed, but chip 1 is still erased so
+    // that they read as the file has them.
+    {"four_mb_second_chip_blank", [] { return pattern(2 * MB, 6) + QByteArray(2 * MB, '\xFF'); },
+     4 * MB, 2 * MB},
     // Block 0 is never dropped.
     {"all_ff", [] { return QByteArray(1 * MB, '\xFF'); }, 1 * MB, 512 * KB},
     {"five_mb_cut_at_four", [] { return pattern(5 * MB, 5); }, 4 * MB, 4 * MB},
@@ -177,9 +181,10 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     }
     EXPECT_EQ(log.progress(), progress);
 
-    // Chip 1 is erased only when the image reaches into it.
+    // Chip 1 is erased only when the file reaches into it.
+    const bool chip1_erased = c.loaded > 2 * MB;
     EXPECT_TRUE(contains(trace, "cmd 0F03 bus_write_byte addr=C0AAAA value=10"));
-    EXPECT_EQ(contains(trace, "cmd 0F03 bus_write_byte addr=E0AAAA value=10"), L > 2 * MB);
+    EXPECT_EQ(contains(trace, "cmd 0F03 bus_write_byte addr=E0AAAA value=10"), chip1_erased);
 
     // One request of 171 sectors per 64 KB bank, chip 0xE0 from 2 MB on.
     std::vector<std::string> programmed, expected_programmed;
@@ -205,10 +210,12 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     std::snprintf(last, sizeof last, "%06X", 0xC00000 + L - 8 * KB);
     EXPECT_EQ(field(verify.back(), "addr"), last);
 
+    // Every byte the file holds (up to 4 MB) is on the cassette.
+    EXPECT_EQ(first_difference(rom_after.left(c.loaded), image.left(c.loaded)), -1);
     // Programmed up to L, erased to the end of the last chip used, untouched beyond.
     QByteArray want = image.left(L);
     want.append(QByteArray(L - want.size(), '\xFF'));
-    const int erased_end = L > 2 * MB ? 4 * MB : 2 * MB;
+    const int erased_end = chip1_erased ? 4 * MB : 2 * MB;
     want.append(QByteArray(erased_end - L, '\xFF'));
     want.append(old_rom.mid(erased_end));
     EXPECT_EQ(first_difference(rom_after, want), -1);

@@ -116,8 +116,8 @@ const InputCase input_cases[] = {
     {"one_byte", Made::Bytes, 1, 0, 1, 1, 1},
     {"one_short_of_a_map", Made::Bytes, 511, 0, 511, 511, 511},
     {"five_mb", Made::Bytes, 5 * MB, 512, 4 * int(MB), SRAM_BYTES, 4 * int(MB)},
-    // All zeros: the ROM trims to its first 512 KB.
-    {"one_gb_sparse", Made::Sparse, 1024 * MB, 512, 4 * int(MB), SRAM_BYTES, 512 * KB},
+    // All zeros, which the erase does not leave: the ROM's whole 4 MB are programmed.
+    {"one_gb_sparse", Made::Sparse, 1024 * MB, 512, 4 * int(MB), SRAM_BYTES, 4 * int(MB)},
 };
 
 class InputFile : public ::testing::TestWithParam<InputCase> {
