@@ -49,9 +49,9 @@ uint16_t sector_crc16(const uint8_t *sector) {
     uint32_t i = 0;
     for (; i + SLICES <= SECTOR_CRC_SPAN; i += SLICES) {
         const uint8_t *p = sector + i;
-        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^
-                                    t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
-                                    t[1][p[6]] ^ t[0][p[7]]);
+        crc =
+            static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^
+                                  t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
     }
     for (; i < SECTOR_CRC_SPAN; ++i)
         crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ sector[i]]);
@@ -71,7 +71,10 @@ uint32_t send_command(uint8_t *block, uint32_t length) {
     }
 
     const std::string path = device_file("CMD.CMD");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The drive's contents are not ours: a CMD.CMD that is a link would have us truncate and
+    // overwrite whatever file it names. The device's own drive never holds links.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return 0;
     // The device must see the whole request in one piece, and before we read its reply: the

@@ -119,6 +119,27 @@ TEST(SendCommand, RefusesWhatCannotBeARequest) {
     }
 }
 
+// Whatever a drive holds is outside data: a CMD.CMD that links to another file must not get
+// that file overwritten.
+TEST(SendCommand, NeverWritesThroughALink) {
+    PlainDrive drive;
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    drive.remove("CMD.CMD");
+    ASSERT_TRUE(QFile::link(victim, drive.file("CMD.CMD")));
+
+    Bytes block(512, 0);
+    EXPECT_EQ(send_command(block.data(), 512), 0u);
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}
+
 TEST(Transport, UnpluggedDeviceFailsBothWays) {
     Bytes block(512, 0);
     uint8_t reply[16];
