@@ -33,8 +33,10 @@ constexpr int WHOLE_CASSETTE_KB = 4096;
 constexpr uint32_t DUMP_CHUNK = READ_CHUNK;
 
 // "cart.sfc", "cart.smc", "cart.bin" -> "cart"; names without a three-letter ending stay.
+// Only the file's own name is cut: in "backup.1/a" the full stop belongs to a folder, and
+// cutting there would put the files in the folder above.
 QByteArray base_name(const QByteArray &path) {
-    if (path.size() >= 4 && path.at(path.size() - 4) == '.')
+    if (path.size() >= 4 && path.at(path.size() - 4) == '.' && !path.right(3).contains('/'))
         return path.left(path.size() - 4);
     return path;
 }
@@ -106,12 +108,17 @@ void DumpThread::dump_all() {
     }
     const int count = menu::count_entries(index);
     emit msg(tr("Find %1 games.").arg(count - 1));
+    // Not even the menu's own entry: a Dump All that saved nothing has not succeeded.
     if (count == 0) {
-        emit error(1);
+        emit err(tr("The menu lists no entries; nothing was saved."));
+        emit error(0);
         return;
     }
 
     const QByteArray base = base_name(QFile::encodeName(file_name));
+    // Entries that could not be saved whole are logged and passed over, so that the rest is
+    // still saved; the run then does not count as a success.
+    bool every_entry_whole = true;
     for (int i = 0; i < count; ++i) {
         const uint32_t entry = MENU_DIRECTORY + i * MENU_SLOT_STRIDE;
         bool ok_start = false, ok_size = false, ok_save = false;
@@ -138,6 +145,7 @@ void DumpThread::dump_all() {
             emit err(tr("Game %1 starts past the end of the cassette (bank %2); it is not dumped.")
                          .arg(i)
                          .arg(plan.bank));
+            every_entry_whole = false;
             continue;
         }
         if (plan.clamped) {
@@ -145,6 +153,7 @@ void DumpThread::dump_all() {
                         "dumped.")
                          .arg(i)
                          .arg(plan.dump_kb));
+            every_entry_whole = false;
         }
         // The later entries would fail the same way (device gone, directory not writable):
         // the first failure ends the run.
@@ -152,6 +161,11 @@ void DumpThread::dump_all() {
             emit error(0);
             return;
         }
+    }
+    if (!every_entry_whole) {
+        emit err(tr("Not every game could be saved whole."));
+        emit error(0);
+        return;
     }
     emit error(1);
 }

@@ -34,7 +34,11 @@ struct DumpAllCase {
     const char *base;   // what the dumped files are named after
     int games;
     std::vector<Entry> entries;
+    const char *closing = nullptr; // red line after the entries, or nullptr
+    int verdict = 1;
 };
+
+constexpr char NOT_ALL_WHOLE[] = "err:Not every game could be saved whole.";
 
 const DumpAllCase dump_all_cases[] = {
     {"menu_and_two_games_smc_name",
@@ -109,7 +113,9 @@ const DumpAllCase dump_all_cases[] = {
      "cart.sfc",
      "cart",
      -1,
-     {}},
+     {},
+     "err:The menu lists no entries; nothing was saved.",
+     0},
     // Bank 0xF8 holds the last 512 KB; the entry claims 640 KB.
     {"entry_reaching_past_bank_ff_is_clamped",
      {{{0, 0, 4, 0},
@@ -124,8 +130,9 @@ const DumpAllCase dump_all_cases[] = {
      1,
      {{0, 512 * KB, nullptr, true},
       {0x380000, 512 * KB,
-       "err:Game 1 reaches past the end of the cassette; only its first 512 KB are dumped.",
-       true}}},
+       "err:Game 1 reaches past the end of the cassette; only its first 512 KB are dumped.", true}},
+     NOT_ALL_WHOLE,
+     0},
     {"entry_starting_past_bank_ff_is_refused",
      {{{0, 0, 4, 0},
        {1, 8, 1, 0},
@@ -139,7 +146,18 @@ const DumpAllCase dump_all_cases[] = {
      2,
      {{0, 512 * KB, nullptr, true},
       {0, 0, "err:Game 1 starts past the end of the cassette (bank 256); it is not dumped.", false},
-      {0x80000, 128 * KB, nullptr, true}}},
+      {0x80000, 128 * KB, nullptr, true}},
+     NOT_ALL_WHOLE,
+     0},
+    // The full stop is in a folder's name, not the file's: nothing is cut.
+    {"dot_in_a_folder_name",
+     THREE_ENTRIES,
+     "backup.1/a",
+     "backup.1/a",
+     2,
+     {{0, 512 * KB, nullptr, true},
+      {0x80000, 384 * KB, nullptr, true},
+      {0x100000, 640 * KB, nullptr, true}}},
 };
 
 class DumpAll : public ::testing::TestWithParam<DumpAllCase> {};
@@ -155,6 +173,8 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
     QTemporaryDir out;
     const QString dir = out.path() + QLatin1Char('/');
     const QString base = dir + QLatin1String(c.base);
+    const QString folder = QFileInfo(base).path();
+    ASSERT_TRUE(QDir().mkpath(folder));
 
     QStringList lines = init_lines();
     lines << QStringLiteral("msg:Dump to: ") + dir + QLatin1String(c.chosen)
@@ -188,17 +208,24 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
         files[QFileInfo(file).fileName()] = bytes;
     }
 
+    if (c.closing)
+        lines << QLatin1String(c.closing);
+
     const RunLog log = device.run(OP_DUMP_ALL, dir + QLatin1String(c.chosen));
     EXPECT_EQ(log.lines(), lines);
     EXPECT_EQ(log.progress(), progress);
-    EXPECT_EQ(log.verdict(), 1);
+    EXPECT_EQ(log.verdict(), c.verdict);
 
     QStringList names;
     for (const auto &f : files)
         names << f.first;
-    ASSERT_EQ(files_in(out.path()), names);
+    ASSERT_EQ(files_in(folder), names);
+    if (folder != out.path()) {
+        EXPECT_TRUE(files_in(out.path()).isEmpty()) << "files outside the chosen folder";
+    }
     for (const auto &f : files)
-        EXPECT_TRUE(read_bytes(dir + f.first) == f.second) << f.first.toStdString();
+        EXPECT_TRUE(read_bytes(folder + QLatin1Char('/') + f.first) == f.second)
+            << f.first.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, DumpAll, ::testing::ValuesIn(dump_all_cases),
