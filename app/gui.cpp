@@ -223,9 +223,6 @@ void Gui::call() {
     // the buttons with no verdict left to enable them again.
     if (dump_thread->isRunning())
         return;
-    // Cleared here, not when the run begins: a Cancel pressed right after the start would be
-    // wiped out by the run itself.
-    dump_thread->cancel_flag = 0;
     setEnabledButtons(false);
     cancel_button->setEnabled(dump_thread->cancellable());
     dump_thread->start(QThread::NormalPriority);

@@ -188,7 +188,6 @@ int main(int argc, char *argv[]) {
     // First Ctrl-C: cancel, where stopping harms nothing (the worker says "Cancelled." and
     // fails) or refuse with the reason. A second one within three seconds quits anyway.
     QElapsedTimer last_interrupt;
-    worker->cancel_flag = 0;
     worker->start(QThread::NormalPriority);
     for (;;) {
         pollfd fds[2] = {{finished_pipe[0], POLLIN, 0}, {interrupt_pipe[0], POLLIN, 0}};

@@ -24,6 +24,11 @@ void DumpThread::canceled() {
     cancel_flag = 1;
 }
 
+void DumpThread::start(Priority priority) {
+    cancel_flag = 0;
+    QThread::start(priority);
+}
+
 bool DumpThread::cancel_requested() {
     if (cancel_flag.load() == 0)
         return false;

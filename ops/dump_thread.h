@@ -29,9 +29,12 @@ public:
     int op = 0;
     QString file_name;
     QString map_file_name;
-    // Set by canceled() from another thread. The front end clears it before start(); the run
-    // does not, as a Cancel pressed just after start() may come before the run begins.
+    // Set by canceled() from another thread; cleared by start().
     std::atomic<int> cancel_flag{0};
+
+    // QThread::start with no Cancel pending. The flag is cleared here and not in run(): a
+    // Cancel pressed just after start() may come before the run begins.
+    void start(Priority priority = InheritPriority);
 
     // Whether a run of `op` may be stopped part-way: true only for the operations that change
     // nothing on the cassette or the device (Init, the dumps, Read SRAM).

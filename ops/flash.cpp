@@ -148,9 +148,10 @@ bool DumpThread::flash_rom() {
             break;
         length -= BLANK_BLOCK;
     }
-    // Chip 1 is left alone only when the file holds nothing for it. A file that reaches into it
-    // with blank blocks still needs it erased, or it would keep the previous image there.
-    const bool erase_chip1 = length > CHIP_SIZE || loaded > CHIP_SIZE;
+    // Chip 1 is left alone only when the file holds nothing for it (the length can reach past
+    // it only when the file does). A file that reaches into it with blank blocks still needs it
+    // erased, or it would keep the previous image there.
+    const bool erase_chip1 = loaded > CHIP_SIZE;
 
     if (!unlock_and_check_chips())
         return false;

@@ -139,7 +139,6 @@ TEST(Cancel, PressedRightAfterTheStartIsNotLost) {
         verdict = v;
     });
 
-    worker.cancel_flag = 0;
     worker.start();
     worker.canceled();
     ASSERT_TRUE(worker.wait(60000));

@@ -80,7 +80,6 @@ RunLog run_operation(DumpThread &worker, int timeout_ms,
         record({RunEvent::Verdict, QString(), v});
     });
 
-    worker.cancel_flag = 0;
     worker.start(QThread::NormalPriority);
     QElapsedTimer clock;
     clock.start();
