@@ -42,6 +42,10 @@ public:
 
 signals:
     void set_progress(int ile, int max);
+    // A wait with no byte count (an erase, the restart countdown): emitted as it starts
+    // (seconds 0) and about once a second while it lasts, so the front ends can show that the
+    // run is alive. The next set_progress ends it.
+    void busy(QString what, int seconds);
     void error(int err);
     void msg(QString);
     void err(QString);
