@@ -1,0 +1,13 @@
+#include "insight/copier_header.h"
+
+namespace insight {
+
+bool has_copier_header(uint64_t file_length) {
+    return file_length % ROM_BANK_SIZE == COPIER_HEADER_SIZE;
+}
+
+uint32_t copier_header_size(uint64_t file_length) {
+    return has_copier_header(file_length) ? COPIER_HEADER_SIZE : 0;
+}
+
+} // namespace insight

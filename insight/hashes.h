@@ -1,0 +1,24 @@
+// The three hashes published databases of verified dumps list for every ROM.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace insight {
+
+struct Hashes {
+    uint32_t crc32 = 0;
+    QByteArray sha1;   // 40 lower-case hex digits
+    QByteArray sha256; // 64 lower-case hex digits
+
+    // The CRC-32 as 8 lower-case hex digits, as file names and DAT files write it.
+    QByteArray crc32_hex() const;
+};
+
+// `crc32` may be passed when the caller has it already (the dumps name their files by it).
+Hashes hash_image(const uint8_t *data, size_t length, std::optional<uint32_t> crc32 = {});
+
+} // namespace insight
