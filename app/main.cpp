@@ -1,8 +1,8 @@
 // vantle-client: the window. Every operation runs on the worker; the window only asks for
 // files, shows the log and the progress, and lets the buttons go again after each verdict.
 #include "app/gui.h"
+#include "frontend/front_end.h"
 #include "ops/dump_thread.h"
-#include "ops/front_end.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
 // vantle-cli: runs one operation on the worker with no window, for scripts and for people
 // without a desktop. Log lines go to stdout in order, then the verdict line.
 #include "cli/console_printer.h"
+#include "frontend/front_end.h"
 #include "ops/dump_thread.h"
-#include "ops/front_end.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

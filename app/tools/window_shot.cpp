@@ -3,8 +3,8 @@
 // can take a screenshot of the window as a user would see it. Closes when stdin closes.
 #include "app/dialogs.h"
 #include "app/gui.h"
+#include "frontend/front_end.h"
 #include "ops/dump_thread.h"
-#include "ops/front_end.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

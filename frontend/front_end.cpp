@@ -1,4 +1,4 @@
-#include "ops/front_end.h"
+#include "frontend/front_end.h"
 
 #include "platform/volumes.h"
 
