@@ -27,15 +27,11 @@ constexpr uint32_t FIRMWARE_ADDRESS = 0x08004000;
 
 constexpr uint32_t DEVICE_SERIAL_SIZE = 8;
 
-// Writable: an update unscrambles it in place and gives the stored form back before it ends.
-extern uint8_t firmware_image[FIRMWARE_IMAGE_SIZE];
+extern const uint8_t firmware_image[FIRMWARE_IMAGE_SIZE];
 extern const uint16_t bank_checksums[FIRMWARE_BANKS];
 extern const uint16_t boot_checksums_a[BOOT_LOADER_PAGES];
 extern const uint16_t boot_checksums_b[BOOT_LOADER_PAGES];
 
-// The serial the current update read from the device; the key of scramble_image.
-extern uint8_t device_serial[DEVICE_SERIAL_SIZE];
-
-// image[j] ^= device_serial[j mod 8] over the whole image. Its own inverse: once turns the
-// stored form into what is sent, twice gives the stored form back.
-void scramble_image();
+// out[j] = firmware_image[j] ^ serial[j mod 8]: what is sent to the device with that serial so
+// that its flash ends up holding the stored form. The embedded image itself is never changed.
+void unscramble_image(const uint8_t serial[DEVICE_SERIAL_SIZE], uint8_t out[FIRMWARE_IMAGE_SIZE]);

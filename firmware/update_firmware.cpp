@@ -7,6 +7,7 @@
 #include "ops/dump_thread.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -52,11 +53,11 @@ uint32_t bank_address(uint32_t bank) {
 
 // Erases and writes one bank of the (unscrambled) image; true when the device then reports
 // the bank's checksum.
-bool rewrite_bank(uint32_t bank) {
+bool rewrite_bank(uint32_t bank, const uint8_t *image) {
     const uint32_t address = bank_address(bank);
     device_erase_block(address);
     busy_wait_ms(ERASE_WAIT_MS);
-    device_write_data(address, firmware_image + bank * FIRMWARE_BANK_SIZE, FIRMWARE_BANK_SIZE);
+    device_write_data(address, image + bank * FIRMWARE_BANK_SIZE, FIRMWARE_BANK_SIZE);
     return device_block_checksum(address) == bank_checksums[bank];
 }
 
@@ -86,7 +87,8 @@ void DumpThread::update_firmware() {
         stop(tr("Device not support."), 1, 1, 0);
         return;
     }
-    if (!device_read_serial(device_serial, DEVICE_SERIAL_SIZE)) {
+    uint8_t serial[DEVICE_SERIAL_SIZE];
+    if (!device_read_serial(serial, DEVICE_SERIAL_SIZE)) {
         stop(tr("read serial number error."), 1, 1, 0);
         return;
     }
@@ -115,7 +117,8 @@ void DumpThread::update_firmware() {
         stop(tr("Update init error."), 100, 100, 0);
         return;
     }
-    scramble_image();
+    std::vector<uint8_t> image(FIRMWARE_IMAGE_SIZE);
+    unscramble_image(serial, image.data());
     emit msg(tr("Updating..."));
     device_erase_block(FIRMWARE_ADDRESS);
     busy_wait_ms(ERASE_WAIT_MS);
@@ -124,10 +127,7 @@ void DumpThread::update_firmware() {
         ++done;
         const uint32_t b = static_cast<uint32_t>(bank);
         if (device_block_checksum(bank_address(b)) != bank_checksums[b]) {
-            if (!rewrite_bank(b)) {
-                // The stored form comes back before the verdict: whoever reads the image once
-                // the run has ended must find it as it was.
-                scramble_image();
+            if (!rewrite_bank(b, image.data())) {
                 emit msg(tr("Error Write Firmware: ") + QString::number(bank));
                 stop(tr("Upgrade firmware failed!"), 1, 1, 0);
                 return;
@@ -141,7 +141,6 @@ void DumpThread::update_firmware() {
     // boot loader, and may start it again at the next power-up: the run is not done.
     const bool mode_sent = device_set_boot_mode(0) != 0;
     const bool restart_sent = device_reboot() != 0;
-    scramble_image();
     if (!mode_sent || !restart_sent) {
         stop(tr("The firmware is written, but the device did not take the command to restart "
                 "into it. Unplug the device and plug it in again."),

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -168,19 +169,16 @@ TEST(FirmwarePackage, MakePackageRefusesImagesOfTheWrongSize) {
         ASSERT_EQ(u16_at(package, at), 0xBCA7) << "at " << at;
 }
 
-TEST(FirmwarePackage, ScrambleImageIsItsOwnInverse) {
+TEST(FirmwarePackage, UnscrambledImageIsTheStoredFormKeyedBySerial) {
     const QByteArray stored(reinterpret_cast<const char *>(firmware_image), FIRMWARE_IMAGE_SIZE);
     const uint8_t serial[DEVICE_SERIAL_SIZE] = {0x3A, 0x91, 0x5C, 0x07, 0xE4, 0x28, 0xB6, 0x7F};
-    std::memcpy(device_serial, serial, sizeof serial);
 
-    scramble_image();
+    std::vector<uint8_t> sent(FIRMWARE_IMAGE_SIZE);
+    unscramble_image(serial, sent.data());
     int wrong = 0;
     for (uint32_t j = 0; j < FIRMWARE_IMAGE_SIZE; ++j)
-        wrong += firmware_image[j] != (uint8_t(stored[int(j)]) ^ serial[j % 8]);
+        wrong += sent[j] != (uint8_t(stored[int(j)]) ^ serial[j % 8]);
     EXPECT_EQ(wrong, 0) << "byte j meets serial byte j mod 8";
-
-    scramble_image();
-    EXPECT_EQ(std::memcmp(firmware_image, stored.constData(), FIRMWARE_IMAGE_SIZE), 0);
 }
 
 } // namespace
