@@ -8,12 +8,14 @@
 
 namespace platform {
 
+// Fixed stands for every drive that is not removable: fixed, network, optical, RAM disk, unknown.
 enum class DriveKind { Removable, Fixed };
 
 struct Drive {
     char letter; // 'A'..'Z'
     DriveKind kind;
-    std::string root; // directory holding the drive's files, no trailing separator
+    // Directory holding the drive's files: a mount point on Linux, "X:\" on Windows.
+    std::string root;
 };
 
 // The drives that exist now, in letter order.

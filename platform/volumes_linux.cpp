@@ -2,19 +2,17 @@
 // the order of their mount points, so a given set of mounts always gets the same letters.
 #include "platform/volumes.h"
 
+#include "platform/volumes_common.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <mutex>
 
 namespace platform {
 namespace {
-
-std::mutex override_mutex;
-std::vector<std::string> override_roots;
 
 // The sysfs `removable` flag belongs to the whole disk; a partition inherits its disk's.
 bool block_device_is_removable(const QString &device) {
@@ -35,25 +33,12 @@ bool block_device_is_removable(const QString &device) {
     return flag.read(1) == "1";
 }
 
-std::vector<Drive> letters_for(const std::vector<std::string> &roots) {
-    std::vector<Drive> drives;
-    char letter = 'D';
-    for (const std::string &root : roots) {
-        if (letter > 'Z')
-            break;
-        drives.push_back({letter++, DriveKind::Removable, root});
-    }
-    return drives;
-}
-
 } // namespace
 
 std::vector<Drive> drive_table() {
-    {
-        std::lock_guard<std::mutex> lock(override_mutex);
-        if (!override_roots.empty())
-            return letters_for(override_roots);
-    }
+    const std::vector<std::string> chosen = drive_override();
+    if (!chosen.empty())
+        return removable_drives_from_d(chosen);
     std::vector<std::string> roots;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady())
@@ -63,12 +48,7 @@ std::vector<Drive> drive_table() {
     }
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    return letters_for(roots);
-}
-
-void set_drive_override(const std::vector<std::string> &roots) {
-    std::lock_guard<std::mutex> lock(override_mutex);
-    override_roots = roots;
+    return removable_drives_from_d(roots);
 }
 
 std::string join_path(const std::string &root, const char *file_name) {
