@@ -24,6 +24,10 @@ std::string make_drive() {
     const std::string path = std::string(dir) + "/T-DRIVER.DMP";
     if (write_host_file(path.c_str(), dmp.data(), static_cast<uint32_t>(dmp.size())) == 0)
         std::abort();
+    // Requests go only into a CMD.CMD that is there, as on the device's drive.
+    const std::string request = std::string(dir) + "/CMD.CMD";
+    if (write_host_file(request.c_str(), nullptr, 0) == 0 && access(request.c_str(), F_OK) != 0)
+        std::abort();
     platform::set_drive_override({dir});
     if (!find_device())
         std::abort();

@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,6 +20,11 @@ char DeviceIdentity[17] = {};
 namespace {
 
 std::string drive_root;
+// The file system the scan found the device on; requests go nowhere else.
+bool have_scanned_device = false;
+dev_t scanned_device = 0;
+bool vanished = false;
+bool cache_refused = false;
 
 constexpr uint32_t WINDOW_ALIGN = 1024;
 constexpr uint32_t WINDOW_SIZE = 2048;
@@ -29,8 +38,7 @@ struct FreeDeleter {
 
 // One staging area per thread, grown on demand: the worker reads thousands of replies in a
 // row and should not allocate for each.
-uint8_t *staging(size_t size)
-{
+uint8_t *staging(size_t size) {
     thread_local std::unique_ptr<uint8_t, FreeDeleter> buffer;
     thread_local size_t capacity = 0;
     if (size > capacity) {
@@ -43,17 +51,44 @@ uint8_t *staging(size_t size)
     return buffer.get();
 }
 
-int open_uncached(const char *path)
-{
+// ---- POSIX calls: everything below up to the end of this namespace is what another
+// platform has to provide in its own way. ----
+
+// The errors that say the device's files are not there any more (unplugged, unmounted, the
+// FUSE daemon gone), as opposed to one read that went wrong.
+bool means_gone(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTCONN:
+    case ESTALE:
+    case ENOMEDIUM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// `cached` tells the caller the drive refused O_DIRECT and the read goes through the page
+// cache (tmpfs, some FUSE mounts).
+int open_uncached(const char *path, bool *cached) {
+    *cached = false;
     int fd = ::open(path, O_RDONLY | O_DIRECT | O_CLOEXEC);
-    // tmpfs and some FUSE mounts refuse O_DIRECT; they have no cache worth bypassing.
-    if (fd < 0 && errno == EINVAL)
+    if (fd < 0 && errno == EINVAL) {
         fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        *cached = fd >= 0;
+    }
     return fd;
 }
 
-ssize_t pread_retry(int fd, uint8_t *buffer, size_t length, off_t offset)
-{
+// The reply of an earlier request may sit in the page cache for this range; it must not be
+// read back as the answer to the new one.
+void drop_cached_range(int fd, off_t offset, size_t length) {
+    ::posix_fadvise(fd, offset, off_t(length), POSIX_FADV_DONTNEED);
+}
+
+ssize_t pread_retry(int fd, uint8_t *buffer, size_t length, off_t offset) {
     ssize_t n;
     do {
         n = ::pread(fd, buffer, length, offset);
@@ -61,10 +96,170 @@ ssize_t pread_retry(int fd, uint8_t *buffer, size_t length, off_t offset)
     return n;
 }
 
+ssize_t write_retry(int fd, const uint8_t *buffer, size_t length) {
+    ssize_t n;
+    do {
+        n = ::write(fd, buffer, length);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Whether an open file lives on the file system of the scan. The device id comes from the
+// inode the kernel already holds, so a FUSE drive is not asked again for every request.
+bool on_scanned_device(int fd) {
+    if (!have_scanned_device)
+        return false;
+#ifdef STATX_TYPE
+    struct statx stx;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &stx) != 0)
+        return false;
+    return S_ISREG(stx.stx_mode) && makedev(stx.stx_dev_major, stx.stx_dev_minor) == scanned_device;
+#else
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == scanned_device;
+#endif
+}
+
+void remember_scanned_device(const std::string &root) {
+    struct stat st;
+    have_scanned_device = ::stat(root.c_str(), &st) == 0;
+    scanned_device = have_scanned_device ? st.st_dev : 0;
+}
+
+// A write past RLIMIT_FSIZE raises SIGXFSZ, whose default action kills the process; the save
+// is to fail (EFBIG) and be reported instead. Held for the calling thread only, and a signal
+// raised meanwhile is taken off before the old mask comes back.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld() {
+        sigemptyset(&xfsz_);
+        sigaddset(&xfsz_, SIGXFSZ);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &xfsz_, &old_) == 0;
+    }
+    ~FileSizeSignalHeld() {
+        if (!held_)
+            return;
+        sigset_t pending;
+        if (!sigismember(&old_, SIGXFSZ) && ::sigpending(&pending) == 0 &&
+            sigismember(&pending, SIGXFSZ)) {
+            const timespec now = {0, 0};
+            ::sigtimedwait(&xfsz_, nullptr, &now);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld &) = delete;
+    FileSizeSignalHeld &operator=(const FileSizeSignalHeld &) = delete;
+
+private:
+    sigset_t xfsz_;
+    sigset_t old_;
+    bool held_ = false;
+};
+
+// "dir/name" -> "dir/"; "name" -> "./".
+std::string folder_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// Follows symbolic links to the file they name, which need not exist yet. Empty when the
+// links go round in a loop.
+std::string resolve_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            return std::string();
+        target[n] = '\0';
+        path = target[0] == '/' ? std::string(target) : folder_of(path) + target;
+    }
+    return std::string();
+}
+
+bool write_all(int fd, const uint8_t *buffer, uint32_t length) {
+    uint32_t total = 0;
+    while (total < length) {
+        const ssize_t n = write_retry(fd, buffer + total, length - total);
+        if (n <= 0)
+            return false;
+        total += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+// A device node or a pipe the user named: it cannot be replaced, only written to.
+uint32_t write_in_place(const std::string &path, const uint8_t *buffer, uint32_t length) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const bool whole = write_all(fd, buffer, length);
+    const bool closed = ::close(fd) == 0;
+    return whole && closed ? length : 0;
+}
+
+// Creates a new, empty file beside `target` with a name nobody else uses; -1 on failure.
+int create_temporary(const std::string &target, mode_t mode, std::string *name) {
+    thread_local std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
+    const std::string folder = folder_of(target);
+    // Long enough to tell what it belonged to, short enough to stay within NAME_MAX.
+    const size_t slash = target.rfind('/');
+    const std::string base =
+        target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(6, 'x');
+        for (char &c : suffix)
+            c = letters[random() % (sizeof letters - 1)];
+        *name = folder + "." + base + "." + suffix;
+        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The rename itself is only durable once the folder is on the disk too.
+void sync_folder(const std::string &folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+uint32_t replace_file(const std::string &target, const uint8_t *buffer, uint32_t length) {
+    struct stat old;
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    std::string temporary;
+    // A new file gets the usual rights through the umask; a replaced one keeps its own.
+    const int fd = create_temporary(target, existed ? 0600 : 0666, &temporary);
+    if (fd < 0)
+        return 0;
+    bool ok = true;
+    if (existed) {
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        if (ok && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; the contents matter more than the owner.
+        }
+    }
+    ok = ok && write_all(fd, buffer, length) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    sync_folder(folder_of(target));
+    return length;
+}
+
 } // namespace
 
-bool find_device_in(const std::vector<platform::Drive> &drives)
-{
+bool find_device_in(const std::vector<platform::Drive> &drives) {
+    have_scanned_device = false;
     for (char letter = 'D'; letter <= 'Z'; ++letter) {
         const platform::Drive *drive = nullptr;
         for (const platform::Drive &d : drives) {
@@ -81,29 +276,39 @@ bool find_device_in(const std::vector<platform::Drive> &drives)
             continue;
         const std::string path = platform::join_path(drive->root, "T-DRIVER.DMP");
         std::memset(DeviceIdentity, 0, sizeof DeviceIdentity);
+        cache_refused = false;
         if (read_unbuffered(path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
-                            IDENTITY_LENGTH, IDENTITY_OFFSET) != 0)
+                            IDENTITY_LENGTH, IDENTITY_OFFSET) != 0) {
+            remember_scanned_device(drive->root);
+            vanished = false;
             return true;
+        }
     }
+    vanished = false;
+    cache_refused = false;
     return false;
 }
 
-bool find_device() { return find_device_in(platform::drive_table()); }
+bool find_device() {
+    return find_device_in(platform::drive_table());
+}
 
-std::string device_file(const char *file_name)
-{
+std::string device_file(const char *file_name) {
     // Before any scan there is no drive; "" makes every open fail instead of landing in "/".
     if (drive_root.empty())
         return std::string();
     return platform::join_path(drive_root, file_name);
 }
 
-std::string device_identity_text() { return std::string(DeviceIdentity, strnlen(DeviceIdentity, 16)); }
+std::string device_identity_text() {
+    return std::string(DeviceIdentity, strnlen(DeviceIdentity, 16));
+}
 
-char device_kind() { return DeviceIdentity[0]; }
+char device_kind() {
+    return DeviceIdentity[0];
+}
 
-int firmware_version()
-{
+int firmware_version() {
     // DeviceIdentity[16] is always NUL, so strtol stops inside the record.
     const long v = std::strtol(DeviceIdentity + 12, nullptr, 10);
     if (v > 99999 || v < -99999)
@@ -111,18 +316,25 @@ int firmware_version()
     return static_cast<int>(v);
 }
 
-uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset)
-{
+uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
     if (!buffer || !path)
         return 0;
-    const int fd = open_uncached(path);
-    if (fd < 0)
+    bool cached = false;
+    const int fd = open_uncached(path, &cached);
+    if (fd < 0) {
+        vanished = vanished || means_gone(errno);
         return 0;
+    }
+    cache_refused = cache_refused || cached;
     const uint32_t position = offset - offset % WINDOW_ALIGN;
     uint32_t result = 0;
     if (length < WINDOW_ALIGN) {
         uint8_t *window = staging(WINDOW_SIZE);
+        if (cached)
+            drop_cached_range(fd, position, WINDOW_SIZE);
         const ssize_t n = window ? pread_retry(fd, window, WINDOW_SIZE, position) : -1;
+        if (n < 0)
+            vanished = vanished || means_gone(errno);
         const uint32_t start = offset % WINDOW_ALIGN;
         // A window that ends before the asked bytes holds nothing we may hand out.
         if (n >= 0 && static_cast<uint32_t>(n) >= start + length) {
@@ -136,7 +348,11 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         const bool in_place =
             rounded == length && reinterpret_cast<uintptr_t>(buffer) % DIRECT_ALIGN == 0;
         uint8_t *area = in_place ? buffer : staging(rounded);
+        if (cached)
+            drop_cached_range(fd, position, rounded);
         const ssize_t n = area ? pread_retry(fd, area, rounded, position) : -1;
+        if (n < 0)
+            vanished = vanished || means_gone(errno);
         if (n > 0) {
             result = static_cast<uint32_t>(n) < length ? static_cast<uint32_t>(n) : length;
             if (!in_place)
@@ -147,8 +363,7 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     return result;
 }
 
-uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset)
-{
+uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
     if (!buffer || !path)
         return 0;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -169,41 +384,63 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
     return total;
 }
 
-uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length)
-{
-    if (!path || (!buffer && length))
+uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length) {
+    if (!path || !*path || (!buffer && length))
         return 0;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const std::string target = resolve_links(path);
+    if (target.empty() || target.back() == '/')
         return 0;
-    // A file cut short (a full disk) would pass for a whole one; a dump's name even carries
-    // the CRC-32 of bytes it does not hold. It is removed, if it is a plain file: a device
-    // node or a pipe the user named is never unlinked.
+    const FileSizeSignalHeld no_kill;
     struct stat st;
-    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const auto fail = [&]() -> uint32_t {
-        if (plain)
-            ::unlink(path);
-        return 0;
-    };
-    uint32_t total = 0;
-    while (total < length) {
-        const ssize_t n = ::write(fd, buffer + total, length - total);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return fail();
-        }
-        total += static_cast<uint32_t>(n);
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
+            return write_in_place(target, buffer, length);
+        if (!S_ISREG(st.st_mode))
+            return 0;
     }
-    if (::close(fd) != 0)
-        return fail();
-    return total;
+    return replace_file(target, buffer, length);
 }
 
-void busy_wait_ms(int ms)
-{
+uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {
+    if (!path || !block || length == 0)
+        return 0;
+    // Never created: a request file that is not there means no device, and creating one would
+    // put requests on whatever disk now holds the path. Never followed: the device's drive
+    // holds no links, and one would have us overwrite the file it names.
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        vanished = vanished || means_gone(errno);
+        return 0;
+    }
+    // Checked before the truncation, so a file on another disk is left as it was.
+    if (!on_scanned_device(fd)) {
+        vanished = true;
+        ::close(fd);
+        return 0;
+    }
+    // The device must see the whole request in one piece, and before we read its reply: the
+    // reply read follows at once, and a write that only reached the page cache is not a
+    // request yet.
+    errno = 0;
+    bool sent = ::ftruncate(fd, 0) == 0 &&
+                write_retry(fd, block, length) == static_cast<ssize_t>(length) &&
+                ::fdatasync(fd) == 0;
+    if (!sent)
+        vanished = vanished || means_gone(errno);
+    if (::close(fd) != 0)
+        sent = false;
+    return sent ? length : 0;
+}
+
+bool device_vanished() {
+    return vanished;
+}
+
+bool uncached_reads_refused() {
+    return cache_refused;
+}
+
+void busy_wait_ms(int ms) {
     using clock = std::chrono::steady_clock;
     const auto end = clock::now() + std::chrono::milliseconds(ms);
     for (auto now = clock::now(); now < end; now = clock::now())

@@ -32,9 +32,33 @@ char device_kind();
 // The decimal number at byte 12: leading blanks and a sign allowed, 0 when there are no digits.
 int firmware_version();
 
+// Reads past the page cache where the drive allows it. Where it refuses (O_DIRECT), the cached
+// range is dropped before each read instead, and uncached_reads_refused() says so.
 uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset);
 uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset);
+// Saves a user's file whole or not at all: the bytes go to a temporary file in the target's
+// folder, are flushed to the disk, and only then renamed over the target. On any failure, or
+// if the process dies part-way, the target keeps its earlier contents (a hidden ".NAME.XXXXXX"
+// may be left beside it after a crash). A target that is a symbolic link stays a link: the
+// file it points to is the one replaced. A device node or pipe is written straight to, since
+// it cannot be replaced. A replaced file keeps its permission bits (and owner, where allowed),
+// but a hard link to it keeps the old contents. Returns `length`, 0 on failure (also for an
+// empty file, which callers check for themselves).
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length);
+
+// Writes one request into the device's existing request file: never creates it, and refuses
+// a file that is not on the file system the scan found (a device unmounted under its mount
+// point leaves an ordinary folder there). Truncates, writes `length` bytes in one write and
+// flushes them to the device. Returns `length`, 0 on failure.
+uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length);
+
+// True once a device-file open or read since the last scan failed in a way that means the
+// device is gone (its files vanished, no such device, not the scanned file system), rather
+// than an error of one read. The operations end at once on it instead of retrying.
+bool device_vanished();
+// True when a read since the last scan could not bypass the page cache (the drive refuses
+// O_DIRECT). The link never logs; the operations say it once.
+bool uncached_reads_refused();
 
 // Blocks the calling thread for at least `ms` milliseconds.
 void busy_wait_ms(int ms);

@@ -3,9 +3,6 @@
 #include "link/drive.h"
 
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -71,25 +68,7 @@ uint32_t send_command(uint8_t *block, uint32_t length) {
     }
 
     const std::string path = device_file("CMD.CMD");
-    // The drive's contents are not ours: a CMD.CMD that is a link would have us truncate and
-    // overwrite whatever file it names. The device's own drive never holds links.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return 0;
-    // The device must see the whole request in one piece, and before we read its reply: the
-    // reply read follows at once, and a write that only reached the page cache is not a
-    // request yet.
-    ssize_t written;
-    do {
-        written = ::write(fd, block, length);
-    } while (written < 0 && errno == EINTR);
-    bool sent = written == static_cast<ssize_t>(length);
-    if (sent && ::fdatasync(fd) != 0)
-        sent = false;
-    if (::close(fd) != 0)
-        sent = false;
-    return sent ? length : 0;
+    return write_request_file(path.c_str(), block, length);
 }
 
 uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length) {

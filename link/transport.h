@@ -10,9 +10,10 @@ constexpr uint32_t SECTOR_CRC_SPAN = 510; // bytes 0..509 are covered, 510..511 
 // CRC-16/XMODEM over bytes 0..509 of one sector.
 uint16_t sector_crc16(const uint8_t *sector);
 
-// Stamps 'Z' and the CRC into every sector of `block` (in place), re-creates CMD.CMD on the
-// device's drive and writes the whole block in one synchronous write. Returns the bytes
-// written, 0 on failure. `length` is a positive multiple of 512.
+// Stamps 'Z' and the CRC into every sector of `block` (in place), truncates the device's
+// CMD.CMD and writes the whole block in one synchronous write (write_request_file: CMD.CMD
+// must exist and be on the drive the scan found). Returns the bytes written, 0 on failure.
+// `length` is a positive multiple of 512.
 uint32_t send_command(uint8_t *block, uint32_t length);
 
 // Reads `length` bytes of T-DRIVER.DMP at `offset`, bypassing the cache.

@@ -132,6 +132,8 @@ int open_node(Node node, struct fuse_file_info *fi, bool creating) {
         return gone_error(device, true);
     if (node == Node::Dump && (fi->flags & O_ACCMODE) != O_RDONLY)
         return -EACCES;
+    if (simulator->options.refuse_direct_io && (fi->flags & O_DIRECT))
+        return -EINVAL;
     if (node == Node::Request && (creating || (fi->flags & O_TRUNC)))
         device.begin_request();
     // Every read and write must reach the device.

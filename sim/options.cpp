@@ -117,7 +117,9 @@ std::string usage_text(const char *program) {
         << "  --unreadable-after-restart-ms N     every file operation fails for N ms after\n"
         << "                                      a restart (F0 FF)\n"
         << "  --unreadable-after-restart-reads N  the next N reads of T-DRIVER.DMP after a\n"
-        << "                                      restart fail\n";
+        << "                                      restart fail\n"
+        << "  --refuse-direct-io            opens with O_DIRECT fail (EINVAL), as on drives\n"
+        << "                                that cannot bypass the page cache\n";
     return out.str();
 }
 
@@ -351,6 +353,8 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             if (!number(0, INT_MAX, &v))
                 return false;
             o->unreadable_after_restart_reads = static_cast<int>(v);
+        } else if (name == "--refuse-direct-io") {
+            o->refuse_direct_io = true;
         } else if (!name.empty() && name[0] == '-') {
             *error = name + ": unknown option";
             return false;

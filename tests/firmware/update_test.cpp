@@ -240,8 +240,9 @@ TEST_P(Refusals, EndBeforeTheDeviceIsChanged) {
         use_drives({empty.path().toStdString()});
         log = run_operation(worker);
     } else {
-        // CMD.CMD cannot be created where a directory of that name stands.
+        // CMD.CMD cannot be written where a directory of that name stands.
         fake = std::make_unique<FakeDrive>(QByteArray(c.identity) + '\0');
+        QFile::remove(fake->file("CMD.CMD"));
         ASSERT_TRUE(QDir().mkdir(fake->file("CMD.CMD")));
         use_drives({fake->path()});
         log = run_operation(worker);

@@ -1,5 +1,6 @@
 // A plain directory as the device's drive: T-DRIVER.DMP holds an identity at 0x8000 and
-// whatever reply a test puts at offset 0, and CMD.CMD is left for the test to read back.
+// whatever reply a test puts at offset 0, and CMD.CMD (empty at first) is left for the test to
+// read back.
 // Nothing answers requests, so it shows exactly what one request wrote.
 #pragma once
 
@@ -60,6 +61,8 @@ public:
         Bytes dmp(IDENTITY_OFFSET + 2048, 0);
         std::copy(IDENTITY, IDENTITY + sizeof IDENTITY - 1, dmp.begin() + IDENTITY_OFFSET);
         write("T-DRIVER.DMP", dmp);
+        // The device's drive always carries its request file; requests never create one.
+        write("CMD.CMD", Bytes());
         platform::set_drive_override({root()});
         EXPECT_TRUE(find_device());
     }

@@ -3,6 +3,9 @@
 
 #include "link/transport.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -98,25 +101,75 @@ TEST(SendCommand, StampsEachSectorAndWritesTheBlockInOnePiece) {
 }
 
 TEST(SendCommand, RefusesWhatCannotBeARequest) {
+    enum class Drive { AsFound, RequestsBlocked, WithoutRequestFile };
     struct Case {
         const char *what;
         uint32_t length;
-        bool block_requests;
+        Drive drive;
+        bool vanished; // whether the failure means the device is gone
     };
     const Case cases[] = {
-        {"no bytes", 0, false},
-        {"a partial sector", 700, false},
-        {"CMD.CMD cannot be created", 512, true},
+        {"no bytes", 0, Drive::AsFound, false},
+        {"a partial sector", 700, Drive::AsFound, false},
+        {"CMD.CMD cannot be opened for writing", 512, Drive::RequestsBlocked, false},
+        // A drive folder without the request file is not the device: nothing is created.
+        {"no CMD.CMD on the drive", 512, Drive::WithoutRequestFile, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         PlainDrive drive;
-        if (c.block_requests)
+        if (c.drive == Drive::RequestsBlocked)
             drive.block_requests();
+        if (c.drive == Drive::WithoutRequestFile)
+            drive.remove("CMD.CMD");
         Bytes block(1024, 0);
         EXPECT_EQ(send_command(block.data(), c.length), 0u);
         EXPECT_TRUE(drive.read("CMD.CMD").empty());
+        EXPECT_EQ(QFileInfo::exists(drive.file("CMD.CMD")), c.drive != Drive::WithoutRequestFile);
+        EXPECT_EQ(device_vanished(), c.vanished);
     }
+}
+
+// The device's file system goes away and its mount point now shows another one (here a link
+// in its place to a folder on tmpfs) that happens to hold a CMD.CMD: that file is not the
+// device's and is left exactly as it was.
+TEST(SendCommand, GoesOnlyToTheFileSystemOfTheScan) {
+    QTemporaryDir base;
+    const QString root = base.filePath(QStringLiteral("drive"));
+    ASSERT_TRUE(QDir().mkdir(root));
+    Bytes dmp(IDENTITY_OFFSET + 2048, 0);
+    std::memcpy(dmp.data() + IDENTITY_OFFSET, "SFC_KVB05_FW307", 15);
+    for (const char *name : {"T-DRIVER.DMP", "CMD.CMD"}) {
+        QFile f(root + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (std::strcmp(name, "CMD.CMD") != 0)
+            f.write(reinterpret_cast<const char *>(dmp.data()), qint64(dmp.size()));
+    }
+    platform::set_drive_override({root.toStdString()});
+    ASSERT_TRUE(find_device());
+    Bytes block(512, 0);
+    ASSERT_EQ(send_command(block.data(), 512), 512u);
+    EXPECT_FALSE(device_vanished());
+
+    QTemporaryDir other(QStringLiteral("/dev/shm/vantle-other-XXXXXX"));
+    if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(root).device()) {
+        platform::set_drive_override({});
+        GTEST_SKIP() << "no second file system in /dev/shm";
+    }
+    {
+        QFile f(other.filePath(QStringLiteral("CMD.CMD")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("host data");
+    }
+    ASSERT_TRUE(QDir().rename(root, base.filePath(QStringLiteral("unmounted"))));
+    ASSERT_TRUE(QFile::link(other.path(), root));
+
+    EXPECT_EQ(send_command(block.data(), 512), 0u);
+    EXPECT_TRUE(device_vanished());
+    QFile f(other.filePath(QStringLiteral("CMD.CMD")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("host data"));
+    platform::set_drive_override({});
 }
 
 // Whatever a drive holds is outside data: a CMD.CMD that links to another file must not get
@@ -148,6 +201,7 @@ TEST(Transport, UnpluggedDeviceFailsBothWays) {
     }
     EXPECT_EQ(send_command(block.data(), 512), 0u);
     EXPECT_EQ(read_reply(0, reply, sizeof reply), 0u);
+    EXPECT_TRUE(device_vanished());
 }
 
 TEST(ReadReply, ShortReadsUseTheWindowLongOnesTheCallersLength) {
