@@ -127,8 +127,8 @@ int latency_figure(int runs) {
     }
     bench::ScratchDir work("window");
     const std::string rom = work.file("rom.bin"), map = work.file("map.bin");
-    if (!bench::write_file(rom, bench::pseudo_random_bytes(4 << 20, 0x5EED)) ||
-        !bench::write_file(map, bench::pseudo_random_bytes(512, 77))) {
+    if (!bench::write_file(rom, pattern_bytes(4 << 20, 0x5EED)) ||
+        !bench::write_file(map, pattern_bytes(512, 77))) {
         bench::report_failure(figure, target, "cannot write the input files");
         return 0;
     }

@@ -15,7 +15,7 @@
 namespace {
 
 void BM_sector_crc16(benchmark::State &state) {
-    std::vector<uint8_t> sector = bench::pseudo_random_bytes(SECTOR_SIZE, 16);
+    std::vector<uint8_t> sector = pattern_bytes(SECTOR_SIZE, 16);
     for (auto _ : state) {
         benchmark::DoNotOptimize(sector_crc16(sector.data()));
         benchmark::ClobberMemory();
@@ -26,7 +26,7 @@ BENCHMARK(BM_sector_crc16);
 
 // A dump's image (4 MB) and one read chunk (8 KB).
 void BM_compute_crc32(benchmark::State &state) {
-    std::vector<uint8_t> data = bench::pseudo_random_bytes(size_t(state.range(0)), 32);
+    std::vector<uint8_t> data = pattern_bytes(size_t(state.range(0)), 32);
     for (auto _ : state) {
         benchmark::DoNotOptimize(compute_crc32(data.data(), uint32_t(data.size())));
         benchmark::ClobberMemory();

@@ -84,14 +84,14 @@ struct Measured {
 };
 
 std::vector<uint8_t> rom_image() {
-    return bench::pseudo_random_bytes(ROM_SIZE, 0x5EED);
+    return pattern_bytes(ROM_SIZE, 0x5EED);
 }
 
 // Files the operations read, the same in every run.
 bool write_inputs(const std::string &dir) {
     return bench::write_file(dir + "/rom.bin", rom_image()) &&
-           bench::write_file(dir + "/map.bin", bench::pseudo_random_bytes(MAP_SIZE, 77)) &&
-           bench::write_file(dir + "/save.bin", bench::pseudo_random_bytes(SRAM_SIZE, 99));
+           bench::write_file(dir + "/map.bin", pattern_bytes(MAP_SIZE, 77)) &&
+           bench::write_file(dir + "/save.bin", pattern_bytes(SRAM_SIZE, 99));
 }
 
 std::vector<std::string> cli_argv(const std::string &mount, const std::vector<std::string> &cmd) {
@@ -132,11 +132,11 @@ bool record(const Operation &op, const std::string &work, std::string *plan_path
     inputs.save_bulk_runs = op.save_bulk_runs;
     if (op.loads_rom_and_map) {
         inputs.rom = rom_image();
-        inputs.map = bench::pseudo_random_bytes(MAP_SIZE, 77);
+        inputs.map = pattern_bytes(MAP_SIZE, 77);
         inputs.loads = {{"map.bin", MAP_SIZE}, {"rom.bin", ROM_SIZE}};
     }
     if (op.loads_sram) {
-        inputs.sram = bench::pseudo_random_bytes(SRAM_SIZE, 99);
+        inputs.sram = pattern_bytes(SRAM_SIZE, 99);
         inputs.loads = {{"save.bin", SRAM_SIZE}};
     }
     std::vector<uint8_t> bytes;

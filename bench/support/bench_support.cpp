@@ -211,18 +211,6 @@ std::vector<std::string> read_lines(const std::string &path) {
     return lines;
 }
 
-std::vector<uint8_t> pseudo_random_bytes(size_t length, uint32_t seed) {
-    std::vector<uint8_t> bytes(length);
-    uint32_t x = seed ? seed : 1;
-    for (uint8_t &b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = uint8_t(x >> 24);
-    }
-    return bytes;
-}
-
 void report(const std::string &figure, const std::string &measured, const std::string &target,
             bool met) {
     std::printf("FIGURE\t%s\t%s\t%s\t%s\n", figure.c_str(), measured.c_str(), target.c_str(),

@@ -5,6 +5,9 @@
 //   FIGURE<TAB>name<TAB>measured<TAB>target<TAB>verdict
 #pragma once
 
+// Filler for ROM images, map and save files: the tests' pattern_bytes().
+#include "tests/support/pattern.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -77,8 +80,6 @@ double percentile(std::vector<double> values, double p);
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 bool read_file(const std::string &path, std::vector<uint8_t> *bytes);
 std::vector<std::string> read_lines(const std::string &path);
-// Deterministic filler for ROM images, map and save files.
-std::vector<uint8_t> pseudo_random_bytes(size_t length, uint32_t seed);
 
 // One row of the table; `met` decides the verdict column.
 void report(const std::string &figure, const std::string &measured, const std::string &target,

@@ -1,12 +1,10 @@
 // vantle-cli's writing commands against the simulated device: exit status, output and files.
-#include "tests/ops/cassette_files.h"
 #include "tests/support/sim_mount.h"
+#include "tests/support/test_files.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-using namespace cassette_files;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The dumps through vantle-cli against the simulated device: exit status, the files, and the
 // plain-text lines a script reads.
-#include "tests/ops/sim_cassette.h"
+#include "tests/support/sim_cassette.h"
 
 #include <QProcess>
 
@@ -91,7 +91,7 @@ TEST(CliOps, FailedDumpsExitOne) {
     ASSERT_TRUE(device.start()) << device.sim.error();
     QTemporaryDir out;
     const QString blocker = out.path() + QStringLiteral("/blocker");
-    ASSERT_TRUE(write_bytes(blocker, {1}));
+    ASSERT_TRUE(write_file(blocker, std::vector<uint8_t>{1}));
 
     const struct {
         QStringList args;

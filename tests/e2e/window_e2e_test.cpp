@@ -8,6 +8,7 @@
 #include "ops/dump_thread.h"
 #include "platform/volumes.h"
 #include "tests/support/sim_mount.h"
+#include "tests/support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,17 +77,6 @@ struct ProgressLog {
     QObject receiver;
     std::vector<std::pair<int, int>> steps;
 };
-
-QByteArray read_file(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QString crc_hex(const QByteArray &bytes) {
     const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()),
@@ -255,8 +245,8 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
         map[i] = char(0xFF - i);
     const QString rom_file = out_path("game.sfc");
     const QString map_file = out_path("game.map");
-    write_file(rom_file, image);
-    write_file(map_file, map);
+    ASSERT_TRUE(write_file(rom_file, image));
+    ASSERT_TRUE(write_file(map_file, map));
     start_device({});
 
     const std::vector<Line> lines = press(gui.flash_button, {rom_file, map_file}, false);
@@ -323,7 +313,7 @@ TEST_F(WindowE2E, WriteSram) {
     for (int i = 0; i < save.size(); ++i)
         save[i] = char(i * 13);
     const QString chosen = out_path("game.sav");
-    write_file(chosen, save);
+    ASSERT_TRUE(write_file(chosen, save));
     start_device({});
 
     const std::vector<Line> lines = press(gui.wsram_button, {chosen}, false);

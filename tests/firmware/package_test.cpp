@@ -1,6 +1,7 @@
 // The firmware package: what the build embeds, how the build refuses a bad package, the tool
 // that makes one, and the scrambling that keys the image to a device.
 #include "firmware/firmware_data.h"
+#include "tests/support/test_files.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -31,16 +32,6 @@ Result run(const QString &program, const QStringList &args) {
             QString::fromLocal8Bit(p.readAll())};
 }
 
-QByteArray read_all(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool write_all(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
 uint16_t u16_at(const QByteArray &data, int at) {
     return static_cast<uint16_t>(uint8_t(data[at]) | uint8_t(data[at + 1]) << 8);
 }
@@ -48,7 +39,7 @@ uint16_t u16_at(const QByteArray &data, int at) {
 const QString default_package = QStringLiteral(VANTLE_SOURCE_DIR "/firmware/package.bin");
 
 TEST(FirmwarePackage, EmbeddedDataIsThePackageFile) {
-    const QByteArray package = read_all(QStringLiteral(VANTLE_EMBEDDED_PACKAGE));
+    const QByteArray package = read_file(QStringLiteral(VANTLE_EMBEDDED_PACKAGE));
     ASSERT_EQ(package.size(), int(FIRMWARE_PACKAGE_SIZE));
     ASSERT_EQ(FIRMWARE_PACKAGE_SIZE, 36952u);
 
@@ -71,15 +62,15 @@ TEST(FirmwarePackage, DefaultPackageIsRebuiltFromTheSimulator) {
     const Result r = run(QStringLiteral(VANTLE_SOURCE_DIR "/firmware/tools/make-default-package"),
                          {QStringLiteral(VANTLE_BINARY_DIR), out});
     ASSERT_EQ(r.exit_code, 0) << r.output.toStdString();
-    const QByteArray rebuilt = read_all(out);
+    const QByteArray rebuilt = read_file(out);
     EXPECT_EQ(rebuilt.size(), int(FIRMWARE_PACKAGE_SIZE));
-    EXPECT_TRUE(rebuilt == read_all(default_package))
+    EXPECT_TRUE(rebuilt == read_file(default_package))
         << "firmware/package.bin differs from the simulator's; run "
            "firmware/tools/make-default-package";
 }
 
 TEST(FirmwarePackage, BuildRefusesAMalformedPackage) {
-    const QByteArray good = read_all(default_package);
+    const QByteArray good = read_file(default_package);
     ASSERT_EQ(good.size(), int(FIRMWARE_PACKAGE_SIZE));
     struct Row {
         const char *name;
@@ -112,7 +103,7 @@ TEST(FirmwarePackage, BuildRefusesAMalformedPackage) {
     for (const Row &row : rows) {
         QByteArray bytes = good;
         row.spoil(bytes);
-        ASSERT_TRUE(write_all(package, bytes));
+        ASSERT_TRUE(write_file(package, bytes));
         QFile::remove(output);
         const Result r = run(QStringLiteral(VANTLE_CMAKE_COMMAND),
                              {QStringLiteral("-DPACKAGE=") + package,
@@ -120,7 +111,7 @@ TEST(FirmwarePackage, BuildRefusesAMalformedPackage) {
                               QStringLiteral(VANTLE_SOURCE_DIR "/firmware/embed_package.cmake")});
         if (*row.message == '\0') {
             EXPECT_EQ(r.exit_code, 0) << row.name << ": " << r.output.toStdString();
-            EXPECT_TRUE(read_all(output).contains("const uint16_t bank_checksums")) << row.name;
+            EXPECT_TRUE(read_file(output).contains("const uint16_t bank_checksums")) << row.name;
         } else {
             EXPECT_NE(r.exit_code, 0) << row.name;
             // CMake wraps long messages; compare with the line breaks taken out.
@@ -136,7 +127,7 @@ TEST(FirmwarePackage, MakePackageRefusesImagesOfTheWrongSize) {
     QTemporaryDir dir;
     const auto file = [&](const char *name, int size) {
         const QString path = dir.filePath(QLatin1String(name));
-        write_all(path, QByteArray(size, '\x5A'));
+        EXPECT_TRUE(write_file(path, QByteArray(size, '\x5A')));
         return path;
     };
     const QString fw = file("fw.bin", 36864);
@@ -163,7 +154,7 @@ TEST(FirmwarePackage, MakePackageRefusesImagesOfTheWrongSize) {
     // Every checksum is the CRC-16/XMODEM of its page, little-endian; 1 KB of 0x5A gives 0xBCA7.
     const Result r = run(QStringLiteral(VANTLE_MAKE_PACKAGE_PATH), {fw, boot, boot, out});
     ASSERT_EQ(r.exit_code, 0) << r.output.toStdString();
-    const QByteArray package = read_all(out);
+    const QByteArray package = read_file(out);
     ASSERT_EQ(package.size(), int(FIRMWARE_PACKAGE_SIZE));
     for (int at = int(FIRMWARE_IMAGE_SIZE); at < package.size(); at += 2)
         ASSERT_EQ(u16_at(package, at), 0xBCA7) << "at " << at;

@@ -7,6 +7,7 @@
 #include "tests/support/fake_drive.h"
 #include "tests/support/run_recorder.h"
 #include "tests/support/sim_mount.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QProcess>
@@ -141,17 +142,6 @@ std::vector<uint8_t> boot_pages(const sim::BootBuild (&builds)[4]) {
                      image.begin() + long(k * 1024 + 1024));
     }
     return pages;
-}
-
-bool write_file(const std::string &path, const std::vector<uint8_t> &data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
-    return bool(out);
-}
-
-std::vector<uint8_t> read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<uint8_t> firmware_part(const std::vector<uint8_t> &flash) {
@@ -315,7 +305,7 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
     EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316");
     EXPECT_EQ(stored_image(), stored) << "the image is back in its stored form";
     ASSERT_TRUE(sim.stop());
-    EXPECT_EQ(firmware_part(read_file(sim.state_dir() + "/devflash.bin")), stored)
+    EXPECT_EQ(firmware_part(read_bytes(sim.state_dir() + "/devflash.bin")), stored)
         << "the device holds the image as the package stores it";
 }
 
@@ -411,7 +401,7 @@ TEST(Update, FailedBankStopsTheUpdateInTheBootLoader) {
     EXPECT_EQ(identity_now(sim), "BOOT_GEN301") << "the device stays in its boot loader";
 
     ASSERT_TRUE(sim.stop());
-    const std::vector<uint8_t> flash = firmware_part(read_file(sim.state_dir() + "/devflash.bin"));
+    const std::vector<uint8_t> flash = firmware_part(read_bytes(sim.state_dir() + "/devflash.bin"));
     ASSERT_EQ(flash.size(), size_t(FIRMWARE_IMAGE_SIZE));
     const std::vector<uint8_t> old = sim::old_firmware_image();
     EXPECT_TRUE(std::all_of(flash.begin(), flash.begin() + 1024, [](uint8_t b) {

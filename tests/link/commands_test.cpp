@@ -1,6 +1,6 @@
 // Every request the client can send, byte for byte, and what each command makes of its reply
 // or of a failed request, against a plain directory standing in for the device's drive.
-#include "plain_drive.h"
+#include "tests/link/sectors.h"
 
 #include "link/commands.h"
 #include "link/transport.h"
@@ -74,9 +74,9 @@ Bytes repeat(const Bytes &b, size_t times) {
     return out;
 }
 
-const Bytes reply_8k = pattern(8192, 0x31);
-const Bytes reply_small = pattern(1024, 0x52);
-const Bytes payload_300 = pattern(300, 0x10);
+const Bytes reply_8k = pattern_bytes(8192, 0x31);
+const Bytes reply_small = pattern_bytes(1024, 0x52);
+const Bytes payload_300 = pattern_bytes(300, 0x10);
 const Bytes serial = {'V', 'N', 'T', 0x01, 0x02, 0x03, 0x04, 0x05};
 
 std::vector<Row> chat() {
@@ -275,7 +275,8 @@ std::vector<Row> chat() {
 TEST(CommandChat, EachCallSendsItsSectorAndJudgesItsReply) {
     for (const Row &row : chat()) {
         SCOPED_TRACE(row.what);
-        PlainDrive drive;
+        FakeDrive drive;
+        drive.make_current();
         drive.write("CMD.CMD", Bytes(3 * 512, 0xCC)); // an earlier, longer request
         if (!row.reply.empty())
             drive.set_reply(row.reply);
@@ -359,8 +360,9 @@ TEST(CommandBlocks, PackEverySliceIntoOneRequest) {
     };
     for (const BlockCase &c : cases) {
         SCOPED_TRACE(c.what);
-        PlainDrive drive;
-        const Bytes data = pattern(c.length, 0x3C);
+        FakeDrive drive;
+        drive.make_current();
+        const Bytes data = pattern_bytes(c.length, 0x3C);
         Bytes expected;
         for (uint32_t at = 0; at < c.length; at += c.per_sector) {
             const uint32_t n = std::min(c.per_sector, c.length - at);
@@ -376,8 +378,9 @@ TEST(CommandBlocks, PackEverySliceIntoOneRequest) {
 
 // The figures the device's users know by heart, written out rather than derived.
 TEST(CommandBlocks, SixtyFourKilobytesOfProgrammingIs171SectorsEndingAtFF00) {
-    PlainDrive drive;
-    const Bytes data = pattern(65536, 0x77);
+    FakeDrive drive;
+    drive.make_current();
+    const Bytes data = pattern_bytes(65536, 0x77);
     EXPECT_EQ(cassette_program(0xC0, 0xC0, 0x0000, data.data(), 65536), 171u * 512);
     const Bytes written = drive.read("CMD.CMD");
     ASSERT_EQ(written.size(), 87552u);
@@ -391,8 +394,9 @@ TEST(CommandBlocks, SixtyFourKilobytesOfProgrammingIs171SectorsEndingAtFF00) {
 }
 
 TEST(CommandBlocks, SaveMemoryWriteSlicesAre498x4Then56) {
-    PlainDrive drive;
-    const Bytes data = pattern(2048, 0x05);
+    FakeDrive drive;
+    drive.make_current();
+    const Bytes data = pattern_bytes(2048, 0x05);
     EXPECT_EQ(bus_write_long(0x00306000, data.data(), 2048), 5u * 512);
     const Bytes written = drive.read("CMD.CMD");
     ASSERT_EQ(written.size(), 5u * 512);

@@ -1,5 +1,6 @@
 // Which drive the scan takes, and the three file primitives under it.
-#include "plain_drive.h"
+#include "tests/link/sectors.h"
+#include "tests/support/test_files.h"
 
 #include "link/drive.h"
 
@@ -42,18 +43,12 @@ public:
                 Bytes dmp(IDENTITY_OFFSET + 2048, 0);
                 const std::string identity = std::string("DRIVE_") + v.letter;
                 std::copy(identity.begin(), identity.end(), dmp.begin() + IDENTITY_OFFSET);
-                write_file(root + "/T-DRIVER.DMP", dmp);
+                EXPECT_TRUE(write_file(root + "/T-DRIVER.DMP", dmp));
             }
             table_.push_back({v.letter, v.kind, root});
         }
     }
     const std::vector<platform::Drive> &table() const { return table_; }
-
-    static void write_file(const std::string &path, const Bytes &data) {
-        QFile f(QString::fromStdString(path));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(reinterpret_cast<const char *>(data.data()), qint64(data.size()));
-    }
 
 private:
     QTemporaryDir root_;
@@ -111,9 +106,9 @@ TEST(ReadUnbuffered, DeliversTheAskedBytesOfTheWindow) {
     QTemporaryDir dir;
     const std::string full = dir.filePath("full").toStdString();
     const std::string cut = dir.filePath("cut").toStdString();
-    const Bytes contents = pattern(0x8000 + 4096, 0x21);
-    DriveSet::write_file(full, contents);
-    DriveSet::write_file(cut, slice(contents, 0, 0x8008));
+    const Bytes contents = pattern_bytes(0x8000 + 4096, 0x21);
+    ASSERT_TRUE(write_file(full, contents));
+    ASSERT_TRUE(write_file(cut, slice(contents, 0, 0x8008)));
 
     struct Case {
         const std::string &path;
@@ -144,8 +139,8 @@ TEST(ReadUnbuffered, DeliversTheAskedBytesOfTheWindow) {
 TEST(HostFiles, ReadWhatIsThereAndReplaceWhatWasThere) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("rom.sfc").toStdString();
-    const Bytes thousand = pattern(1000, 0x40);
-    DriveSet::write_file(path, thousand);
+    const Bytes thousand = pattern_bytes(1000, 0x40);
+    ASSERT_TRUE(write_file(path, thousand));
 
     Bytes big(4 * 1024 * 1024);
     EXPECT_EQ(read_host_file(path.c_str(), big.data(), uint32_t(big.size()), 0), 1000u);
@@ -154,7 +149,7 @@ TEST(HostFiles, ReadWhatIsThereAndReplaceWhatWasThere) {
     EXPECT_TRUE(std::equal(thousand.begin() + 900, thousand.end(), big.begin()));
     EXPECT_EQ(read_host_file(dir.filePath("none").toStdString().c_str(), big.data(), 16, 0), 0u);
 
-    const Bytes shorter = pattern(300, 0x90);
+    const Bytes shorter = pattern_bytes(300, 0x90);
     EXPECT_EQ(write_host_file(path.c_str(), shorter.data(), 300), 300u);
     Bytes back(2000, 0);
     EXPECT_EQ(read_host_file(path.c_str(), back.data(), 2000, 0), 300u);
@@ -181,11 +176,11 @@ Bytes contents_of(const QString &path) {
 TEST(HostFiles, ASaveThatFailsLeavesTheEarlierFile) {
     QTemporaryDir dir;
     const QString old_file = dir.filePath(QStringLiteral("old.bin"));
-    const Bytes earlier = pattern(4096, 0x11);
-    DriveSet::write_file(old_file.toStdString(), earlier);
+    const Bytes earlier = pattern_bytes(4096, 0x11);
+    ASSERT_TRUE(write_file(old_file.toStdString(), earlier));
     ASSERT_EQ(::chmod(QFile::encodeName(old_file).constData(), 0640), 0);
 
-    const Bytes larger = pattern(64 * 1024, 0x22);
+    const Bytes larger = pattern_bytes(64 * 1024, 0x22);
     {
         // As on a full disk: the write stops part-way (and no SIGXFSZ ends the process).
         rlimit saved;
@@ -216,8 +211,8 @@ TEST(HostFiles, ASaveThatFailsLeavesTheEarlierFile) {
 TEST(HostFiles, AForcedQuitDuringASaveLeavesTheEarlierFile) {
     QTemporaryDir dir;
     const QString old_file = dir.filePath(QStringLiteral("old.bin"));
-    const Bytes earlier = pattern(4096, 0x33);
-    DriveSet::write_file(old_file.toStdString(), earlier);
+    const Bytes earlier = pattern_bytes(4096, 0x33);
+    ASSERT_TRUE(write_file(old_file.toStdString(), earlier));
     const QByteArray path = QFile::encodeName(old_file);
 
     const pid_t child = ::fork();
@@ -249,7 +244,7 @@ TEST(HostFiles, AForcedQuitDuringASaveLeavesTheEarlierFile) {
 // What a save does to a target that is not a plain file.
 TEST(HostFiles, LinksStayLinksAndDevicesAreWrittenStraight) {
     QTemporaryDir dir;
-    const Bytes data = pattern(1000, 0x55);
+    const Bytes data = pattern_bytes(1000, 0x55);
     const auto save = [&](const QString &path) {
         return write_host_file(QFile::encodeName(path).constData(), data.data(), 1000);
     };
@@ -257,7 +252,7 @@ TEST(HostFiles, LinksStayLinksAndDevicesAreWrittenStraight) {
     // A link to a file: the file it names gets the new contents, the link stays a link.
     const QString real = dir.filePath(QStringLiteral("real.sfc"));
     const QString link = dir.filePath(QStringLiteral("link.sfc"));
-    DriveSet::write_file(real.toStdString(), pattern(10, 1));
+    ASSERT_TRUE(write_file(real.toStdString(), pattern_bytes(10, 1)));
     ASSERT_TRUE(QFile::link(real, link));
     EXPECT_EQ(save(link), 1000u);
     EXPECT_TRUE(QFileInfo(link).isSymLink());

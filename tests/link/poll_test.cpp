@@ -1,6 +1,7 @@
 // A status poll that cannot get an answer gives up at once instead of spending the whole
 // poll budget on a device that is gone.
-#include "plain_drive.h"
+#include "tests/link/sectors.h"
+#include "tests/support/poll_limit.h"
 
 #include "link/sequences.h"
 
@@ -62,14 +63,16 @@ TEST(PollFlashReady, StopsAtTheFirstUnansweredPoll) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        PlainDrive drive;
+        FakeDrive drive;
+        drive.make_current();
         drive.set_reply({c.status});
         if (!c.reply_file)
             drive.remove("T-DRIVER.DMP");
-        RequestCounter counter(drive.root());
-        flash_poll_limit = 20;
-        EXPECT_EQ(poll_flash_ready(0xC0), c.ready);
-        flash_poll_limit = FLASH_POLL_LIMIT;
+        RequestCounter counter(drive.path());
+        {
+            const PollLimit limit(20);
+            EXPECT_EQ(poll_flash_ready(0xC0), c.ready);
+        }
         EXPECT_EQ(counter.requests(), c.requests);
     }
 }

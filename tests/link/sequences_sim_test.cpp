@@ -5,6 +5,7 @@
 #include "link/sequences.h"
 #include "link/transport.h"
 #include "platform/volumes.h"
+#include "tests/support/poll_limit.h"
 #include "tests/support/sim_mount.h"
 
 #include <gtest/gtest.h>
@@ -269,9 +270,8 @@ std::vector<Scenario> scenarios() {
         {"an erase that never ends: the first read and the allowed re-polls",
          {"--write-enable-mode", "enabled", "--erase-never-ready"},
          [] {
-             flash_poll_limit = 3;
+             const PollLimit limit(3);
              const bool ready = flash_chip_erase(0xC0);
-             flash_poll_limit = FLASH_POLL_LIMIT;
              return std::string(ready ? "true" : "false");
          },
          "false",

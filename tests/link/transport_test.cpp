@@ -1,5 +1,5 @@
 // The sector stamp and CRCs, and how a request reaches CMD.CMD.
-#include "plain_drive.h"
+#include "tests/link/sectors.h"
 
 #include "link/transport.h"
 
@@ -71,10 +71,11 @@ TEST(Crc32, IsZlibsCrc) {
 }
 
 TEST(SendCommand, StampsEachSectorAndWritesTheBlockInOnePiece) {
-    PlainDrive drive;
+    FakeDrive drive;
+    drive.make_current();
     drive.write("CMD.CMD", Bytes(8 * 512, 0xCC)); // an earlier, longer request
     // Garbage where the stamp goes, and distinct sectors so each needs its own CRC.
-    Bytes block = pattern(3 * 512, 0x9D);
+    Bytes block = pattern_bytes(3 * 512, 0x9D);
     const Bytes before = block;
 
     ASSERT_EQ(send_command(block.data(), uint32_t(block.size())), 1536u);
@@ -117,7 +118,8 @@ TEST(SendCommand, RefusesWhatCannotBeARequest) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        PlainDrive drive;
+        FakeDrive drive;
+        drive.make_current();
         if (c.drive == Drive::RequestsBlocked)
             drive.block_requests();
         if (c.drive == Drive::WithoutRequestFile)
@@ -175,7 +177,8 @@ TEST(SendCommand, GoesOnlyToTheFileSystemOfTheScan) {
 // Whatever a drive holds is outside data: a CMD.CMD that links to another file must not get
 // that file overwritten.
 TEST(SendCommand, NeverWritesThroughALink) {
-    PlainDrive drive;
+    FakeDrive drive;
+    drive.make_current();
     QTemporaryDir elsewhere;
     const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
     {
@@ -197,7 +200,8 @@ TEST(Transport, UnpluggedDeviceFailsBothWays) {
     Bytes block(512, 0);
     uint8_t reply[16];
     {
-        PlainDrive drive; // found, then gone with its directory
+        FakeDrive drive; // found, then gone with its directory
+        drive.make_current();
     }
     EXPECT_EQ(send_command(block.data(), 512), 0u);
     EXPECT_EQ(read_reply(0, reply, sizeof reply), 0u);
@@ -205,8 +209,9 @@ TEST(Transport, UnpluggedDeviceFailsBothWays) {
 }
 
 TEST(ReadReply, ShortReadsUseTheWindowLongOnesTheCallersLength) {
-    PlainDrive drive;
-    const Bytes reply = pattern(8192, 0x61);
+    FakeDrive drive;
+    drive.make_current();
+    const Bytes reply = pattern_bytes(8192, 0x61);
     drive.set_reply(reply);
     struct Case {
         uint32_t offset, length, expected;

@@ -1,7 +1,7 @@
 // Dump All and Dump 4MB against the simulated device holding a ROM the test built: which
 // entries are dumped, where from, how long, under which name, and what the log says; and the
 // runs that must fail (no menu, unwritable target, device gone, cancelled).
-#include "tests/ops/sim_cassette.h"
+#include "tests/support/sim_cassette.h"
 
 #include <QFileInfo>
 
@@ -291,7 +291,7 @@ TEST(Dump, UnwritableTargetFails) {
     ASSERT_TRUE(device.start()) << device.sim.error();
     QTemporaryDir out;
     const QString blocker = out.path() + QStringLiteral("/blocker");
-    ASSERT_TRUE(write_bytes(blocker, {1}));
+    ASSERT_TRUE(write_file(blocker, std::vector<uint8_t>{1}));
 
     const struct {
         int op;
@@ -317,7 +317,7 @@ int sectors_until(const std::vector<uint8_t> &rom, int op, const std::string &ne
     if (!device.set_rom(rom) || !device.start())
         return -1;
     device.run(op, out.path() + QStringLiteral("/cart.sfc"));
-    return sectors_through(device.sim, needle);
+    return int(sectors_through(device.sim.trace_lines(), needle));
 }
 
 // The device takes one chunk's request and vanishes before its reply: the run fails in red at that

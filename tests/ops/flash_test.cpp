@@ -1,30 +1,15 @@
 // Flash against the simulated device: the two halves, blank-block trimming, the chips erased,
 // the requests made, the verdict, and what the cassette holds afterwards.
-#include "link/sequences.h"
-#include "tests/ops/cassette_files.h"
-#include "tests/support/run_recorder.h"
-#include "tests/support/sim_mount.h"
+#include "tests/support/poll_limit.h"
+#include "tests/support/sim_cassette.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-using namespace cassette_files;
-
-// Readable texts in failure messages.
-void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
 constexpr int KB = 1024;
 constexpr int MB = 1024 * KB;
-constexpr int ROM_SIZE = 4 * MB;
-
-const QStringList init_lines = {
-    QStringLiteral("msg:Device: SFC_KVB05_FW307"),
-    QStringLiteral("msg: Initial menu, please wait..."), QStringLiteral("ok:Flash0 id:c2f3"),
-    QStringLiteral("ok:Flash1 id:c2f3"), QStringLiteral("ok:Initial menu success.")};
 
 // The markup characters in the ROM's name must reach the log as text.
 const char *const ROM_NAME = "a<b>&c.sfc";
@@ -79,13 +64,6 @@ int first_difference(const QByteArray &a, const QByteArray &b) {
     return a.size() == b.size() ? -1 : n;
 }
 
-// Lowers the erase poll limit for one test, so a chip that never gets ready fails fast.
-struct PollLimit {
-    explicit PollLimit(uint32_t limit) : saved(flash_poll_limit) { flash_poll_limit = limit; }
-    ~PollLimit() { flash_poll_limit = saved; }
-    uint32_t saved;
-};
-
 class Flash : public ::testing::Test {
 protected:
     void SetUp() override { VANTLE_REQUIRE_FUSE(); }
@@ -94,26 +72,20 @@ protected:
     // stops the simulator and reads back what its cassette holds.
     void flash(const QByteArray &rom, const QByteArray &map,
                const std::vector<std::string> &sim_args = {}) {
-        SimMount sim(true);
-        ASSERT_TRUE(write_file(sim.state_dir() + "/rom.bin", old_rom));
-        ASSERT_TRUE(write_file(sim.state_dir() + "/map.bin", old_map));
-        ASSERT_TRUE(sim.start(sim_args)) << sim.error();
+        SimCassette device;
+        ASSERT_TRUE(device.set_rom(old_rom));
+        ASSERT_TRUE(device.set_map(old_map));
+        ASSERT_TRUE(device.start(sim_args)) << device.sim.error();
         ASSERT_TRUE(write_file(rom_path, rom));
         ASSERT_TRUE(write_file(map_path, map));
 
-        use_drives({sim.mountpoint()});
-        DumpThread worker;
-        worker.op = OP_FLASH;
-        worker.file_name = rom_path;
-        worker.map_file_name = map_path;
-        log = run_operation(worker);
-        use_drives({});
+        log = device.run(OP_FLASH, rom_path, map_path);
         lines = log.lines();
-        trace = sim.trace_lines();
-        sim.stop();
-        rom_after = read_file(sim.state_dir() + "/rom.bin");
-        map_after = read_file(sim.state_dir() + "/map.bin");
-        ASSERT_EQ(rom_after.size(), ROM_SIZE);
+        device.finish();
+        trace = device.trace;
+        rom_after = device.rom;
+        map_after = device.map;
+        ASSERT_EQ(rom_after.size(), int(ROM_SIZE));
         ASSERT_EQ(map_after.size(), 512);
     }
 
@@ -121,7 +93,7 @@ protected:
     const QString rom_path = dir.path() + QLatin1Char('/') + QLatin1String(ROM_NAME);
     const QString rom_shown = dir.path() + QLatin1Char('/') + QLatin1String(ROM_NAME_SHOWN);
     const QString map_path = dir.path() + QStringLiteral("/cart.map");
-    const QByteArray old_rom = pattern(ROM_SIZE, 70);
+    const QByteArray old_rom = pattern(int(ROM_SIZE), 70);
     const QByteArray old_map = pattern(512, 80);
     const QByteArray new_map = pattern(512, 90);
 
@@ -166,7 +138,7 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     ASSERT_NO_FATAL_FAILURE(flash(image, new_map));
     const int L = c.length;
 
-    EXPECT_EQ(lines, init_lines + QStringList{QStringLiteral("msg:Write Map file.")} +
+    EXPECT_EQ(lines, init_lines() + QStringList{QStringLiteral("msg:Write Map file.")} +
                          map_written_lines(map_path, 512) +
                          QStringList{QStringLiteral("msg:Flash rom file.")} +
                          rom_written_lines(rom_shown, c.loaded) +
@@ -337,7 +309,7 @@ TEST_F(Flash, EraseThatNeverGetsReadyFailsBothHalves) {
     ASSERT_NO_FATAL_FAILURE(flash(pattern(512 * KB, 12), new_map, {"--erase-never-ready"}));
 
     EXPECT_EQ(
-        lines.mid(init_lines.size()),
+        lines.mid(init_lines().size()),
         (QStringList{
             QStringLiteral("msg:Write Map file."),
             QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map_path),

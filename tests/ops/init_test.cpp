@@ -1,6 +1,6 @@
 // Cassette initialisation against the simulated device: the port's unlock paths with their
 // progress, the power-locked and never-unlocking cassettes, and the chips' ids and order.
-#include "tests/ops/sim_cassette.h"
+#include "tests/support/sim_cassette.h"
 
 #include <regex>
 

@@ -1,6 +1,6 @@
 // Dump Map against the simulated device: the 512-byte file, the write unlock and its retries,
 // the chip id check, and the runs that must fail without a map file.
-#include "tests/ops/sim_cassette.h"
+#include "tests/support/sim_cassette.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST(Map, UnwritablePathFails) {
     QTemporaryDir out;
     // A plain file where the directory should be stops root as well.
     const QString blocker = out.path() + QStringLiteral("/blocker");
-    ASSERT_TRUE(write_bytes(blocker, {1}));
+    ASSERT_TRUE(write_file(blocker, std::vector<uint8_t>{1}));
     const QString file = blocker + QStringLiteral("/cart.map");
 
     const RunLog log = device.run(OP_DUMP_MAP, QString(), file);
@@ -147,7 +147,7 @@ TEST(Map, DeviceGoneDuringReadFailsWithoutFile) {
         QTemporaryDir out;
         ASSERT_EQ(clean.run(OP_DUMP_MAP, QString(), out.path() + QStringLiteral("/m")).verdict(),
                   1);
-        sectors = sectors_through(clean.sim, first_map_read);
+        sectors = int(sectors_through(clean.sim.trace_lines(), first_map_read));
     }
     ASSERT_GT(sectors, 0);
     SimCassette device;

@@ -3,9 +3,7 @@
 // failures that must not look like a good save.
 #include "ops/buffers.h"
 #include "ops/sram_address.h"
-#include "tests/ops/cassette_files.h"
-#include "tests/support/run_recorder.h"
-#include "tests/support/sim_mount.h"
+#include "tests/support/sim_cassette.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,21 +11,9 @@
 
 #include <cstring>
 
-using namespace cassette_files;
-
-// Readable texts in failure messages.
-void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 constexpr int SRAM = 32768;
-
-const QStringList init_lines = {
-    QStringLiteral("msg:Device: SFC_KVB05_FW307"),
-    QStringLiteral("msg: Initial menu, please wait..."), QStringLiteral("ok:Flash0 id:c2f3"),
-    QStringLiteral("ok:Flash1 id:c2f3"), QStringLiteral("ok:Initial menu success.")};
 
 // The markup characters in the save file's name must reach the log as text.
 const char *const SAVE_NAME = "save&<1>.srm";
@@ -56,19 +42,14 @@ protected:
     // Starts a simulator whose save memory holds `old_sram`, runs `op` on the save file, and
     // stops the simulator to read back what its save memory holds.
     void run(int op, const std::vector<std::string> &sim_args = {}) {
-        SimMount sim(true);
-        ASSERT_TRUE(write_file(sim.state_dir() + "/sram.bin", old_sram));
-        ASSERT_TRUE(sim.start(sim_args)) << sim.error();
-        use_drives({sim.mountpoint()});
-        DumpThread worker;
-        worker.op = op;
-        worker.file_name = save_path;
-        log = run_operation(worker);
-        use_drives({});
+        SimCassette device;
+        ASSERT_TRUE(device.set_sram(old_sram));
+        ASSERT_TRUE(device.start(sim_args)) << device.sim.error();
+        log = device.run(op, save_path);
         lines = log.lines();
-        trace = sim.trace_lines();
-        sim.stop();
-        sram_after = read_file(sim.state_dir() + "/sram.bin");
+        device.finish();
+        trace = device.trace;
+        sram_after = device.sram;
         ASSERT_EQ(sram_after.size(), SRAM);
     }
 
@@ -147,9 +128,9 @@ TEST_P(WriteSram, FileBytesOnlyInTheirWindows) {
     ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
 
     EXPECT_EQ(lines,
-              (init_lines + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
-                                        QStringLiteral("msg:Load sram %1 bytes.").arg(c.loaded),
-                                        QStringLiteral("msg:Write sram success.")}));
+              (init_lines() + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
+                                          QStringLiteral("msg:Load sram %1 bytes.").arg(c.loaded),
+                                          QStringLiteral("msg:Write sram success.")}));
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_EQ(written_chunks(trace), c.chunks);
 
@@ -175,8 +156,8 @@ TEST_F(Sram, WriteWithNothingToLoadSendsNothing) {
         ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
 
         EXPECT_EQ(lines,
-                  (init_lines + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
-                                            QStringLiteral("err:Load sram file error")}));
+                  (init_lines() + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
+                                              QStringLiteral("err:Load sram file error")}));
         EXPECT_EQ(log.verdict(), 0);
         // The last request is the initialisation's final chip reset.
         EXPECT_EQ(starting_with(trace, "cmd ").back(),
@@ -198,7 +179,7 @@ TEST_F(Sram, ReadSavesTheWholeMemoryAndItsCrc) {
     ASSERT_NO_FATAL_FAILURE(run(OP_READ_SRAM));
 
     EXPECT_EQ(lines,
-              (init_lines +
+              (init_lines() +
                QStringList{QStringLiteral("msg:Dump sram to: ") + save_shown,
                            QStringLiteral("msg:Save file success.") + save_shown,
                            QStringLiteral("msg:File CRC: 0x") + QString::asprintf("%x", crc)}));

@@ -15,62 +15,19 @@
 #include <unistd.h>
 
 using namespace reliability;
-using cassette_files::pattern;
-using cassette_files::read_file;
-using cassette_files::starting_with;
-using cassette_files::write_file;
 
 namespace {
 
 constexpr qint64 MB = 1024 * 1024;
 
-// A simulator whose cassette holds known_rom(), a known map and a known save memory; several
-// runs may go against it, and finish() reads back what the cassette holds.
-class Device {
-public:
-    Device() : sim(/*with_state=*/true) {}
-    ~Device() { use_drives({}); }
+// What the cassette holds before a run: known_rom(), this map and this save memory.
+const QByteArray old_map = pattern(512, 41);
+const QByteArray old_sram = pattern(SRAM_BYTES, 42);
 
-    bool start(const std::vector<std::string> &options = {}) {
-        const QString state = QString::fromStdString(sim.state_dir());
-        if (!write_bytes(state + "/rom.bin", known_rom()) ||
-            !write_file(state + "/map.bin", old_map) || !write_file(state + "/sram.bin", old_sram))
-            return false;
-        if (!sim.start(options))
-            return false;
-        use_drives({sim.mountpoint()});
-        return true;
-    }
-
-    RunLog run(int op, const QString &file, const QString &map = QString()) {
-        DumpThread worker;
-        worker.op = op;
-        worker.file_name = file;
-        worker.map_file_name = map;
-        const RunLog log = run_operation(worker, 90000);
-        logs << log.lines();
-        return log;
-    }
-
-    bool finish() {
-        use_drives({});
-        trace = sim.trace_lines();
-        if (!sim.stop())
-            return false;
-        const std::string state = sim.state_dir();
-        rom = read_file(state + "/rom.bin");
-        map = read_file(state + "/map.bin");
-        sram = read_file(state + "/sram.bin");
-        return rom.size() == 4 * MB && map.size() == 512 && sram.size() == SRAM_BYTES;
-    }
-
-    const QByteArray old_map = pattern(512, 41);
-    const QByteArray old_sram = pattern(SRAM_BYTES, 42);
-    SimMount sim;
-    QStringList logs;
-    Trace trace;
-    QByteArray rom, map, sram;
-};
+bool start_known(SimCassette &device, const std::vector<std::string> &options = {}) {
+    return device.set_rom(known_rom()) && device.set_map(old_map) && device.set_sram(old_sram) &&
+           device.start(options);
+}
 
 // A flash erase shows as its third command cycle: 0x80 for the chips, 0x77 for the map areas.
 bool erased(const Trace &trace, const char *setup) {
@@ -160,8 +117,8 @@ protected:
 
 TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
     const InputCase &c = GetParam();
-    Device device;
-    ASSERT_TRUE(device.start()) << device.sim.error();
+    SimCassette device;
+    ASSERT_TRUE(start_known(device)) << device.sim.error();
     // The same file as map and as ROM: each half judges it by its own rules.
     const RunLog log = device.run(OP_FLASH, path, path);
     ASSERT_TRUE(device.finish());
@@ -184,7 +141,7 @@ TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
         EXPECT_TRUE(lines.contains(refusal)) << shown;
         EXPECT_TRUE(lines.contains(QStringLiteral("err:Write Map error."))) << shown;
         EXPECT_FALSE(erased(device.trace, "77")) << "the map areas were erased";
-        EXPECT_TRUE(device.map == device.old_map) << "the cassette's map changed";
+        EXPECT_TRUE(device.map == old_map) << "the cassette's map changed";
     }
 
     if (c.rom_used) {
@@ -210,8 +167,8 @@ TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
 
 TEST_P(InputFile, WriteSramTakesWhatItCanAndSendsNothingForARefusedFile) {
     const InputCase &c = GetParam();
-    Device device;
-    ASSERT_TRUE(device.start()) << device.sim.error();
+    SimCassette device;
+    ASSERT_TRUE(start_known(device)) << device.sim.error();
     const RunLog log = device.run(OP_WRITE_SRAM, path);
     ASSERT_TRUE(device.finish());
     const QStringList lines = log.lines();
@@ -222,13 +179,13 @@ TEST_P(InputFile, WriteSramTakesWhatItCanAndSendsNothingForARefusedFile) {
         EXPECT_TRUE(lines.contains(QStringLiteral("msg:Load sram %1 bytes.").arg(c.save_used)))
             << shown;
         EXPECT_TRUE(device.sram.left(c.save_used) == contents.left(c.save_used));
-        EXPECT_TRUE(device.sram.mid(c.save_used) == device.old_sram.mid(c.save_used))
+        EXPECT_TRUE(device.sram.mid(c.save_used) == old_sram.mid(c.save_used))
             << "the save memory past the file changed";
     } else {
         EXPECT_EQ(log.verdict(), 0) << shown;
         EXPECT_EQ(lines.last(), QStringLiteral("err:Load sram file error")) << shown;
         EXPECT_TRUE(starting_with(device.trace, "cmd 0F0A ").empty());
-        EXPECT_TRUE(device.sram == device.old_sram);
+        EXPECT_TRUE(device.sram == old_sram);
     }
 }
 
@@ -267,8 +224,8 @@ TEST_P(Names, SavedAndLoadedUnderTheChosenNameAndShownAsText) {
     const QString base = dir + QLatin1Char('/') + QString::fromUtf8(c.base);
     const QString shown = dir + QLatin1Char('/') + QString::fromUtf8(c.shown);
 
-    Device device;
-    ASSERT_TRUE(device.start()) << device.sim.error();
+    SimCassette device;
+    ASSERT_TRUE(start_known(device)) << device.sim.error();
     const auto succeeds = [&device](int op, const QString &file, const QString &map) {
         const RunLog log = device.run(op, file, map);
         EXPECT_EQ(log.verdict(), 1) << log.lines().join('\n').toStdString();
@@ -310,7 +267,7 @@ TEST_P(Names, SavedAndLoadedUnderTheChosenNameAndShownAsText) {
     ASSERT_TRUE(device.finish());
 
     EXPECT_TRUE(read_file(base + QStringLiteral(".map")) == device.map);
-    EXPECT_TRUE(device.sram == device.old_sram) << "the save file went back unchanged";
+    EXPECT_TRUE(device.sram == old_sram) << "the save file went back unchanged";
     EXPECT_TRUE(device.rom.left(512 * KB) ==
                 QByteArray(reinterpret_cast<const char *>(rom.data()) + 0x80000, 512 * KB))
         << "the game went back as the first 512 KB";
@@ -411,8 +368,8 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
         ASSERT_TRUE(QDir().mkdir(target));
     }
 
-    Device device;
-    ASSERT_TRUE(device.start()) << device.sim.error();
+    SimCassette device;
+    ASSERT_TRUE(start_known(device)) << device.sim.error();
     RunLog log;
     {
         const FileSizeCap cap(c.target == Target::CutShort ? rlim_t(c.cap) : RLIM_INFINITY);
@@ -500,8 +457,8 @@ TEST_P(Identity, ShownAsTextAndGatedByItsVersion) {
     const QString map = tmp.path() + QStringLiteral("/rom.map");
     ASSERT_TRUE(write_file(rom, pattern(512 * KB, 44)) && write_file(map, pattern(512, 45)));
 
-    Device device;
-    ASSERT_TRUE(device.start({"--identity", c.identity})) << device.sim.error();
+    SimCassette device;
+    ASSERT_TRUE(start_known(device, {"--identity", c.identity})) << device.sim.error();
     const RunLog log = device.run(c.op, rom, map);
     ASSERT_TRUE(device.finish());
     EXPECT_EQ(log.lines(), QStringList{QString::fromUtf8(c.device_line)} + c.then);

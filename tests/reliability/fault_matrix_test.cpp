@@ -11,9 +11,6 @@
 #include <QElapsedTimer>
 
 using namespace reliability;
-using cassette_files::pattern;
-using cassette_files::read_file;
-using cassette_files::write_file;
 
 namespace {
 
@@ -348,50 +345,41 @@ protected:
     void run(int op, const std::vector<std::string> &options, Outcome *out) {
         QDir(out_dir()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(out_dir()));
-        SimMount sim(/*with_state=*/true);
-        ASSERT_TRUE(write_bytes(QString::fromStdString(sim.state_dir()) + "/rom.bin", known_rom()));
-        ASSERT_TRUE(sim.start(options)) << sim.error();
-        use_drives({sim.mountpoint()});
+        SimCassette device;
+        ASSERT_TRUE(device.set_rom(known_rom()));
+        ASSERT_TRUE(device.start(options)) << device.sim.error();
 
-        DumpThread worker;
-        worker.op = op;
+        QString file, map;
         switch (op) {
         case OP_DUMP_ALL:
-            worker.file_name = out_dir() + QStringLiteral("/cart.sfc");
+            file = out_dir() + QStringLiteral("/cart.sfc");
             break;
         case OP_DUMP_4MB:
-            worker.file_name = out_dir() + QStringLiteral("/whole.bin");
+            file = out_dir() + QStringLiteral("/whole.bin");
             break;
         case OP_DUMP_MAP:
-            worker.map_file_name = out_dir() + QStringLiteral("/cart.map");
+            map = out_dir() + QStringLiteral("/cart.map");
             break;
         case OP_FLASH:
-            worker.file_name = rom_in();
-            worker.map_file_name = map_in();
+            file = rom_in();
+            map = map_in();
             break;
         case OP_READ_SRAM:
-            worker.file_name = out_dir() + QStringLiteral("/save.srm");
+            file = out_dir() + QStringLiteral("/save.srm");
             break;
         case OP_WRITE_SRAM:
-            worker.file_name = sram_in();
+            file = sram_in();
             break;
         }
         QElapsedTimer clock;
         clock.start();
-        out->log = run_operation(worker, 90000);
+        out->log = device.run(op, file, map);
         out->ms = clock.elapsed();
-        if (!out->log.finished) {
-            // A device that is gone makes every request fail at once: the run can end now.
-            sim.stop();
-            worker.wait();
-        }
-        use_drives({});
-        out->trace = sim.trace_lines();
-        ASSERT_TRUE(sim.stop());
-        const std::string state = sim.state_dir();
-        out->rom = read_file(state + "/rom.bin");
-        out->map = read_file(state + "/map.bin");
-        out->sram = read_file(state + "/sram.bin");
+        ASSERT_TRUE(device.finish());
+        out->trace = device.trace;
+        out->rom = device.rom;
+        out->map = device.map;
+        out->sram = device.sram;
     }
 
     // The clean run of each operation, once per process; its trace places the faults.
@@ -495,10 +483,9 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
         if (c.fault == Fault::WrongFlashId || c.fault == Fault::EraseNeverReady) {
             // Nothing is programmed after a failed erase; chips of an unknown kind are not
             // even erased.
-            EXPECT_TRUE(cassette_files::starting_with(r.trace, "cmd 1405 ").empty());
-            EXPECT_TRUE(cassette_files::starting_with(r.trace, "cmd 1406 ").empty());
-            EXPECT_EQ(cassette_files::starting_with(r.trace, "cmd 1407 ").empty(),
-                      c.fault == Fault::WrongFlashId);
+            EXPECT_TRUE(starting_with(r.trace, "cmd 1405 ").empty());
+            EXPECT_TRUE(starting_with(r.trace, "cmd 1406 ").empty());
+            EXPECT_EQ(starting_with(r.trace, "cmd 1407 ").empty(), c.fault == Fault::WrongFlashId);
         }
         break;
     case OP_WRITE_SRAM:

@@ -1,11 +1,9 @@
-// What the reliability tests share: a known cassette, a simulated device with a state
-// directory so that what the cassette and the device hold after a run can be read back, the
-// points of a clean run's trace where a fault is injected, and the log's claims about files.
+// What the reliability tests share: a known cassette, the replies in a clean run's trace where
+// a fault is injected, and the log's claims about files.
 #pragma once
 
-#include "link/sequences.h"
-#include "tests/ops/cassette_files.h"
-#include "tests/ops/sim_cassette.h"
+#include "tests/support/poll_limit.h"
+#include "tests/support/sim_cassette.h"
 
 #include <QRegularExpression>
 
@@ -16,10 +14,8 @@
 
 namespace reliability {
 
-using Trace = std::vector<std::string>;
-
 constexpr int KB = 1024;
-constexpr int SRAM_BYTES = 32768;
+constexpr int SRAM_BYTES = int(SRAM_SIZE);
 
 // Bank byte, size in 128 KB units: the menu (512 KB at 0xC0), a 512 KB game at 0xC8 and a
 // 1 MB game at 0xD0. Every other slot is unused.
@@ -28,36 +24,6 @@ inline std::vector<uint8_t> known_rom() {
     put_menu(rom, {Slot{0, 0, 4, 0}, Slot{1, 1, 4, 0x18}, Slot{2, 2, 8, 0x08}, UNUSED_SLOT,
                    UNUSED_SLOT, UNUSED_SLOT, UNUSED_SLOT});
     return rom;
-}
-
-inline bool is_sector(const std::string &line) {
-    return line.rfind("cmd ", 0) == 0 || line.rfind("bad ", 0) == 0;
-}
-
-inline long sectors_total(const Trace &trace) {
-    long n = 0;
-    for (const std::string &line : trace)
-        n += is_sector(line);
-    return n;
-}
-
-// Sectors up to and including the nth (from 1) line that starts with `prefix`; -1 if there
-// are fewer. Given to --unplug-after, the device takes that request whole and is gone before
-// its reply can be read or the next request written.
-inline long sectors_through(const Trace &trace, const std::string &prefix, int nth = 1) {
-    long sectors = 0;
-    for (const std::string &line : trace) {
-        sectors += is_sector(line);
-        if (line.rfind(prefix, 0) == 0 && --nth == 0)
-            return sectors;
-    }
-    return -1;
-}
-
-// Sectors before the first line that starts with `prefix`; -1 if there is none.
-inline long sectors_before(const Trace &trace, const std::string &prefix) {
-    const long through = sectors_through(trace, prefix);
-    return through < 0 ? -1 : through - 1;
 }
 
 // The commands whose execution leaves a reply in T-DRIVER.DMP.
@@ -82,15 +48,6 @@ inline long reply_of(const Trace &trace, const std::string &prefix, int nth = 1)
     }
     return -1;
 }
-
-// Lowers the erase poll limit while it lives, so that a chip that never gets ready fails fast.
-struct PollLimit {
-    explicit PollLimit(uint32_t limit) : saved(flash_poll_limit) { flash_poll_limit = limit; }
-    ~PollLimit() { flash_poll_limit = saved; }
-    PollLimit(const PollLimit &) = delete;
-    PollLimit &operator=(const PollLimit &) = delete;
-    uint32_t saved;
-};
 
 // A file the log says was saved: its path as logged, the bank the log named for it (Dump All)
 // and the byte count the log gave (-1 where the line gives none).

@@ -7,9 +7,6 @@
 #include <QFile>
 
 using namespace reliability;
-using cassette_files::pattern;
-using cassette_files::read_file;
-using cassette_files::write_file;
 
 // AddressSanitizer keeps freed memory in quarantine (256 MB by default), so resident memory
 // grows under it by design; in that build LeakSanitizer looks for leaks instead.
