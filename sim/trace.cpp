@@ -4,7 +4,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace sim {
@@ -69,6 +72,91 @@ std::string trace_command(const uint8_t *s) {
         break;
     }
     return head;
+}
+
+namespace {
+
+// A whole number in `base` that spans all of `text`.
+bool parse_number(const std::string &text, int base, unsigned long long *value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ')
+        return false;
+    char *end = nullptr;
+    *value = std::strtoull(text.c_str(), &end, base);
+    return end == text.c_str() + text.size();
+}
+
+// "word key=value key=value" with exactly these keys, values in decimal.
+bool parse_decimal_line(const std::string &line, const char *word,
+                        std::initializer_list<const char *> keys, unsigned long long *values) {
+    std::istringstream in(line);
+    std::string first;
+    if (!(in >> first) || first != word)
+        return false;
+    for (const char *key : keys) {
+        std::string pair;
+        if (!(in >> pair) || pair.compare(0, std::strlen(key), key) != 0 ||
+            pair.size() <= std::strlen(key) || pair[std::strlen(key)] != '=' ||
+            !parse_number(pair.substr(std::strlen(key) + 1), 10, values++))
+            return false;
+    }
+    std::string rest;
+    return !(in >> rest);
+}
+
+} // namespace
+
+uint32_t TraceCommand::field(const std::string &key) const {
+    const auto it = fields.find(key);
+    return it == fields.end() ? 0 : it->second;
+}
+
+bool parse_trace_write(const std::string &line, TraceWrite *out) {
+    unsigned long long v[2];
+    if (!parse_decimal_line(line, "write", {"len", "sectors"}, v))
+        return false;
+    out->length = size_t(v[0]);
+    out->sectors = size_t(v[1]);
+    return true;
+}
+
+bool parse_trace_read(const std::string &line, TraceRead *out) {
+    unsigned long long v[2];
+    if (!parse_decimal_line(line, "read", {"off", "len"}, v))
+        return false;
+    out->offset = v[0];
+    out->length = size_t(v[1]);
+    return true;
+}
+
+bool parse_trace_bad(const std::string &line, TraceBad *out) {
+    if (line.compare(0, 4, "bad ") != 0 || line.size() == 4)
+        return false;
+    out->reason = line.substr(4);
+    return true;
+}
+
+bool parse_trace_command(const std::string &line, TraceCommand *out) {
+    std::istringstream in(line);
+    std::string word, code, name;
+    unsigned long long code_value = 0;
+    if (!(in >> word >> code >> name) || word != "cmd" || code.size() != 4 ||
+        !parse_number(code, 16, &code_value))
+        return false;
+    TraceCommand command;
+    command.code = uint16_t(code_value);
+    command.name = name;
+    for (std::string pair; in >> pair;) {
+        const size_t eq = pair.find('=');
+        unsigned long long value = 0;
+        if (eq == std::string::npos || eq == 0)
+            return false;
+        const std::string key = pair.substr(0, eq);
+        if (!parse_number(pair.substr(eq + 1), key == "len" ? 10 : 16, &value))
+            return false;
+        command.fields[key] = uint32_t(value);
+    }
+    *out = command;
+    return true;
 }
 
 TraceFile::~TraceFile() {

@@ -1,5 +1,5 @@
-// Trace of what the simulated device saw, one line per event. Tests parse it, so the format
-// is fixed:
+// Trace of what the simulated device saw, one line per event. Tests and benchmarks read it
+// back through the parse_trace_ functions below, not by matching the text themselves:
 //
 //   write len=<decimal> sectors=<decimal>
 //       one write call on CMD.CMD; `sectors` counts the 512-byte sectors that this call
@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace sim {
@@ -48,6 +49,34 @@ std::string trace_read(uint64_t offset, size_t length);
 std::string trace_bad(const char *reason);
 // The "cmd" line of a sector that passed its checks.
 std::string trace_command(const uint8_t *sector);
+
+// ---- reading it back: one struct per kind of line ----
+// Each parse_trace_ function is true when `line` is a whole line of its kind, and then fills
+// `out`; otherwise `out` is left as it was.
+
+struct TraceWrite {
+    size_t length = 0;
+    size_t sectors = 0;
+};
+struct TraceRead {
+    uint64_t offset = 0;
+    size_t length = 0;
+};
+struct TraceBad {
+    std::string reason;
+};
+struct TraceCommand {
+    uint16_t code = 0; // group byte, then operation byte
+    std::string name;
+    std::map<std::string, uint32_t> fields; // len read as decimal, every other value as hex
+    // The value of `key`, 0 when the line has none.
+    uint32_t field(const std::string &key) const;
+};
+
+bool parse_trace_write(const std::string &line, TraceWrite *out);
+bool parse_trace_read(const std::string &line, TraceRead *out);
+bool parse_trace_bad(const std::string &line, TraceBad *out);
+bool parse_trace_command(const std::string &line, TraceCommand *out);
 
 // Appends lines to a file, each with one write(2) so that a reader never sees half a line and
 // nothing is lost when the process dies.

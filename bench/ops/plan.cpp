@@ -3,6 +3,8 @@
 // shows that the two sent the same requests.
 #include "bench/ops/plan.h"
 
+#include "sim/trace.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,36 +33,6 @@ uint16_t crc16_xmodem(const uint8_t *data, size_t length) {
     return crc;
 }
 
-bool starts_with(const std::string &s, const char *prefix) {
-    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-// "cmd 1403 cassette_read addr=C00000 len=8192" -> code 0x1403 and its fields. len is decimal,
-// every other value hex.
-struct Command {
-    unsigned code = 0;
-    std::map<std::string, uint32_t> fields;
-};
-
-bool parse_command(const std::string &line, Command *command) {
-    std::istringstream in(line);
-    std::string word, code, name;
-    in >> word >> code >> name;
-    if (word != "cmd" || code.size() != 4)
-        return false;
-    command->code = unsigned(std::strtoul(code.c_str(), nullptr, 16));
-    for (std::string pair; in >> pair;) {
-        const size_t eq = pair.find('=');
-        if (eq == std::string::npos)
-            return false;
-        const std::string key = pair.substr(0, eq);
-        const std::string value = pair.substr(eq + 1);
-        command->fields[key] =
-            uint32_t(std::strtoul(value.c_str(), nullptr, key == "len" ? 10 : 16));
-    }
-    return true;
-}
-
 void put_u16(uint8_t *p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -74,11 +46,8 @@ bool copy_payload(uint8_t *sector, const std::vector<uint8_t> &source, size_t fr
 }
 
 // Fills one sector from its trace line, in the layout the device expects.
-bool encode(const Command &c, const Inputs &inputs, uint8_t *s, std::string *error) {
-    auto field = [&](const char *key) {
-        auto it = c.fields.find(key);
-        return it == c.fields.end() ? 0u : it->second;
-    };
+bool encode(const sim::TraceCommand &c, const Inputs &inputs, uint8_t *s, std::string *error) {
+    auto field = [&](const char *key) { return c.field(key); };
     s[1] = uint8_t(c.code >> 8);
     s[2] = uint8_t(c.code);
     const uint32_t len = field("len");
@@ -182,12 +151,10 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
 
     for (size_t i = 0; i < trace.size(); ++i) {
         const std::string &line = trace[i];
-        if (starts_with(line, "read ")) {
-            unsigned long offset = 0, len = 0;
-            if (std::sscanf(line.c_str(), "read off=%lu len=%lu", &offset, &len) != 2) {
-                *error = "cannot read trace line: " + line;
-                return false;
-            }
+        sim::TraceRead read;
+        if (sim::parse_trace_read(line, &read)) {
+            const uint64_t offset = read.offset;
+            const size_t len = read.length;
             uint32_t dest = NO_DEST;
             if (bulk_pending) {
                 if (run_bytes + len > BUFFER_SIZE) {
@@ -205,18 +172,19 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
             ++counts->replies;
             continue;
         }
-        unsigned long length = 0, sectors = 0;
-        if (std::sscanf(line.c_str(), "write len=%lu sectors=%lu", &length, &sectors) != 2 ||
-            length != sectors * SECTOR || sectors == 0 || i + sectors >= trace.size()) {
+        sim::TraceWrite write;
+        if (!sim::parse_trace_write(line, &write) || write.length != write.sectors * SECTOR ||
+            write.sectors == 0 || i + write.sectors >= trace.size()) {
             *error = "cannot read trace line: " + line;
             return false;
         }
-        std::vector<uint8_t> block(length, 0);
-        Command first;
-        for (unsigned long k = 0; k < sectors; ++k) {
-            Command c;
+        const size_t sectors = write.sectors;
+        std::vector<uint8_t> block(write.length, 0);
+        sim::TraceCommand first;
+        for (size_t k = 0; k < sectors; ++k) {
+            sim::TraceCommand c;
             const std::string &sector_line = trace[i + 1 + k];
-            if (!parse_command(sector_line, &c)) {
+            if (!sim::parse_trace_command(sector_line, &c)) {
                 *error = "not an executed sector: " + sector_line;
                 return false;
             }
@@ -227,7 +195,7 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
         }
         i += sectors;
 
-        const uint32_t len = first.fields["len"];
+        const uint32_t len = first.field("len");
         const bool bulk = sectors == 1 && ((first.code == 0x1403 && len == ROM_CHUNK) ||
                                            (first.code == 0x0F09 && len == SRAM_CHUNK));
         if (!bulk)
@@ -240,7 +208,7 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
         ++counts->requests;
         counts->sectors += int(sectors);
         out->push_back(REQUEST);
-        put_u32(*out, uint32_t(length));
+        put_u32(*out, uint32_t(write.length));
         out->insert(out->end(), block.begin(), block.end());
     }
     end_run();

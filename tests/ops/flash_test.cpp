@@ -160,9 +160,12 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
 
     // One request of 171 sectors per 64 KB bank, chip 0xE0 from 2 MB on.
     std::vector<std::string> programmed, expected_programmed;
-    for (const std::string &line : starting_with(trace, "cmd 1405 ")) {
-        if (field(line, "offset") == "0000")
-            programmed.push_back(field(line, "chip") + "/" + field(line, "bank"));
+    for (const sim::TraceCommand &c : commands(trace, 0x1405)) {
+        if (c.field("offset") == 0) {
+            char at[8];
+            std::snprintf(at, sizeof at, "%02X/%02X", c.field("chip"), c.field("bank"));
+            programmed.push_back(at);
+        }
     }
     for (int off = 0; off < L; off += 64 * KB) {
         char want[8];
@@ -173,14 +176,12 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     EXPECT_EQ(programmed, expected_programmed);
     EXPECT_EQ(starting_with(trace, "write len=87552 sectors=171").size(), size_t(L / (64 * KB)));
 
-    const std::vector<std::string> verify = starting_with(trace, "cmd 1403 ");
+    const std::vector<sim::TraceCommand> verify = commands(trace, 0x1403);
     ASSERT_EQ(verify.size(), size_t(L / (8 * KB)));
-    for (const std::string &line : verify)
-        EXPECT_EQ(field(line, "len"), "8192") << line;
-    EXPECT_EQ(field(verify.front(), "addr"), "C00000");
-    char last[8];
-    std::snprintf(last, sizeof last, "%06X", 0xC00000 + L - 8 * KB);
-    EXPECT_EQ(field(verify.back(), "addr"), last);
+    for (const sim::TraceCommand &c : verify)
+        EXPECT_EQ(c.field("len"), 8192u) << std::hex << c.field("addr");
+    EXPECT_EQ(verify.front().field("addr"), 0xC00000u);
+    EXPECT_EQ(verify.back().field("addr"), uint32_t(0xC00000 + L - 8 * KB));
 
     // Every byte the file holds (up to 4 MB) is on the cassette.
     EXPECT_EQ(first_difference(rom_after.left(c.loaded), image.left(c.loaded)), -1);

@@ -2,8 +2,6 @@
 // progress, the power-locked and never-unlocking cassettes, and the chips' ids and order.
 #include "tests/support/sim_cassette.h"
 
-#include <regex>
-
 namespace {
 
 using Progress = std::vector<std::pair<int, int>>;
@@ -83,12 +81,14 @@ TEST(Init, PortThatNeverUnlocksGivesUpAfter63Tries) {
 
 // The flash command cycles, read back from what the device saw, as "reset C0", "id E0", ...
 std::vector<std::string> chip_sequences(const SimMount &sim) {
-    static const std::regex cycle(R"(cmd 0F03 bus_write_byte addr=(C0|E0)AAAA value=(F0|90))");
     std::vector<std::string> out;
-    std::smatch m;
-    for (const std::string &line : sim.trace_lines("cmd 0F03")) {
-        if (std::regex_search(line, m, cycle))
-            out.push_back((m[2] == "F0" ? "reset " : "id ") + m[1].str());
+    for (const sim::TraceCommand &c : commands(sim.trace_lines(), 0x0F03)) {
+        const uint32_t chip = c.field("addr") >> 16;
+        const uint32_t value = c.field("value");
+        if ((c.field("addr") & 0xFFFF) == 0xAAAA && (chip == 0xC0 || chip == 0xE0) &&
+            (value == 0xF0 || value == 0x90))
+            out.push_back(std::string(value == 0xF0 ? "reset " : "id ") +
+                          (chip == 0xC0 ? "C0" : "E0"));
     }
     return out;
 }

@@ -78,14 +78,15 @@ std::ostream &operator<<(std::ostream &os, const Chunk &c) {
 std::vector<Chunk> written_chunks(const std::vector<std::string> &trace) {
     std::vector<Chunk> chunks;
     bool new_request = false;
+    sim::TraceWrite write;
+    sim::TraceCommand c;
     for (const std::string &line : trace) {
-        if (line.compare(0, 6, "write ") == 0) {
+        if (sim::parse_trace_write(line, &write)) {
             new_request = true;
-        } else if (line.compare(0, 9, "cmd 0F0A ") == 0) {
-            const int length = std::stoi(field(line, "len"));
+        } else if (sim::parse_trace_command(line, &c) && c.code == 0x0F0A) {
             if (new_request)
-                chunks.push_back({uint32_t(std::stoul(field(line, "addr"), nullptr, 16)), 0});
-            chunks.back().length += length;
+                chunks.push_back({c.field("addr"), 0});
+            chunks.back().length += int(c.field("len"));
             new_request = false;
         }
     }

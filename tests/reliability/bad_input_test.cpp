@@ -30,10 +30,9 @@ bool start_known(SimCassette &device, const std::vector<std::string> &options = 
 }
 
 // A flash erase shows as its third command cycle: 0x80 for the chips, 0x77 for the map areas.
-bool erased(const Trace &trace, const char *setup) {
-    for (const std::string &line : trace) {
-        if (line.rfind("cmd 0F03 bus_write_byte addr=", 0) == 0 &&
-            line.find("AAAA value=" + std::string(setup)) != std::string::npos)
+bool erased(const Trace &trace, uint8_t setup) {
+    for (const sim::TraceCommand &c : commands(trace, 0x0F03)) {
+        if ((c.field("addr") & 0xFFFF) == 0xAAAA && c.field("value") == setup)
             return true;
     }
     return false;
@@ -140,7 +139,7 @@ TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
                 : QStringLiteral("err:Load rom file error");
         EXPECT_TRUE(lines.contains(refusal)) << shown;
         EXPECT_TRUE(lines.contains(QStringLiteral("err:Write Map error."))) << shown;
-        EXPECT_FALSE(erased(device.trace, "77")) << "the map areas were erased";
+        EXPECT_FALSE(erased(device.trace, 0x77)) << "the map areas were erased";
         EXPECT_TRUE(device.map == old_map) << "the cassette's map changed";
     }
 
@@ -158,7 +157,7 @@ TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
         EXPECT_TRUE(lines.contains(QStringLiteral("err:Flash rom error."))) << shown;
         EXPECT_EQ(lines.count(QStringLiteral("err:Load rom file error")), c.map_used ? 1 : 2)
             << shown;
-        EXPECT_FALSE(erased(device.trace, "80")) << "the chips were erased";
+        EXPECT_FALSE(erased(device.trace, 0x80)) << "the chips were erased";
         EXPECT_TRUE(device.rom == QByteArray(reinterpret_cast<const char *>(known_rom().data()),
                                              int(known_rom().size())))
             << "the cassette's ROM changed";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,58 @@ TEST(SimSector, TraceLinesDecodeTheFields) {
     for (const Row &row : rows) {
         const std::vector<uint8_t> s = raw_sector(row.head);
         EXPECT_EQ(sim::trace_command(s.data()), row.line);
+    }
+}
+
+// What tests and benchmarks read back: len in decimal, every other value in hex, and lines of
+// another kind or cut short refused.
+TEST(SimTrace, LinesReadBackIntoTheirFields) {
+    using Fields = std::map<std::string, uint32_t>;
+    struct Row {
+        const char *line;
+        uint16_t code;
+        Fields fields;
+    };
+    const Row rows[] = {
+        {"cmd 1401 cassette_begin", 0x1401, {}},
+        {"cmd 1403 cassette_read addr=C11000 len=8192",
+         0x1403,
+         {{"addr", 0xC11000}, {"len", 8192}}},
+        {"cmd 1405 cassette_program chip=C0 bank=C0 offset=FF00 len=256",
+         0x1405,
+         {{"chip", 0xC0}, {"bank", 0xC0}, {"offset", 0xFF00}, {"len", 256}}},
+        {"cmd 0F03 bus_write_byte addr=002400 value=09", 0x0F03, {{"addr", 0x2400}, {"value", 9}}},
+        {"cmd F0E4 device_write_data addr=0800CD00 len=256",
+         0xF0E4,
+         {{"addr", 0x0800CD00}, {"len", 256}}},
+    };
+    for (const Row &row : rows) {
+        sim::TraceCommand c;
+        ASSERT_TRUE(sim::parse_trace_command(row.line, &c)) << row.line;
+        EXPECT_EQ(c.code, row.code) << row.line;
+        EXPECT_EQ(c.fields, row.fields) << row.line;
+    }
+
+    sim::TraceWrite w;
+    ASSERT_TRUE(sim::parse_trace_write("write len=87552 sectors=171", &w));
+    EXPECT_EQ(w.length, 87552u);
+    EXPECT_EQ(w.sectors, 171u);
+    sim::TraceRead r;
+    ASSERT_TRUE(sim::parse_trace_read("read off=1024 len=8192", &r));
+    EXPECT_EQ(r.offset, 1024u);
+    EXPECT_EQ(r.length, 8192u);
+    sim::TraceBad b;
+    ASSERT_TRUE(sim::parse_trace_bad("bad crc", &b));
+    EXPECT_EQ(b.reason, "crc");
+
+    sim::TraceCommand c;
+    for (const char *line : {"bad crc", "cmd 14 cassette_begin", "cmd 1403 cassette_read addr=",
+                             "cmd 1403 cassette_read addr=C0 len=12x", "write len=512"})
+        EXPECT_FALSE(sim::parse_trace_command(line, &c)) << line;
+    for (const char *line :
+         {"write len=512", "write len=512 sectors=1 more", "read off=1 len=-1"}) {
+        EXPECT_FALSE(sim::parse_trace_write(line, &w)) << line;
+        EXPECT_FALSE(sim::parse_trace_read(line, &r)) << line;
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ops/sram_address.h"
+#include "sim/trace.h"
 #include "tests/support/run_recorder.h"
 #include "tests/support/sim_mount.h"
 #include "tests/support/test_files.h"
@@ -169,13 +170,15 @@ inline bool contains(const Trace &lines, const std::string &line) {
     return false;
 }
 
-// The value of `key=` in a trace line, as written there (hex or decimal text).
-inline std::string field(const std::string &line, const std::string &key) {
-    const size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos)
-        return std::string();
-    const size_t from = at + key.size() + 2;
-    return line.substr(from, line.find(' ', from) - from);
+// The executed sectors of one command code (0x1403, ...), read back into their fields.
+inline std::vector<sim::TraceCommand> commands(const Trace &trace, uint16_t code) {
+    std::vector<sim::TraceCommand> out;
+    sim::TraceCommand c;
+    for (const std::string &line : trace) {
+        if (sim::parse_trace_command(line, &c) && c.code == code)
+            out.push_back(c);
+    }
+    return out;
 }
 
 // A sector the device took, good or bad.
