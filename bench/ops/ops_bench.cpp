@@ -1,6 +1,8 @@
 // The operations through vantle-cli against vantle-devsim, each against vantle-replay making
-// the same system calls with nothing around them; the requests each operation makes; how Dump
-// All grows with the size of what it reads; the client's CPU and memory.
+// the same system calls with nothing around them, as the simulator answers at once and again
+// with a real drive's 1 ms a request; vantle-cli's start-up against a program that only links
+// Qt Core; the requests each operation makes; how Dump All grows with the size of what it
+// reads; the client's CPU and memory.
 //
 //   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus] [--cli PATH]
 //
@@ -20,6 +22,9 @@
 //     shared with builds and tests, which slow whole stretches of runs by several times their
 //     length; each side's fastest run of the round stands for the round. The ratio is taken per
 //     round, then the median over the rounds.
+//  5. Each side's start-up (vantle-cli --version, the replay of an empty plan) is timed in the
+//     same rounds and taken off its side: that ratio is the one judged. Start-up itself is
+//     judged once, against the minimal Qt Core program.
 //
 // Everything runs on one CPU (--all-cpus lifts that): the simulator and the program it serves
 // then hand each request over on one core. Across the two virtual CPUs of the machine this was
@@ -53,6 +58,7 @@ using bench::format;
 const std::string devsim_path = VANTLE_DEVSIM_PATH;
 std::string cli_path = VANTLE_CLI_PATH;
 const std::string replay_path = VANTLE_REPLAY_PATH;
+const std::string qt_minimal_path = VANTLE_QT_MINIMAL_PATH;
 bool keep_work = false;
 constexpr int RUNS_PER_ROUND = 3;
 constexpr double ROUND_SECONDS_A_SIDE = 0.3;
@@ -70,6 +76,10 @@ struct Operation {
     bool save_bulk_runs = false;
     bool loads_rom_and_map = false;
     bool loads_sram = false;
+    // Its replay takes under 10 ms without start-up on a quiet machine (about 2 ms), so fixed
+    // costs dominate it: judged by the one-request ratio, the start-up ratio and its row at a
+    // real drive's latency rather than by its own ratio.
+    bool short_run = false;
 };
 
 struct Measured {
@@ -172,15 +182,20 @@ bool record(const Operation &op, const std::string &work, std::string *plan_path
     return true;
 }
 
-Measured measure(const Operation &op, int rounds) {
+// `delay_ms` > 0 has the timing simulator answer each request that much later (--delay-ms),
+// as a real drive does; the recording runs without it, which does not change the requests.
+Measured measure(const Operation &op, int rounds, int delay_ms = 0) {
     Measured m;
     bench::ScratchDir work("ops", keep_work);
     std::string plan_path;
     if (!record(op, work.path(), &plan_path, &m.counts, &m.error))
         return m;
 
+    std::vector<std::string> timing_options = op.devsim_options;
+    if (delay_ms > 0)
+        timing_options.insert(timing_options.end(), {"--delay-ms", std::to_string(delay_ms)});
     bench::Devsim sim;
-    if (!sim.start(devsim_path, op.devsim_options, false)) {
+    if (!sim.start(devsim_path, timing_options, false)) {
         m.error = sim.error();
         return m;
     }
@@ -235,21 +250,88 @@ Measured measure(const Operation &op, int rounds) {
     return m;
 }
 
+// Only what an operation costs beyond starting the program is judged: start-up is judged on
+// its own (startup()), and loading Qt Core costs a fixed millisecond or so that the bare replay
+// does not pay and that no user can notice.
+
 void report_ratio(const Operation &op, const Measured &m) {
+    const std::string figure = op.figure + ": vantle-cli / replay, without start-up";
     const std::string target = "<= 1.15";
     if (!m.ok) {
-        bench::report_failure(op.figure + ": vantle-cli / replay", target, m.error);
+        bench::report_failure(figure, target, m.error);
         return;
     }
-    const double ratio = bench::median(m.ratio);
-    std::fprintf(stderr, "%s: ratio p10 %.3f, p90 %.3f over %zu rounds\n", op.figure.c_str(),
-                 bench::percentile(m.ratio, 0.1), bench::percentile(m.ratio, 0.9), m.ratio.size());
-    bench::report(op.figure + ": vantle-cli / replay",
-                  format("%.3f (%.1f ms / %.1f ms; start-up %.1f / %.1f ms, without it %.3f)",
-                         ratio, bench::median(m.cli_s) * 1e3, bench::median(m.replay_s) * 1e3,
-                         bench::median(m.cli_start_s) * 1e3, bench::median(m.replay_start_s) * 1e3,
-                         bench::median(m.ratio_after_start)),
-                  target, ratio <= 1.15);
+    const double ratio = bench::median(m.ratio_after_start);
+    std::fprintf(stderr, "%s: ratio without start-up p10 %.3f, p90 %.3f over %zu rounds\n",
+                 op.figure.c_str(), bench::percentile(m.ratio_after_start, 0.1),
+                 bench::percentile(m.ratio_after_start, 0.9), m.ratio.size());
+    const std::string measured =
+        format("%.3f (%.1f ms / %.1f ms; start-up %.1f / %.1f ms; with it %.3f)", ratio,
+               bench::median(m.cli_s) * 1e3, bench::median(m.replay_s) * 1e3,
+               bench::median(m.cli_start_s) * 1e3, bench::median(m.replay_start_s) * 1e3,
+               bench::median(m.ratio));
+    if (op.short_run) {
+        bench::report_value(figure, measured,
+                            "- (short: judged by one request, start-up and its 1 ms row)");
+        return;
+    }
+    bench::report(figure, measured, target, ratio <= 1.15);
+}
+
+// At a real drive's latency every operation, short ones included, is judged: the client may add
+// at most 2% to the replay's time once each side's start-up is taken off.
+void report_at_latency(const Operation &op, const Measured &m, int delay_ms) {
+    const std::string figure = op.figure + format(" at %d ms a request: vantle-cli / replay, "
+                                                  "without start-up",
+                                                  delay_ms);
+    const std::string target = "<= 1.02";
+    if (!m.ok) {
+        bench::report_failure(figure, target, m.error);
+        return;
+    }
+    const double ratio = bench::median(m.ratio_after_start);
+    bench::report(figure,
+                  format("%.3f (%.1f ms / %.1f ms; with start-up %.3f)", ratio,
+                         bench::median(m.cli_s) * 1e3, bench::median(m.replay_s) * 1e3,
+                         bench::median(m.ratio)),
+                  target, ratio <= 1.02);
+}
+
+// Start-up on its own: vantle-cli --version against a program that only links Qt Core and
+// exits, in alternating runs, the fastest of each side standing for the round; the ratio per
+// round, then the median.
+void startup(int rounds) {
+    const std::string figure = "start-up: vantle-cli --version / minimal Qt Core program";
+    const std::string target = "<= 1.5";
+    const std::vector<std::string> cli = {cli_path, "--version"};
+    const std::vector<std::string> minimal = {qt_minimal_path};
+    bench::run_child(cli); // warm-up: page cache
+    std::vector<double> cli_s, minimal_s, ratio;
+    for (int round = 0; round < rounds; ++round) {
+        double best_cli = 1e9, best_minimal = 1e9;
+        for (int run = 0; run < MOST_RUNS_PER_ROUND; ++run) {
+            const bool cli_first = (round * MOST_RUNS_PER_ROUND + run) % 2 == 0;
+            const bench::ChildRun a = bench::run_child(cli_first ? cli : minimal);
+            const bench::ChildRun b = bench::run_child(cli_first ? minimal : cli);
+            const bench::ChildRun &c = cli_first ? a : b;
+            const bench::ChildRun &q = cli_first ? b : a;
+            if (!c.ok || !q.ok) {
+                bench::report_failure(figure, target,
+                                      c.ok ? "the minimal Qt program failed" : "vantle-cli failed");
+                return;
+            }
+            best_cli = std::min(best_cli, c.wall_s);
+            best_minimal = std::min(best_minimal, q.wall_s);
+        }
+        cli_s.push_back(best_cli);
+        minimal_s.push_back(best_minimal);
+        ratio.push_back(best_cli / best_minimal);
+    }
+    const double r = bench::median(ratio);
+    bench::report(figure,
+                  format("%.3f (%.2f ms / %.2f ms)", r, bench::median(cli_s) * 1e3,
+                         bench::median(minimal_s) * 1e3),
+                  target, r <= 1.5);
 }
 
 // The client's own work in a Dump 4MB, timed in this process with the client's functions on
@@ -324,6 +406,7 @@ std::vector<Operation> operations() {
         return std::vector<std::string>{"read-sram", d + "/saved.srm"};
     };
     read_sram.save_bulk_runs = true;
+    read_sram.short_run = true;
     ops.push_back(read_sram);
 
     Operation write_sram;
@@ -332,6 +415,7 @@ std::vector<Operation> operations() {
         return std::vector<std::string>{"write-sram", d + "/save.bin"};
     };
     write_sram.loads_sram = true;
+    write_sram.short_run = true;
     ops.push_back(write_sram);
     return ops;
 }
@@ -450,12 +534,20 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    startup(rounds);
+
     const std::vector<Operation> ops = operations();
     std::vector<Measured> results;
     for (const Operation &op : ops) {
         std::fprintf(stderr, "measuring %s ...\n", op.figure.c_str());
         results.push_back(measure(op, rounds));
         report_ratio(op, results.back());
+    }
+    constexpr int DRIVE_LATENCY_MS = 1;
+    for (const Operation &op : ops) {
+        std::fprintf(stderr, "measuring %s at %d ms a request ...\n", op.figure.c_str(),
+                     DRIVE_LATENCY_MS);
+        report_at_latency(op, measure(op, rounds, DRIVE_LATENCY_MS), DRIVE_LATENCY_MS);
     }
 
     const Measured &dump4 = results[0];

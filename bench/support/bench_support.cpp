@@ -218,8 +218,9 @@ void report(const std::string &figure, const std::string &measured, const std::s
     std::fflush(stdout);
 }
 
-void report_value(const std::string &figure, const std::string &measured) {
-    std::printf("FIGURE\t%s\t%s\t-\t-\n", figure.c_str(), measured.c_str());
+void report_value(const std::string &figure, const std::string &measured,
+                  const std::string &target) {
+    std::printf("FIGURE\t%s\t%s\t%s\t-\n", figure.c_str(), measured.c_str(), target.c_str());
     std::fflush(stdout);
 }
 

@@ -84,8 +84,9 @@ std::vector<std::string> read_lines(const std::string &path);
 // One row of the table; `met` decides the verdict column.
 void report(const std::string &figure, const std::string &measured, const std::string &target,
             bool met);
-// A row that has no target, only a value to show.
-void report_value(const std::string &figure, const std::string &measured);
+// A row that has no verdict, only a value to show; `target` may say why it is not judged.
+void report_value(const std::string &figure, const std::string &measured,
+                  const std::string &target = "-");
 // A figure that could not be measured: it shows in the table as FAILED, never as a number.
 void report_failure(const std::string &figure, const std::string &target, const std::string &why);
 
