@@ -1,8 +1,18 @@
 #include "app/console.h"
 
+#include "app/dialogs.h"
+
 #include <QApplication>
+#include <QMenu>
 #include <QPalette>
+#include <QSaveFile>
 #include <QTextCursor>
+
+namespace {
+QString translated(const char *text) {
+    return QCoreApplication::translate("Console", text);
+}
+} // namespace
 
 Console::Console(QWidget *parent) : QTextEdit(parent) {
     setMinimumWidth(400);
@@ -11,6 +21,43 @@ Console::Console(QWidget *parent) : QTextEdit(parent) {
     palette.setBrush(QPalette::All, QPalette::Base, QBrush(QColor(0, 0, 0, 255), Qt::SolidPattern));
     setPalette(palette);
     setFont(QFont(QStringLiteral("Courier"), 9, QFont::Normal, false));
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = make_context_menu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(viewport()->mapToGlobal(at));
+    });
+}
+
+QMenu *Console::make_context_menu() {
+    QMenu *menu = createStandardContextMenu();
+    menu->addSeparator();
+    connect(menu->addAction(translated("Save Log As...")), &QAction::triggered, this,
+            [this] { save_log_as(); });
+    connect(menu->addAction(translated("Clear Log")), &QAction::triggered, this,
+            [this] { clear(); });
+    return menu;
+}
+
+bool Console::save_log_as() {
+    const QString path =
+        ask_file_name(this, FileDialogKind::Save, translated("Save Log As"), QStringLiteral("./"),
+                      translated("Log files (*.log *.txt);;All files (*)"));
+    if (path.isEmpty())
+        return false;
+    return save_log(path);
+}
+
+bool Console::save_log(const QString &path) {
+    // toPlainText gives one line per paragraph, with the view's non-breaking spaces as blanks.
+    const QByteArray text = (toPlainText() + QLatin1Char('\n')).toUtf8();
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return true;
+    log_err(translated("Cannot save the log to %1: %2")
+                .arg(path.toHtmlEscaped(), file.errorString().toHtmlEscaped()));
+    return false;
 }
 
 void Console::log_msg(QString text) {

@@ -1,14 +1,17 @@
 #include "app/gui.h"
 
 #include "app/console.h"
+#include "app/device_watcher.h"
 #include "app/dialogs.h"
 #include "ops/dump_thread.h"
+#include "frontend/progress_meter.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QProgressBar>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,7 +38,7 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
     main_layout = new QHBoxLayout;
 
     console = new Console(this);
-    progress_bar = new QProgressBar(this);
+    progress_bar = new ProgressBar(this);
     progress_bar->setStyleSheet(QStringLiteral("color: blue;selection-background-color: green;"));
 
     init_button = new QPushButton(tr("Init"), this);
@@ -98,6 +101,23 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
     cancel_button->setEnabled(false);
     progress_layout->addWidget(cancel_button, 0);
     connect(cancel_button, &QPushButton::clicked, dump_thread, &DumpThread::canceled);
+    connect(dump_thread, &DumpThread::busy, progress_bar, &ProgressBar::show_busy);
+
+    device_status = new QLabel(this);
+    device_status->setTextFormat(Qt::PlainText);
+    left_layout->addWidget(device_status, 0);
+    device_watcher = new DeviceWatcher(this);
+    connect(device_watcher, &DeviceWatcher::status_changed, device_status, &QLabel::setText);
+    // A run may have changed the device (an update restarts it with a new identity).
+    connect(dump_thread, &QThread::finished, this, [this] {
+        // A new run may have started before this late signal arrived.
+        if (dump_thread->isRunning())
+            return;
+        device_watcher->set_paused(false);
+        device_watcher->check(true);
+    });
+    // The first look once the window shows, not before it.
+    QTimer::singleShot(0, device_watcher, [this] { device_watcher->check(); });
 
     console->log_ok(
         tr("For Vantle cassette: Need firmware SFC_KVB05_FW307/GEN_KVB05_FW313 or higher"));
@@ -114,6 +134,7 @@ void Gui::print_error(int err) {
     progress_bar->setMinimum(0);
     progress_bar->setMaximum(1);
     progress_bar->setValue(0);
+    progress_bar->end_run();
     setEnabledButtons(true);
     cancel_button->setEnabled(false);
 }
@@ -125,6 +146,7 @@ void Gui::setProgress(int ile, int max) {
     progress_bar->setMinimum(0);
     progress_bar->setMaximum(max);
     progress_bar->setValue(std::min(ile, max));
+    progress_bar->show_transfer(ile, max, progress_counts_bytes(dump_thread->op, max));
 }
 
 void Gui::setEnabledButtons(bool state) {
@@ -225,6 +247,7 @@ void Gui::call() {
         return;
     setEnabledButtons(false);
     cancel_button->setEnabled(dump_thread->cancellable());
+    device_watcher->set_paused(true);
     dump_thread->start(QThread::NormalPriority);
 }
 

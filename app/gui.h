@@ -3,15 +3,17 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "app/progress_bar.h"
 
 #include <QWidget>
 
 class Console;
+class DeviceWatcher;
 class DumpThread;
 class QCloseEvent;
 class QGroupBox;
 class QHBoxLayout;
-class QProgressBar;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -31,7 +33,7 @@ public:
     QVBoxLayout *left_layout;
     QHBoxLayout *main_layout;
     Console *console;
-    QProgressBar *progress_bar;
+    ProgressBar *progress_bar;
     QPushButton *init_button;
     QPushButton *update_button;
     QPushButton *dumpall_button;
@@ -46,6 +48,9 @@ public:
     DumpThread *dump_thread;
     // Stops a run that changes nothing (Init, the dumps, Read SRAM); enabled only during one.
     QPushButton *cancel_button;
+    // Under the progress bar: which device is plugged in, kept up to date between runs.
+    QLabel *device_status;
+    DeviceWatcher *device_watcher;
 
 public slots:
     void print_error(int err);

@@ -1,7 +1,9 @@
 #include "cli/console_printer.h"
 
 ConsolePrinter::ConsolePrinter(FILE *out, bool colour, FILE *progress_stream)
-    : out(out), colour(colour), progress_stream(progress_stream) {}
+    : out(out), colour(colour), progress_stream(progress_stream) {
+    clock.start();
+}
 
 QString ConsolePrinter::plain_text(const QString &markup) {
     QString text = markup;
@@ -11,6 +13,16 @@ QString ConsolePrinter::plain_text(const QString &markup) {
     text.replace(QLatin1String("&#39;"), QLatin1String("'"));
     text.replace(QLatin1String("&amp;"), QLatin1String("&"));
     return text;
+}
+
+void ConsolePrinter::set_log(FILE *file) {
+    const std::lock_guard<std::mutex> hold(lock);
+    log = file;
+}
+
+void ConsolePrinter::show_rate_for(int operation) {
+    const std::lock_guard<std::mutex> hold(lock);
+    op = operation;
 }
 
 void ConsolePrinter::print_msg(const QString &text) {
@@ -32,18 +44,58 @@ void ConsolePrinter::print_verdict(int verdict) {
     clear_progress();
 }
 
-void ConsolePrinter::progress(int done, int total) {
-    if (!progress_stream || total <= 0)
-        return;
+void ConsolePrinter::progress(int new_done, int new_total) {
     const std::lock_guard<std::mutex> hold(lock);
+    busy_printed = -1;
+    if (!progress_stream || new_total <= 0)
+        return;
+    done = new_done;
+    total = new_total;
+    transfer_shown = true;
+    draw_bar();
+}
+
+void ConsolePrinter::refresh() {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (transfer_shown && progress_shown)
+        draw_bar();
+}
+
+void ConsolePrinter::draw_bar() {
     constexpr int width = 40;
     const long long filled = static_cast<long long>(done) * width / total;
     const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
-    std::fprintf(progress_stream, "\r[%-*s] %3d%%", width,
+    const QString text = progress_counts_bytes(op, total)
+                             ? meter.update(clock.elapsed(), done, total)
+                             : QStringLiteral("%1%").arg(qBound(0, percent, 100), 3);
+    std::fprintf(progress_stream, "\r[%-*s] %s\033[K", width,
                  QByteArray(static_cast<int>(qBound(0LL, filled, 40LL)), '#').constData(),
-                 qBound(0, percent, 100));
+                 text.toLocal8Bit().constData());
     std::fflush(progress_stream);
     progress_shown = true;
+}
+
+void ConsolePrinter::busy(const QString &what, int seconds) {
+    const QString text = plain_text(what);
+    if (progress_stream) {
+        const std::lock_guard<std::mutex> hold(lock);
+        transfer_shown = false;
+        meter.reset();
+        std::fprintf(progress_stream, "\r%s · %d s\033[K", text.toLocal8Bit().constData(), seconds);
+        std::fflush(progress_stream);
+        progress_shown = true;
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (seconds == 0)
+            busy_printed = -1; // a new wait
+        if (seconds < QUIET_BUSY_SECONDS ||
+            (busy_printed >= 0 && seconds - busy_printed < QUIET_BUSY_SECONDS))
+            return;
+        busy_printed = seconds;
+    }
+    line(QStringLiteral("%1 (%2 s)").arg(text).arg(seconds), nullptr);
 }
 
 void ConsolePrinter::clear_progress() {
@@ -52,6 +104,7 @@ void ConsolePrinter::clear_progress() {
         std::fflush(progress_stream);
         progress_shown = false;
     }
+    transfer_shown = false;
 }
 
 void ConsolePrinter::line(const QString &text, const char *colour_code) {
@@ -63,4 +116,8 @@ void ConsolePrinter::line(const QString &text, const char *colour_code) {
     else
         std::fprintf(out, "%s\n", bytes.constData());
     std::fflush(out);
+    if (log) {
+        std::fprintf(log, "%s\n", bytes.constData());
+        std::fflush(log);
+    }
 }

@@ -2,6 +2,9 @@
 // several threads: each line (and the progress bar it clears) goes out whole.
 #pragma once
 
+#include "frontend/progress_meter.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -18,20 +21,40 @@ public:
     // the text they stand for.
     static QString plain_text(const QString &markup);
 
+    // Every line (never the bar) also goes to `log`, without colours; null: none.
+    void set_log(FILE *log);
+    // The bar shows a rate and the time left for the transfers of a run of `op`.
+    void show_rate_for(int op);
+
+    // A wait with no terminal bar prints a line only this often, so that a script's log shows
+    // the run is alive without filling up.
+    static constexpr int QUIET_BUSY_SECONDS = 5;
+
 public slots:
     void print_msg(const QString &text);
     void print_ok(const QString &text);
     void print_err(const QString &text);
     void progress(int done, int total);
+    void busy(const QString &what, int seconds);
+    // Draws the bar again with the time now, so that a transfer that has stopped says so.
+    void refresh();
     void print_verdict(int verdict);
 
 private:
     void line(const QString &text, const char *colour_code);
+    void draw_bar();       // with `lock` held
     void clear_progress(); // with `lock` held
 
     std::mutex lock;
     FILE *out;
     bool colour;
     FILE *progress_stream;
+    FILE *log = nullptr;
     bool progress_shown = false;
+    int op = 0;
+    QElapsedTimer clock;
+    ProgressMeter meter;
+    int done = 0, total = 0;
+    bool transfer_shown = false;
+    int busy_printed = -1; // seconds of the last plain busy line in this wait
 };

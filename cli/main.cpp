@@ -2,11 +2,14 @@
 // without a desktop. Log lines go to stdout in order, then the verdict line.
 #include "cli/console_printer.h"
 #include "frontend/front_end.h"
+#include "link/scan_report.h"
+#include "ops/device_report.h"
 #include "ops/dump_thread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -21,6 +25,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Not an operation: `devices` only looks at the drives.
+constexpr int LIST_DEVICES = 0;
 
 struct Command {
     const char *name;
@@ -33,11 +40,14 @@ const Command commands[] = {
     {"dump-all", OP_DUMP_ALL, 1},   {"dump-4mb", OP_DUMP_4MB, 1},
     {"dump-map", OP_DUMP_MAP, 1},   {"flash", OP_FLASH, 2},
     {"read-sram", OP_READ_SRAM, 1}, {"write-sram", OP_WRITE_SRAM, 1},
+    {"devices", LIST_DEVICES, 0},
 };
 
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_INTERRUPTED = 130;
 constexpr qint64 QUIT_ANYWAY_MS = 3000;
+// How often the terminal bar is drawn again while no progress comes, so a stall shows.
+constexpr int BAR_REFRESH_MS = 1000;
 
 // Ctrl-C reaches the main thread through this pipe: a signal handler may do nothing more.
 int interrupt_pipe[2] = {-1, -1};
@@ -85,6 +95,23 @@ int usage(const QCommandLineParser &parser, const QString &problem, int argc, ch
     return EXIT_USAGE;
 }
 
+// `devices`: every removable drive with what is on it; 0 when one of them is the device.
+int list_devices(ConsolePrinter &printer) {
+    const std::vector<DriveReport> reports = scan_report(platform::drive_table());
+    const QStringList listing = device_listing(reports);
+    for (const QString &line : listing)
+        printer.print_msg(line.toHtmlEscaped());
+    if (first_device(reports))
+        return 0;
+    printer.print_err(QStringLiteral("No device."));
+    // The listing already says why each removable drive is not the device.
+    if (listing.isEmpty()) {
+        for (const QString &line : no_device_lines(reports))
+            printer.print_msg(line.toHtmlEscaped());
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -109,8 +136,13 @@ int main(int argc, char *argv[]) {
         "  dump-map FILE         save both map areas (512 bytes) into FILE\n"
         "  flash ROM MAP         write a ROM image and a map file into the cassette\n"
         "  read-sram FILE        save the 32 KB save memory into FILE\n"
-        "  write-sram FILE       load FILE into the save memory"));
+        "  write-sram FILE       load FILE into the save memory\n"
+        "  devices               list the removable drives and which one is the device"));
     add_front_end_options(parser);
+    const QCommandLineOption log_option(QStringLiteral("log"),
+                                        QStringLiteral("Also write the log lines into FILE."),
+                                        QStringLiteral("FILE"));
+    parser.addOption(log_option);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
                                  QStringLiteral("COMMAND [ARGS]"));
     if (!parser.parse(arguments))
@@ -145,6 +177,24 @@ int main(int argc, char *argv[]) {
 
     apply_front_end_options(parser);
 
+    const bool colour = isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR");
+    const bool progress_bar = isatty(STDERR_FILENO);
+    ConsolePrinter printer(stdout, colour, progress_bar ? stderr : nullptr);
+    printer.show_rate_for(command->op);
+    if (parser.isSet(log_option)) {
+        const QString log_path = parser.value(log_option);
+        // Written line by line, not saved at the end: a run that is killed keeps its log.
+        FILE *log = std::fopen(QFile::encodeName(log_path).constData(), "we");
+        if (!log) {
+            std::fprintf(stderr, "vantle-cli: cannot write the log %s: %s\n",
+                         log_path.toLocal8Bit().constData(), std::strerror(errno));
+            return 1;
+        }
+        printer.set_log(log);
+    }
+    if (command->op == LIST_DEVICES)
+        return list_devices(printer);
+
     const auto worker = std::make_unique<DumpThread>();
     worker->op = command->op;
     if (command->op == OP_DUMP_MAP) {
@@ -155,9 +205,6 @@ int main(int argc, char *argv[]) {
             worker->map_file_name = args.at(2);
     }
 
-    const bool colour = isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR");
-    const bool progress_bar = isatty(STDERR_FILENO);
-    ConsolePrinter printer(stdout, colour, progress_bar ? stderr : nullptr);
     // Written by the worker; atomic, as the wait below may end without reading the finish pipe.
     std::atomic<int> verdict{-1};
     // The worker prints its own lines (the printer is thread-safe): a line then costs no
@@ -169,6 +216,7 @@ int main(int argc, char *argv[]) {
     if (progress_bar)
         QObject::connect(worker.get(), &DumpThread::set_progress, &printer,
                          &ConsolePrinter::progress, direct);
+    QObject::connect(worker.get(), &DumpThread::busy, &printer, &ConsolePrinter::busy, direct);
     QObject::connect(
         worker.get(), &DumpThread::error, &printer,
         [&](int err) {
@@ -191,10 +239,15 @@ int main(int argc, char *argv[]) {
     worker->start(QThread::NormalPriority);
     for (;;) {
         pollfd fds[2] = {{finished_pipe[0], POLLIN, 0}, {interrupt_pipe[0], POLLIN, 0}};
-        if (::poll(fds, interrupts ? 2 : 1, -1) < 0) {
+        const int ready = ::poll(fds, interrupts ? 2 : 1, progress_bar ? BAR_REFRESH_MS : -1);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break; // nothing left to wait on but the worker itself: wait() below
+        }
+        if (ready == 0) {
+            printer.refresh();
+            continue;
         }
         if (fds[0].revents != 0) {
             // Reading the byte (not only seeing it) is what orders the worker's last writes

@@ -1,6 +1,8 @@
 #include "ops/dump_thread.h"
 
 #include "link/drive.h"
+#include "link/scan_report.h"
+#include "ops/device_report.h"
 
 DumpThread::DumpThread() = default;
 DumpThread::~DumpThread() = default;
@@ -39,6 +41,9 @@ bool DumpThread::cancel_requested() {
 void DumpThread::run() {
     if (!find_device()) {
         emit err(tr("No device."));
+        // A second look, this time saying what each drive is, so the user knows what to fix.
+        for (const QString &line : no_device_lines(scan_report(platform::drive_table())))
+            emit msg(line.toHtmlEscaped());
         emit error(0);
         return;
     }

@@ -1,14 +1,20 @@
 // The log view: how each kind of line looks, that markup is taken as markup, and that the
 // view follows the newest line.
 #include "app/console.h"
+#include "app/dialogs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 namespace {
@@ -143,6 +149,89 @@ TEST(Console, NewLineBringsTheEndIntoViewAfterTheUserScrolledUp) {
     // The view scrolls just far enough to show the cursor's line in full.
     EXPECT_GT(bar->value(), bar->maximum() - bar->pageStep());
     EXPECT_TRUE(console.viewport()->rect().contains(console.cursorRect()));
+}
+
+// The menu's action with this text, triggered as a click on it would.
+void trigger(Console &console, const QString &text) {
+    std::unique_ptr<QMenu> menu(console.make_context_menu());
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu entry " << text.toStdString();
+}
+
+QByteArray contents(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+TEST(Console, SaveLogAsWritesTheLinesShownAndClearLogEmptiesTheView) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QWidget window;
+    Console console(&window);
+    console.log_ok(QStringLiteral("For Vantle cassette"));
+    console.log_msg(QStringLiteral("Device: &lt;b&gt; and <i>x</i>"));
+    console.log_err(QStringLiteral("No device."));
+    console.log_msg(QStringLiteral("D: (/media/ä stick): no T-DRIVER.DMP, passed over."));
+    console.log_ok(QString());
+    console.log_err(QStringLiteral(">Failure!"));
+    console.log_html(QStringLiteral("<hr><br>"));
+    // What the view shows: the text of each paragraph, the markup read.
+    QStringList shown;
+    for (QTextBlock b = console.document()->begin(); b.isValid(); b = b.next())
+        shown << b.text();
+    ASSERT_EQ(shown.mid(0, 6),
+              (QStringList{QStringLiteral("For Vantle cassette"),
+                           QStringLiteral("Device: <b> and x"), QStringLiteral("No device."),
+                           QStringLiteral("D: (/media/ä stick): no T-DRIVER.DMP, "
+                                          "passed over."),
+                           QString(), QStringLiteral(">Failure!")}));
+
+    const QString path = dir.filePath(QStringLiteral("run.log"));
+    std::vector<FileDialogRequest> asked;
+    set_file_dialog_hook([&](const FileDialogRequest &r) {
+        asked.push_back(r);
+        return path;
+    });
+    trigger(console, QStringLiteral("Save Log As..."));
+    set_file_dialog_hook({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, FileDialogKind::Save);
+    // The rule's <br> is a line break inside its paragraph: a line of its own in the file.
+    const QString expected =
+        shown.join(QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n')) +
+        QLatin1Char('\n');
+    EXPECT_EQ(contents(path).toStdString(), expected.toUtf8().toStdString());
+    // Nothing left beside it: the file was saved in one piece.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"run.log"});
+
+    trigger(console, QStringLiteral("Clear Log"));
+    EXPECT_EQ(console.toPlainText(), QString());
+}
+
+TEST(Console, ALogThatCannotBeSavedSaysSo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QWidget window;
+    Console console(&window);
+    console.log_msg(QStringLiteral("line"));
+    // Cancelled: nothing is written, nothing is said.
+    set_file_dialog_hook([](const FileDialogRequest &) { return QString(); });
+    EXPECT_FALSE(console.save_log_as());
+    set_file_dialog_hook({});
+    EXPECT_EQ(console.document()->blockCount(), 1);
+
+    const QString missing_folder = dir.filePath(QStringLiteral("gone/run.log"));
+    EXPECT_FALSE(console.save_log(missing_folder));
+    EXPECT_FALSE(QFile::exists(missing_folder));
+    const QTextBlock last = console.document()->lastBlock();
+    EXPECT_TRUE(last.text().startsWith(QStringLiteral("Cannot save the log to ") + missing_folder))
+        << last.text().toStdString();
+    EXPECT_EQ(colours_of(last), std::set<QString>{QStringLiteral("#ff0000")});
 }
 
 } // namespace

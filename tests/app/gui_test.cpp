@@ -1,6 +1,7 @@
 // The main window: its slots, its start-up state, the dialogs each button asks through, the
 // buttons around a real run of the worker, and the verdict at the end.
 #include "app/console.h"
+#include "app/device_watcher.h"
 #include "app/dialogs.h"
 #include "app/gui.h"
 #include "ops/dump_thread.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLayout>
 #include <QMetaMethod>
 #include <QProgressBar>
@@ -140,6 +142,7 @@ public:
     }
     ~DriveDir() { platform::set_drive_override({}); }
     QString dmp_path() const { return dir.path() + QStringLiteral("/T-DRIVER.DMP"); }
+    QString path() const { return dir.path(); }
 
 protected:
     QTemporaryDir dir;
@@ -365,9 +368,13 @@ TEST(Gui, EachFileButtonAsksItsDialogAndStartsARunWithThePath) {
 
         ASSERT_TRUE(finish_run(gui));
         const std::vector<Line> run = lines_after(gui, before);
-        ASSERT_GE(run.size(), 2u);
+        ASSERT_GE(run.size(), 3u);
         EXPECT_EQ(run[0], red("No device."));
-        EXPECT_EQ(run[1], red(">Failure!"));
+        EXPECT_EQ(run[1], white(QStringLiteral("D: (%1): no T-DRIVER.DMP, passed over.")
+                                    .arg(no_device.path())
+                                    .toUtf8()
+                                    .constData()));
+        EXPECT_EQ(run[2], red(">Failure!"));
         EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
     }
 }
@@ -493,9 +500,14 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
         ASSERT_TRUE(finish_run(gui));
         EXPECT_EQ(started.count(), 1);
         const std::vector<Line> run = lines_after(gui, before);
-        ASSERT_GE(run.size(), 2u);
+        ASSERT_GE(run.size(), 3u);
         EXPECT_EQ(run[0], red("No device."));
-        EXPECT_EQ(run[1], red(">Failure!"));
+        // The FIFO is no file the scan may open.
+        EXPECT_EQ(run[1], white(QStringLiteral("D: (%1): T-DRIVER.DMP cannot be read, passed over.")
+                                    .arg(drive.path())
+                                    .toUtf8()
+                                    .constData()));
+        EXPECT_EQ(run[2], red(">Failure!"));
         EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
     }
 
@@ -637,6 +649,50 @@ TEST(Gui, WorkerLinesReachTheLogInTheirColours) {
     EXPECT_THAT(lines_after(gui, before), ElementsAre(white("plain x"), green("good"), red("bad")));
     EXPECT_EQ(gui.progress_bar->value(), 2);
     EXPECT_EQ(gui.progress_bar->maximum(), 4);
+}
+
+TEST(Gui, AWaitShowsABusyBarWithWhatAndHowLongUntilProgressComes) {
+    Gui gui;
+    gui.dump_thread->op = OP_FLASH;
+    emit gui.dump_thread->set_progress(3, 10);
+    emit gui.dump_thread->busy(QStringLiteral("Erasing chip 0"), 0);
+    EXPECT_EQ(gui.progress_bar->minimum(), 0);
+    EXPECT_EQ(gui.progress_bar->maximum(), 0);
+    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("Erasing chip 0 · 0 s"));
+    emit gui.dump_thread->busy(QStringLiteral("Erasing chip 0"), 12);
+    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("Erasing chip 0 · 12 s"));
+
+    // The next progress ends the wait; steps that are no bytes show a bare percentage.
+    emit gui.dump_thread->set_progress(1, 2);
+    EXPECT_EQ(gui.progress_bar->maximum(), 2);
+    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("50%"));
+    emit gui.dump_thread->busy(QStringLiteral("Restarting the device"), 4);
+    gui.print_error(1);
+    EXPECT_EQ(gui.progress_bar->maximum(), 1);
+    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("0%"));
+}
+
+// ---- the device line ----------------------------------------------------------------------
+
+TEST(Gui, DeviceLineIsLeftAloneWhileARunUsesTheDevice) {
+    DriveDir device(QByteArrayLiteral("SFC_KVB05_FW307"));
+    Gui gui;
+    QCoreApplication::processEvents(); // the first look, once the window is up
+    const QString device_line =
+        QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)").arg(device.path());
+    EXPECT_EQ(gui.device_status->text(), device_line);
+
+    BlockingDrive other;
+    ASSERT_TRUE(other.ok);
+    gui.init_button->click();
+    ASSERT_TRUE(gui.dump_thread->isRunning());
+    // The device went away, but nothing looks while the run has it.
+    gui.device_watcher->check(true);
+    EXPECT_EQ(gui.device_status->text(), device_line);
+
+    other.release();
+    ASSERT_TRUE(finish_run(gui));
+    EXPECT_EQ(gui.device_status->text(), QStringLiteral("No device connected"));
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // vantle-cli as a script sees it: its stdout, its exit status, its usage errors.
+#include "platform/volumes.h"
 #include "tests/support/fake_drive.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -31,11 +34,81 @@ TEST(Cli, OldFirmwareIsRefusedWithPlainLines) {
     EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST(Cli, NoDevice) {
-    QTemporaryDir empty;
-    const Result r = run_cli({QStringLiteral("--drive"), empty.path(), QStringLiteral("init")});
-    EXPECT_EQ(r.out, QStringLiteral("No device.\n>Failure!\n"));
+// "No device." and `devices` say what each drive is; the drives are given with --drive, the
+// last case uses the system's (and runs only where it has no removable drive).
+TEST(Cli, NoDeviceAndDevicesSayWhatWasSeen) {
+    QTemporaryDir stick;
+    FakeDrive device(QByteArray("SFC_KVB05_FW306") + '\0');
+    const QString stick_path = stick.path();
+    const QString device_path = QString::fromStdString(device.path());
+    const QString hint = QStringLiteral(
+        "No removable drive is mounted. Plug in the device and mount its drive (a desktop usually "
+        "does this by itself); for a device in an unusual place, name its folder with --drive "
+        "DIR.\n");
+    struct Case {
+        const char *name;
+        QStringList drives;
+        QString init_out;
+        QString devices_out;
+        int devices_exit;
+    };
+    const Case cases[] = {
+        {"a removable drive without T-DRIVER.DMP",
+         {stick_path},
+         QStringLiteral("No device.\nD: (%1): no T-DRIVER.DMP, passed over.\n>Failure!\n")
+             .arg(stick_path),
+         QStringLiteral("D: %1  T-DRIVER.DMP: no\nNo device.\n").arg(stick_path),
+         1},
+        {"two drives, the second is the device",
+         {stick_path, device_path},
+         QStringLiteral("Device: SFC_KVB05_FW306\nNeed at least SFC_KVB05_FW307.\n>Failure!\n"),
+         QStringLiteral("D: %1  T-DRIVER.DMP: no\nE: %2  T-DRIVER.DMP: yes  identity: "
+                        "SFC_KVB05_FW306\n")
+             .arg(stick_path, device_path),
+         0},
+        {"no drives",
+         {},
+         QStringLiteral("No device.\n") + hint + QStringLiteral(">Failure!\n"),
+         QStringLiteral("No device.\n") + hint,
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.drives.isEmpty() && !platform::drive_table().empty()) {
+            std::printf("skipped \"%s\": this machine has removable drives\n", c.name);
+            continue;
+        }
+        QStringList options;
+        for (const QString &d : c.drives)
+            options << QStringLiteral("--drive") << d;
+        Result r = run_cli(options + QStringList{QStringLiteral("init")});
+        EXPECT_EQ(r.out, c.init_out);
+        EXPECT_EQ(r.exit_code, 1);
+        r = run_cli(options + QStringList{QStringLiteral("devices")});
+        EXPECT_EQ(r.out, c.devices_out);
+        EXPECT_EQ(r.exit_code, c.devices_exit);
+    }
+}
+
+TEST(Cli, LogFileHoldsWhatStdoutShows) {
+    FakeDrive drive(QByteArray("SFC_KVB05_FW306") + '\0');
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    const Result r = run_cli({QStringLiteral("--log"), log, QStringLiteral("--drive"),
+                              QString::fromStdString(drive.path()), QStringLiteral("init")});
     EXPECT_EQ(r.exit_code, 1);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(f.readAll()), r.out);
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral(">Failure!\n"))) << r.out.toStdString();
+
+    // A log that cannot be written stops the run before it touches the device.
+    const Result bad = run_cli({QStringLiteral("--log"), dir.filePath(QStringLiteral("no/run.log")),
+                                QStringLiteral("--drive"), QString::fromStdString(drive.path()),
+                                QStringLiteral("init")});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("cannot write the log"))) << bad.err.toStdString();
 }
 
 TEST(Cli, SuccessExitsZeroAndMarkupReadsAsText) {

@@ -55,4 +55,43 @@ TEST(ConsolePrinter, LinesFromAnotherThreadNeverFollowAHalfDrawnBar) {
     EXPECT_EQ(out.rfind(">Failure!\n") + 10, out.size());
 }
 
+TEST(ConsolePrinter, AWaitWithoutABarPrintsALineOnlyEveryFiveSeconds) {
+    FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ConsolePrinter printer(out, false, nullptr);
+    for (int s = 0; s <= 12; ++s)
+        printer.busy(QStringLiteral("Erasing chip 0"), s);
+    // The next wait counts from its own start.
+    for (int s = 0; s <= 6; ++s)
+        printer.busy(QStringLiteral("Erasing chip 1"), s);
+    EXPECT_EQ(contents(out), "Erasing chip 0 (5 s)\nErasing chip 0 (10 s)\nErasing chip 1 (5 s)\n");
+    std::fclose(out);
+}
+
+TEST(ConsolePrinter, OnATerminalTheWaitIsOnTheBarAndTheLogHasOnlyTheLines) {
+    FILE *out = std::tmpfile();
+    FILE *terminal = std::tmpfile();
+    FILE *log = std::tmpfile();
+    ASSERT_TRUE(out && terminal && log);
+    ConsolePrinter printer(out, true, terminal);
+    printer.set_log(log);
+    printer.print_ok(QStringLiteral("Erase chip,please wait..."));
+    printer.busy(QStringLiteral("Erasing chip 0"), 7);
+    printer.progress(1, 2);
+    printer.print_verdict(1);
+
+    EXPECT_EQ(contents(out), "\033[32mErase chip,please wait...\033[0m\n"
+                             "\033[32m>Success!\033[0m\n");
+    EXPECT_EQ(contents(log), "Erase chip,please wait...\n>Success!\n");
+    const std::string drawn = contents(terminal);
+    // (The separator between the two is in the locale's encoding.)
+    const size_t wait = drawn.find("\rErasing chip 0 ");
+    ASSERT_NE(wait, std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find(" 7 s\033[K", wait) > wait, true) << drawn;
+    EXPECT_NE(drawn.find(" 50%\033[K"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << "the verdict clears the bar";
+    for (FILE *f : {out, terminal, log})
+        std::fclose(f);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // user would press it: the dialogs answered, the log read back with its colours, the buttons
 // watched during and after the run, and the files checked against the cassette's contents.
 #include "app/console.h"
+#include "app/device_watcher.h"
 #include "app/dialogs.h"
 #include "app/gui.h"
 #include "link/drive.h"
@@ -13,8 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -381,6 +384,67 @@ TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(chosen));
     // Well before the 513 progress steps of a whole dump.
     EXPECT_LT(progress.steps.size(), 100u);
+}
+
+TEST_F(WindowE2E, ADumpShowsItsRateAndTimeLeft) {
+    // Slow requests: the 4 MB take a few seconds, long enough for a rate.
+    start_device({"--delay-ms", "4"});
+    std::vector<QString> texts;
+    QObject receiver;
+    // Queued after the window's own slot, so each text is what the bar showed for that step.
+    QObject::connect(
+        gui.dump_thread, &DumpThread::set_progress, &receiver,
+        [&](int, int) { texts.push_back(gui.progress_bar->text()); }, Qt::QueuedConnection);
+    const std::vector<Line> lines = press(gui.dump4mb_button, {out_path("whole.bin")}, true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+
+    const QRegularExpression bare(QStringLiteral("^\\d+%$"));
+    const QRegularExpression rated(
+        QStringLiteral("^(\\d+)% · \\d+(\\.\\d)? (B|KB|MB)/s · \\d+:\\d\\d left$"));
+    ASSERT_GE(texts.size(), 100u);
+    // The first second shows only the percentage; then every step has a rate.
+    EXPECT_TRUE(bare.match(texts.front()).hasMatch()) << texts.front().toStdString();
+    size_t first_rated = texts.size();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (rated.match(texts[i]).hasMatch()) {
+            first_rated = i;
+            break;
+        }
+        EXPECT_TRUE(bare.match(texts[i]).hasMatch()) << texts[i].toStdString();
+    }
+    ASSERT_LT(first_rated, texts.size()) << "no step showed a rate";
+    for (size_t i = first_rated; i < texts.size(); ++i)
+        EXPECT_TRUE(rated.match(texts[i]).hasMatch()) << texts[i].toStdString();
+    EXPECT_EQ(rated.match(texts.back()).captured(1), QStringLiteral("100"));
+    // Back to a bare 0% of 1 after the verdict.
+    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("0%"));
+}
+
+TEST_F(WindowE2E, DeviceLineFollowsTheSimulatorBetweenRuns) {
+    // The watched folder stands for the device's drive: mounting the simulator on it is
+    // plugging the device in.
+    platform::set_drive_override({sim.mountpoint()});
+    const auto shows = [&](const QString &text) {
+        return QTest::qWaitFor([&] { return gui.device_status->text() == text; },
+                               3 * DeviceWatcher::INTERVAL_MS);
+    };
+    const QString none = QStringLiteral("No device connected");
+    EXPECT_TRUE(shows(none)) << gui.device_status->text().toStdString();
+
+    ASSERT_TRUE(sim.start({})) << sim.error();
+    const QString device = QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)")
+                               .arg(QString::fromStdString(sim.mountpoint()));
+    EXPECT_TRUE(shows(device)) << gui.device_status->text().toStdString();
+
+    // While nothing changes, the identity is not read again.
+    sim.clear_trace();
+    gui.device_watcher->check();
+    gui.device_watcher->check();
+    EXPECT_EQ(sim.trace_lines("read "), std::vector<std::string>{});
+
+    ASSERT_TRUE(sim.stop());
+    EXPECT_TRUE(shows(none)) << gui.device_status->text().toStdString();
 }
 
 } // namespace

@@ -66,7 +66,10 @@ TEST_P(Gates, LinesAndVerdict) {
     worker.op = c.op;
     worker.file_name = empty.path() + QStringLiteral("/out.sfc");
     const RunLog log = run_operation(worker);
-    EXPECT_EQ(log.lines(), c.lines);
+    QStringList expected = c.lines;
+    if (!c.identity) // "No device." says what was looked at
+        expected << QStringLiteral("msg:D: (%1): no T-DRIVER.DMP, passed over.").arg(empty.path());
+    EXPECT_EQ(log.lines(), expected);
     EXPECT_EQ(log.verdict(), c.verdict);
     use_drives({});
 }

@@ -1,0 +1,96 @@
+#include "ops/device_report.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+QString tr(const char *text) {
+    return QCoreApplication::translate("DeviceReport", text);
+}
+
+QString letter_of(const DriveReport &r) {
+    return QStringLiteral("%1:").arg(QLatin1Char(r.letter));
+}
+QString folder_of(const DriveReport &r) {
+    return QFile::decodeName(r.root.c_str());
+}
+QString identity_of(const DriveReport &r) {
+    return QString::fromLatin1(r.identity.c_str());
+}
+
+} // namespace
+
+const DriveReport *first_device(const std::vector<DriveReport> &reports) {
+    for (const DriveReport &r : reports) {
+        if (r.finding == DriveFinding::Device)
+            return &r;
+    }
+    return nullptr;
+}
+
+QStringList no_device_lines(const std::vector<DriveReport> &reports) {
+    QStringList lines;
+    bool removable = false;
+    for (const DriveReport &r : reports) {
+        const QString drive = QStringLiteral("%1 (%2)").arg(letter_of(r), folder_of(r));
+        switch (r.finding) {
+        case DriveFinding::NotRemovable:
+            lines << tr("%1: not a removable drive, passed over.").arg(drive);
+            continue;
+        case DriveFinding::NoDriverFile:
+            lines << tr("%1: no T-DRIVER.DMP, passed over.").arg(drive);
+            break;
+        case DriveFinding::Unreadable:
+            lines << tr("%1: T-DRIVER.DMP cannot be read, passed over.").arg(drive);
+            break;
+        case DriveFinding::DriverFileSeen:
+        case DriveFinding::Device:
+            // Plugged in between the scan and this look.
+            lines << tr("%1: the device appeared only now; try again.").arg(drive);
+            break;
+        }
+        removable = true;
+    }
+    if (!removable)
+        lines << tr("No removable drive is mounted. Plug in the device and mount its drive (a "
+                    "desktop usually does this by itself); for a device in an unusual place, "
+                    "name its folder with --drive DIR.");
+    return lines;
+}
+
+QString device_status_line(const std::vector<DriveReport> &reports) {
+    const DriveReport *device = first_device(reports);
+    if (!device)
+        return tr("No device connected");
+    return tr("Device: %1 (%2, %3)")
+        .arg(identity_of(*device), letter_of(*device), folder_of(*device));
+}
+
+QStringList device_listing(const std::vector<DriveReport> &reports) {
+    QStringList lines;
+    const DriveReport *device = first_device(reports);
+    for (const DriveReport &r : reports) {
+        const QString head = QStringLiteral("%1 %2  ").arg(letter_of(r), folder_of(r));
+        switch (r.finding) {
+        case DriveFinding::NotRemovable:
+            break;
+        case DriveFinding::NoDriverFile:
+            lines << head + tr("T-DRIVER.DMP: no");
+            break;
+        case DriveFinding::Unreadable:
+            lines << head + tr("T-DRIVER.DMP: cannot be read");
+            break;
+        case DriveFinding::DriverFileSeen:
+            lines << head + tr("T-DRIVER.DMP: yes");
+            break;
+        case DriveFinding::Device:
+            lines << head + tr("T-DRIVER.DMP: yes  identity: %1").arg(identity_of(r)) +
+                         (&r == device
+                              ? QString()
+                              : tr("  (not used: %1 comes first)").arg(letter_of(*device)));
+            break;
+        }
+    }
+    return lines;
+}

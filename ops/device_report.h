@@ -1,0 +1,24 @@
+// What a look at the drives found, in words: the same in the window and on the command line.
+// Every text is plain (not markup).
+#pragma once
+
+#include "link/scan_report.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The lines that follow "No device.": why each drive was passed over, and, when no removable
+// drive is there at all, where the device's drive should be.
+QStringList no_device_lines(const std::vector<DriveReport> &reports);
+
+// The window's line between runs: "Device: IDENTITY (D:, FOLDER)" or "No device connected".
+QString device_status_line(const std::vector<DriveReport> &reports);
+
+// `devices`: one line per removable drive, with its folder, whether T-DRIVER.DMP is there and
+// the identity. None when there is no removable drive.
+QStringList device_listing(const std::vector<DriveReport> &reports);
+
+// The drive the operations would use (the first device), or null.
+const DriveReport *first_device(const std::vector<DriveReport> &reports);
