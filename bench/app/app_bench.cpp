@@ -120,7 +120,7 @@ int run_operation(QPushButton *button, DumpThread *worker) {
 int latency_figure(int runs) {
     const std::string figure = "window latency: longest 10 ms timer gap in Dump 4MB + Flash 4MB";
     const std::string target = "<= 50 ms";
-    bench::Devsim sim;
+    bench::Mount sim;
     if (!sim.start(VANTLE_DEVSIM_PATH, {}, false)) {
         bench::report_failure(figure, target, sim.error());
         return 0;

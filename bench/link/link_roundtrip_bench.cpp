@@ -54,7 +54,7 @@ double link_batch(int pairs, uint8_t *reply) {
     return per_pair_ns(start, pairs);
 }
 
-double bare_batch(const bench::Devsim &sim, int pairs, const uint8_t *request, uint8_t *reply) {
+double bare_batch(const bench::Mount &sim, int pairs, const uint8_t *request, uint8_t *reply) {
     const std::string cmd = sim.mountpoint() + "/CMD.CMD";
     const std::string dump = sim.mountpoint() + "/T-DRIVER.DMP";
     const auto start = Clock::now();
@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
     bench::pin_to_one_cpu_and_say();
 
-    bench::Devsim sim;
+    bench::Mount sim;
     if (!sim.start(VANTLE_DEVSIM_PATH, {}, false)) {
         std::fprintf(stderr, "vantle-devsim did not mount: %s\n", sim.error().c_str());
         return 1;

@@ -123,7 +123,7 @@ bool record(const Operation &op, const std::string &work, std::string *plan_path
 
     std::vector<std::string> client_trace;
     {
-        bench::Devsim sim;
+        bench::Mount sim;
         if (!sim.start(devsim_path, op.devsim_options, true)) {
             *error = sim.error();
             return false;
@@ -158,7 +158,7 @@ bool record(const Operation &op, const std::string &work, std::string *plan_path
         return false;
     }
 
-    bench::Devsim sim;
+    bench::Mount sim;
     if (!sim.start(devsim_path, op.devsim_options, true)) {
         *error = sim.error();
         return false;
@@ -194,7 +194,7 @@ Measured measure(const Operation &op, int rounds, int delay_ms = 0) {
     std::vector<std::string> timing_options = op.devsim_options;
     if (delay_ms > 0)
         timing_options.insert(timing_options.end(), {"--delay-ms", std::to_string(delay_ms)});
-    bench::Devsim sim;
+    bench::Mount sim;
     if (!sim.start(devsim_path, timing_options, false)) {
         m.error = sim.error();
         return m;
@@ -446,7 +446,7 @@ void growth(int rounds) {
     const std::string target = "<= 4.4x";
     const char *size_units[] = {"04", "0C", "1C"}; // 128 KB units: 0.5, 1.5, 3.5 MB
     const uint64_t expected[] = {1u << 20, 2u << 20, 4u << 20};
-    bench::Devsim sims[3];
+    bench::Mount sims[3];
     bench::ScratchDir work("growth");
     std::vector<std::string> argv[3];
     for (int s = 0; s < 3; ++s) {

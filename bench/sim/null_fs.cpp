@@ -6,9 +6,12 @@
 #include <fuse.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -102,12 +105,23 @@ int null_ok(const char *, struct fuse_file_info *) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s MOUNTPOINT [--ready-file PATH]\n", argv[0]);
+    // The options sim/launcher.h starts every file system with.
+    bool usage = argc < 2;
+    for (int i = 2; i < argc && !usage; ++i) {
+        if (std::strcmp(argv[i], "--ready-file") == 0 && i + 1 < argc) {
+            ready_file = argv[++i];
+        } else if (std::strcmp(argv[i], "--exit-with-parent") == 0) {
+            // SIGTERM ends fuse_loop through the signal handlers below, which unmount.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: %s MOUNTPOINT [--ready-file PATH] [--exit-with-parent]\n",
+                     argv[0]);
         return 2;
     }
-    if (argc >= 4 && std::strcmp(argv[2], "--ready-file") == 0)
-        ready_file = argv[3];
 
     struct fuse_operations ops = {};
     ops.init = null_init;

@@ -17,15 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -52,60 +49,6 @@ std::vector<uint8_t> status_sector() {
     return s;
 }
 
-class Mount {
-public:
-    Mount(const std::string &program, std::vector<std::string> extra) {
-        char pattern[] = "/tmp/vantle-bench-XXXXXX";
-        if (!::mkdtemp(pattern))
-            return;
-        base_ = pattern;
-        mountpoint_ = base_ + "/mnt";
-        ::mkdir(mountpoint_.c_str(), 0755);
-        const std::string ready = base_ + "/ready";
-        std::vector<std::string> argv = {program, mountpoint_, "--ready-file", ready};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        std::vector<char *> args;
-        for (std::string &a : argv)
-            args.push_back(&a[0]);
-        args.push_back(nullptr);
-        if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-            pid_ = -1;
-            return;
-        }
-        for (int i = 0; i < 1000; ++i) {
-            struct stat st;
-            if (::stat(ready.c_str(), &st) == 0) {
-                up_ = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~Mount() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (!base_.empty()) {
-            const std::string trace = base_ + "/trace.log";
-            ::unlink(trace.c_str());
-            ::unlink((base_ + "/ready").c_str());
-            ::rmdir(mountpoint_.c_str());
-            ::rmdir(base_.c_str());
-        }
-    }
-    bool up() const { return up_; }
-    std::string path(const char *name) const { return mountpoint_ + "/" + name; }
-    const std::string &base() const { return base_; }
-
-private:
-    std::string base_;
-    std::string mountpoint_;
-    pid_t pid_ = -1;
-    bool up_ = false;
-};
-
 bool round_trip(const std::string &cmd, const std::string &dump,
                 const std::vector<uint8_t> &request, void *buffer) {
     const int w = ::open(cmd.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
@@ -122,7 +65,8 @@ bool round_trip(const std::string &cmd, const std::string &dump,
 }
 
 // Nanoseconds per round trip over one batch; negative when a trip failed.
-double batch(const Mount &mount, int trips, const std::vector<uint8_t> &request, void *buffer) {
+double batch(const bench::Mount &mount, int trips, const std::vector<uint8_t> &request,
+             void *buffer) {
     const std::string cmd = mount.path("CMD.CMD");
     const std::string dump = mount.path("T-DRIVER.DMP");
     const auto start = std::chrono::steady_clock::now();
@@ -141,20 +85,15 @@ int main(int argc, char **argv) {
     const int trips = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
     bench::pin_to_one_cpu_and_say();
 
-    char trace_name[] = "/tmp/vantle-bench-trace-XXXXXX";
-    const int trace_fd = ::mkstemp(trace_name);
-    if (trace_fd >= 0)
-        ::close(trace_fd);
-    const Mount null_fs(VANTLE_NULLFS_PATH, {});
-    const Mount devsim(VANTLE_DEVSIM_PATH, {});
-    const Mount traced(VANTLE_DEVSIM_PATH, {"--trace", trace_name});
-    const std::vector<std::pair<const char *, const Mount *>> systems = {
+    bench::Mount null_fs, devsim, traced;
+    const std::vector<std::pair<const char *, const bench::Mount *>> systems = {
         {"null fs", &null_fs}, {"vantle-devsim", &devsim}, {"vantle-devsim --trace", &traced}};
-    for (const auto &system : systems) {
-        if (!system.second->up()) {
-            std::fprintf(stderr, "%s did not mount\n", system.first);
-            return 1;
-        }
+    if (!null_fs.start(VANTLE_NULLFS_PATH, {}, false) ||
+        !devsim.start(VANTLE_DEVSIM_PATH, {}, false) ||
+        !traced.start(VANTLE_DEVSIM_PATH, {}, true)) {
+        std::fprintf(stderr, "%s%s%s\n", null_fs.error().c_str(), devsim.error().c_str(),
+                     traced.error().c_str());
+        return 1;
     }
 
     const std::vector<uint8_t> request = status_sector();
@@ -179,7 +118,6 @@ int main(int argc, char **argv) {
         std::next_permutation(order.begin(), order.end());
     }
     std::free(buffer);
-    ::unlink(trace_name);
 
     std::printf("%d rounds of %d round trips each\n", rounds, trips);
     std::printf("%-24s %10s %10s %10s\n", "file system", "p10 us", "median us", "p90 us");

@@ -49,12 +49,11 @@ double seconds(const timeval &tv) {
 
 } // namespace
 
-Devsim::~Devsim() {
+Mount::~Mount() {
     stop();
 }
 
-bool Devsim::start(const std::string &program, const std::vector<std::string> &options,
-                   bool trace) {
+bool Mount::start(const std::string &program, const std::vector<std::string> &options, bool trace) {
     stop();
     char pattern[] = "/tmp/vantle-bench-sim-XXXXXX";
     if (!::mkdtemp(pattern)) {
@@ -63,49 +62,23 @@ bool Devsim::start(const std::string &program, const std::vector<std::string> &o
     }
     base_ = pattern;
     mountpoint_ = base_ + "/mnt";
-    ready_ = base_ + "/ready";
-    log_ = base_ + "/devsim.log";
     trace_path_ = trace ? base_ + "/trace.log" : std::string();
     ::mkdir(mountpoint_.c_str(), 0755);
 
-    std::vector<std::string> argv = {program, mountpoint_, "--ready-file", ready_,
-                                     "--exit-with-parent"};
-    if (trace) {
-        argv.push_back("--trace");
-        argv.push_back(trace_path_);
-    }
-    argv.insert(argv.end(), options.begin(), options.end());
-    if (!spawn(argv, log_, &pid_)) {
-        pid_ = -1;
-        error_ = "cannot start " + program;
-        return false;
-    }
-    for (int i = 0; i < 1000; ++i) {
-        struct stat st;
-        if (::stat(ready_.c_str(), &st) == 0)
-            return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::ifstream log(log_);
-    error_ = "vantle-devsim did not mount: " +
-             std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    std::vector<std::string> all = options;
+    if (trace)
+        all.insert(all.begin(), {"--trace", trace_path_});
+    if (launcher_.start(program, mountpoint_, base_ + "/ready", base_ + "/mount.log", all))
+        return true;
+    error_ = launcher_.error();
     stop();
     return false;
 }
 
-void Devsim::stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    if (!base_.empty()) {
+void Mount::stop() {
+    launcher_.stop();
+    // Never walk into a mount that is still there.
+    if (!base_.empty() && !sim::Launcher::is_mounted(mountpoint_)) {
         std::error_code ignored;
         std::filesystem::remove_all(base_, ignored);
         base_.clear();

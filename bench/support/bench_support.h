@@ -1,11 +1,13 @@
-// What the benchmark programs share: a vantle-devsim mount of their own, child processes timed
-// from spawn to exit, and the statistics every figure is reported with.
+// What the benchmark programs share: a mount of their own (vantle-devsim or the null file
+// system, started through sim/launcher.h as the tests start theirs), child processes timed from
+// spawn to exit, and the statistics every figure is reported with.
 //
 // Every program prints its figures as lines that bench/run gathers into one table:
 //   FIGURE<TAB>name<TAB>measured<TAB>target<TAB>verdict
 #pragma once
 
 // Filler for ROM images, map and save files: the tests' pattern_bytes().
+#include "sim/launcher.h"
 #include "tests/support/pattern.h"
 
 #include <cstdint>
@@ -15,13 +17,14 @@
 
 namespace bench {
 
-// vantle-devsim on a fresh temporary mount point, taken down by the destructor.
-class Devsim {
+// A FUSE program of this repository on a fresh temporary mount point, taken down by the
+// destructor.
+class Mount {
 public:
-    Devsim() = default;
-    ~Devsim();
-    Devsim(const Devsim &) = delete;
-    Devsim &operator=(const Devsim &) = delete;
+    Mount() = default;
+    ~Mount();
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
 
     // `trace` adds --trace to a file in the temporary directory. False (with error()) when the
     // mount did not come up within 10 s.
@@ -29,12 +32,13 @@ public:
     void stop();
 
     const std::string &mountpoint() const { return mountpoint_; }
+    std::string path(const char *name) const { return mountpoint_ + "/" + name; }
     const std::string &trace_path() const { return trace_path_; }
     const std::string &error() const { return error_; }
 
 private:
-    std::string base_, mountpoint_, ready_, trace_path_, log_;
-    pid_t pid_ = -1;
+    std::string base_, mountpoint_, trace_path_;
+    sim::Launcher launcher_;
     std::string error_;
 };
 

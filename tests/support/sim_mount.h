@@ -1,5 +1,6 @@
 // SimMount runs vantle-devsim, the simulated device, on a fresh temporary mount point for one
-// test and always takes it down again, so that no stale mount outlives a failing test.
+// test (through sim/launcher.h) and always takes it down again, so that no stale mount outlives
+// a failing test.
 //
 //   TEST(Link, ReplyFollowsRequest)
 //   {
@@ -25,6 +26,8 @@
 // passed, a start() that fails is a real failure: ASSERT_TRUE(sim.start(...)) << sim.error().
 #pragma once
 
+#include "sim/launcher.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -45,11 +48,11 @@ public:
     // stop() and start() again with the same options, state directory and trace file.
     bool restart();
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return launcher_.running(); }
     const std::string &error() const { return error_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return launcher_.pid(); }
     // Exit status of the program after the last stop(), -1 if it did not exit normally.
-    int exit_status() const { return exit_status_; }
+    int exit_status() const { return launcher_.exit_status(); }
 
     const std::string &mountpoint() const { return mountpoint_; }
     // A file in the mount's root, e.g. path("T-DRIVER.DMP").
@@ -78,8 +81,7 @@ private:
     std::string log_path_;
     bool with_state_;
     std::vector<std::string> args_;
-    pid_t pid_ = -1;
-    int exit_status_ = -1;
+    sim::Launcher launcher_;
     std::string error_;
 };
 
