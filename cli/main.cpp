@@ -143,6 +143,11 @@ int main(int argc, char *argv[]) {
                                         QStringLiteral("Also write the log lines into FILE."),
                                         QStringLiteral("FILE"));
     parser.addOption(log_option);
+    const QCommandLineOption verify_option(
+        QStringLiteral("verify"),
+        QStringLiteral("dump-4mb and dump-all read every 8192-byte chunk twice (a third time "
+                       "when the two differ) and save only what two reads agree on."));
+    parser.addOption(verify_option);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
                                  QStringLiteral("COMMAND [ARGS]"));
     if (!parser.parse(arguments))
@@ -197,6 +202,7 @@ int main(int argc, char *argv[]) {
 
     const auto worker = std::make_unique<DumpThread>();
     worker->op = command->op;
+    worker->verify_reads = parser.isSet(verify_option);
     if (command->op == OP_DUMP_MAP) {
         worker->map_file_name = args.at(1);
     } else if (command->files >= 1) {

@@ -31,6 +31,9 @@ public:
     QString map_file_name;
     // Set by canceled() from another thread; cleared by start().
     std::atomic<int> cancel_flag{0};
+    // Dump 4MB and Dump All read every chunk twice (a third time when the two differ) and
+    // keep only bytes two reads agree on. Twice the requests; off unless asked for.
+    bool verify_reads = false;
 
     // QThread::start with no Cancel pending. The flag is cleared here and not in run(): a
     // Cancel pressed just after start() may come before the run begins.
@@ -59,7 +62,11 @@ public:
     bool init_cassette();
     void dump_all();
     void dump_4mb();
-    bool dump_rom(const char *name, unsigned first_bank, int size_kb);
+    // How dump_rom names its file: `name` as chosen (Dump 4MB), or `name` + "_" + the CRC-32
+    // of the bytes + ".sfc" (Dump All), with ".partial" before ".sfc" for an entry that could
+    // not be read whole.
+    enum class RomFileName { AsChosen, ByCrc, ByCrcPartial };
+    bool dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming);
     bool unlock_and_check_chips();
     void dump_map();
     void flash_cassette();

@@ -17,19 +17,33 @@ QString hex_id(uint16_t id) {
 } // namespace
 
 bool DumpThread::init_cassette() {
+    const QString gone = tr("The device does not take commands (is it still connected?).");
     // A device that cannot take even the opening command would otherwise only show up 19 s
     // later as a locked cassette.
     if (cassette_begin() == 0) {
-        emit err(tr("The device does not take commands (is it still connected?)."));
+        emit err(gone);
         return false;
     }
+    // Said once per run: every reply read then has to drop the cached copy first.
+    if (uncached_reads_refused())
+        emit msg(tr("The drive does not support uncached reads; each reply is read after "
+                    "dropping its cached copy."));
 
+    // The port's answers mean nothing once the device is gone; no amount of waiting helps.
     bool unlocked = port_is_unlocked();
+    if (!unlocked && device_vanished()) {
+        emit err(gone);
+        return false;
+    }
     if (!unlocked) {
         busy_wait_ms(FIRST_PAUSE_MS);
         emit set_progress(0, 1);
         unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
         for (int attempt = 1; !unlocked; ++attempt) {
+            if (device_vanished()) {
+                emit err(gone);
+                return false;
+            }
             // Nothing is written yet: waiting for the port may be cut short.
             if (cancel_requested())
                 return false;
@@ -49,7 +63,6 @@ bool DumpThread::init_cassette() {
 
     // The ids are only shown, so a device that went away part-way would leave nothing behind
     // but ids of 0 and a success verdict. The resets around them are the requests that tell.
-    const QString gone = tr("The device does not take commands (is it still connected?).");
     if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
         emit err(gone);
         return false;

@@ -1,6 +1,7 @@
 // Saving the two hidden map areas into one 512-byte map file, the file Flash writes back.
 #include "link/drive.h"
 #include "link/sequences.h"
+#include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
 
@@ -19,17 +20,32 @@ void DumpThread::dump_map() {
         return;
     }
 
-    const uint32_t received = read_map_area(readback_buffer);
-    // Both chips leave map-read mode whatever the read gave.
-    flash_reset(CHIP0);
-    flash_reset(CHIP1);
-    // A map file with older buffer bytes in it would be written back by Flash as if it were
-    // the cassette's own: nothing is saved then.
-    if (received != MAP_FILE_SIZE) {
+    // Read twice, a third time when the two differ: Flash writes the file back as the
+    // cassette's own, so a garbled reply must not end up in it.
+    const Agreement agreement =
+        read_agreed(readback_buffer, readback_buffer + MAP_FILE_SIZE,
+                    readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [](uint8_t *into) {
+                        const uint32_t received = read_map_area(into);
+                        // Both chips leave map-read mode whatever the read gave.
+                        flash_reset(CHIP0);
+                        flash_reset(CHIP1);
+                        // A map file with older buffer bytes in it would be written back as
+                        // if it were the cassette's own.
+                        return received == MAP_FILE_SIZE;
+                    });
+    if (agreement == Agreement::ReadFailed) {
         emit err(tr("Read error in the map areas: the device did not answer. Nothing was saved."));
         emit error(0);
         return;
     }
+    if (agreement == Agreement::NoneAgree) {
+        emit err(tr("Read error in the map areas: three reads gave three different answers. "
+                    "Nothing was saved."));
+        emit error(0);
+        return;
+    }
+    if (agreement == Agreement::ByThird)
+        emit msg(tr("Two reads of the map areas differed; a third read settled it."));
     // The chips are out of map-read mode: the last point to stop without leaving a file.
     if (cancel_requested()) {
         emit error(0);

@@ -4,6 +4,7 @@
 #include "link/drive.h"
 #include "link/sequences.h"
 #include "link/transport.h"
+#include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
 #include "ops/menu_directory.h"
@@ -27,7 +28,6 @@ constexpr uint32_t SLOT_START = 1;
 constexpr uint32_t SLOT_SIZE = 3;
 constexpr uint32_t SLOT_SAVE = 5;
 
-// A dump of the whole cassette keeps the chosen name: there is nothing to tell it apart from.
 constexpr int WHOLE_CASSETTE_KB = 4096;
 
 constexpr uint32_t DUMP_CHUNK = READ_CHUNK;
@@ -70,7 +70,10 @@ void DumpThread::dump_4mb() {
     flash_reset(CHIP0);
     flash_reset(CHIP1);
     const QByteArray name = QFile::encodeName(file_name);
-    emit error(dump_rom(name.constData(), menu::FIRST_ROM_BANK, WHOLE_CASSETTE_KB) ? 1 : 0);
+    emit error(
+        dump_rom(name.constData(), menu::FIRST_ROM_BANK, WHOLE_CASSETTE_KB, RomFileName::AsChosen)
+            ? 1
+            : 0);
 }
 
 void DumpThread::dump_all() {
@@ -148,16 +151,19 @@ void DumpThread::dump_all() {
             every_entry_whole = false;
             continue;
         }
+        // What the cassette holds of such an entry is still saved, but under a name that
+        // does not pass it off as the whole game.
         if (plan.clamped) {
             emit err(tr("Game %1 reaches past the end of the cassette; only its first %2 KB are "
-                        "dumped.")
+                        "dumped, into a file marked .partial.")
                          .arg(i)
                          .arg(plan.dump_kb));
             every_entry_whole = false;
         }
         // The later entries would fail the same way (device gone, directory not writable):
         // the first failure ends the run.
-        if (!dump_rom(base.constData(), plan.bank, plan.dump_kb)) {
+        if (!dump_rom(base.constData(), plan.bank, plan.dump_kb,
+                      plan.clamped ? RomFileName::ByCrcPartial : RomFileName::ByCrc)) {
             emit error(0);
             return;
         }
@@ -170,7 +176,7 @@ void DumpThread::dump_all() {
     emit error(1);
 }
 
-bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb) {
+bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming) {
     emit msg(tr("Dumping %1 ...").arg(shown(name)));
     emit set_progress(0, 1);
 
@@ -185,27 +191,50 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb) {
 
     const uint32_t length = uint32_t(size_kb) * 1024;
     const uint32_t first_address = first_bank << 16;
+    // The other reads of a verified chunk; the agreed bytes go to the transfer buffer.
+    uint8_t *const second = readback_buffer;
+    uint8_t *const third = readback_buffer + DUMP_CHUNK;
     for (uint32_t done = 0; done < length;) {
         if (cancel_requested())
             return false;
         const uint32_t chunk = std::min(DUMP_CHUNK, length - done);
+        const uint32_t address = first_address + done;
         // A chunk that did not arrive leaves older bytes in the buffer: nothing is saved then.
-        if (cassette_read(first_address + done, transfer_buffer + done, chunk) != chunk) {
+        const auto read = [&](uint8_t *into) {
+            return cassette_read(address, into, chunk) == chunk;
+        };
+        const Agreement agreement =
+            verify_reads
+                ? read_agreed(transfer_buffer + done, second, third, chunk, read)
+                : (read(transfer_buffer + done) ? Agreement::FirstTwo : Agreement::ReadFailed);
+        if (agreement == Agreement::ReadFailed) {
             emit err(tr("Read error at %1: the device did not answer. Nothing was saved.")
-                         .arg(hex_address(first_address + done)));
+                         .arg(hex_address(address)));
             return false;
         }
+        if (agreement == Agreement::NoneAgree) {
+            emit err(tr("Read error at %1: three reads gave three different answers. Nothing "
+                        "was saved.")
+                         .arg(hex_address(address)));
+            return false;
+        }
+        if (agreement == Agreement::ByThird)
+            emit msg(
+                tr("Two reads at %1 differed; a third read settled it.").arg(hex_address(address)));
         done += chunk;
         emit set_progress(int(done), int(length));
     }
     emit msg(tr("Dump rom success."));
 
-    // The CRC-32 serves only to name the file; a whole-cassette dump keeps the chosen name, so
-    // its 4 MB are not summed for nothing.
+    // The CRC-32 serves only to name the file; a dump under the chosen name does not sum its
+    // 4 MB for nothing.
     QByteArray path = name;
-    if (size_kb != WHOLE_CASSETTE_KB) {
+    if (naming != RomFileName::AsChosen) {
         const uint32_t crc = compute_crc32(transfer_buffer, length);
-        path += '_' + QByteArray::number(crc, 16).rightJustified(8, '0') + ".sfc";
+        path += '_' + QByteArray::number(crc, 16).rightJustified(8, '0');
+        if (naming == RomFileName::ByCrcPartial)
+            path += ".partial";
+        path += ".sfc";
     }
 
     const uint32_t written = write_host_file(path.constData(), transfer_buffer, length);

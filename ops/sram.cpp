@@ -3,6 +3,7 @@
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/transport.h"
+#include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
 #include "ops/sram_address.h"
@@ -13,15 +14,31 @@ void DumpThread::read_sram() {
     const QString shown = file_name.toHtmlEscaped();
     emit msg(tr("Dump sram to: ") + shown);
     emit set_progress(0, 1);
+    // Each chunk is read twice (a third time when the two differ): a garbled reply would
+    // otherwise become a save file that looks good and is wrong.
+    uint8_t *const second = readback_buffer;
+    uint8_t *const third = readback_buffer + SRAM_CHUNK;
     for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
-        // A chunk that did not arrive would leave old buffer bytes in the image; a save file
-        // built from them would look good and be wrong.
-        if (bus_read_long(sram_address(offset), transfer_buffer + offset, SRAM_CHUNK) !=
-            SRAM_CHUNK) {
+        const Agreement agreement =
+            read_agreed(transfer_buffer + offset, second, third, SRAM_CHUNK, [&](uint8_t *into) {
+                // A chunk that did not arrive would leave old buffer bytes in the image.
+                return bus_read_long(sram_address(offset), into, SRAM_CHUNK) == SRAM_CHUNK;
+            });
+        if (agreement == Agreement::ReadFailed) {
             emit err(tr("Read sram failed at %1: the device did not answer.").arg(offset));
             emit error(0);
             return;
         }
+        if (agreement == Agreement::NoneAgree) {
+            emit err(tr("Read sram failed at %1: three reads gave three different answers. "
+                        "Nothing was saved.")
+                         .arg(offset));
+            emit error(0);
+            return;
+        }
+        if (agreement == Agreement::ByThird)
+            emit msg(tr("Two reads of the save memory at %1 differed; a third read settled it.")
+                         .arg(offset));
         emit set_progress(int(offset + SRAM_CHUNK), int(SRAM_SIZE));
         // Reading changes nothing, so it may stop here; no file is written then.
         if (cancel_requested()) {

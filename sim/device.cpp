@@ -140,6 +140,11 @@ void Device::set_reply(std::vector<uint8_t> reply) {
         for (uint8_t &b : reply)
             b = static_cast<uint8_t>(~b);
     }
+    if (garble_from_ > 0 && replies_ >= uint64_t(garble_from_)) {
+        const uint8_t mask = static_cast<uint8_t>(replies_ * 2 + 1);
+        for (uint8_t &b : reply)
+            b ^= mask;
+    }
     reply_ = std::move(reply);
 }
 

@@ -94,6 +94,9 @@ public:
     void add_device_stuck_bit(const StuckBit &stuck);
     // 0: none; N > 0: the Nth reply (counting from 1) has every byte inverted; -1: every reply.
     void set_corrupt_reply(int64_t nth) { corrupt_reply_ = nth; }
+    // 0: none; N > 0: from the Nth reply on, each reply's bytes are XORed with a value of its
+    // own, so no two of a few replies in a row are garbled alike.
+    void set_garble_replies_from(int64_t nth) { garble_from_ = nth; }
     // After a restart: every file operation fails for `ms`; the next `reads` dump reads fail.
     void set_unreadable_after_restart(int ms, int reads);
     void set_clock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
@@ -145,6 +148,7 @@ private:
     bool unplugged_ = false;
     bool last_write_cut_short_ = false;
     int64_t corrupt_reply_ = 0;
+    int64_t garble_from_ = 0;
     int unreadable_ms_ = 0;
     int unreadable_reads_ = 0;
     Clock::time_point unreachable_until_{};

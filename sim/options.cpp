@@ -114,6 +114,8 @@ std::string usage_text(const char *program) {
         << "  --unplug-after N              vanish after taking N sectors (EIO/ENODEV)\n"
         << "  --delay-ms N                  wait N ms in every request write\n"
         << "  --corrupt-reply N|all         invert the bytes of the Nth (from 1) or every reply\n"
+        << "  --garble-replies-from N       from the Nth reply on, garble every reply in a way\n"
+        << "                                of its own\n"
         << "  --unreadable-after-restart-ms N     every file operation fails for N ms after\n"
         << "                                      a restart (F0 FF)\n"
         << "  --unreadable-after-restart-reads N  the next N reads of T-DRIVER.DMP after a\n"
@@ -353,6 +355,10 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             if (!number(0, INT_MAX, &v))
                 return false;
             o->unreadable_after_restart_reads = static_cast<int>(v);
+        } else if (name == "--garble-replies-from") {
+            if (!number(1, INT64_MAX, &v))
+                return false;
+            o->garble_replies_from = v;
         } else if (name == "--refuse-direct-io") {
             o->refuse_direct_io = true;
         } else if (!name.empty() && name[0] == '-') {
@@ -404,6 +410,7 @@ bool build_device(const DevsimOptions &o, Device &device, std::string *error) {
     device.set_serial(o.serial);
     device.set_unplug_after(o.unplug_after);
     device.set_corrupt_reply(o.corrupt_reply);
+    device.set_garble_replies_from(o.garble_replies_from);
     device.set_unreadable_after_restart(o.unreadable_after_restart_ms,
                                         o.unreadable_after_restart_reads);
     device.power_up();

@@ -52,6 +52,7 @@ struct DevsimOptions {
     int64_t unplug_after = -1;
     int delay_ms = 0;
     int64_t corrupt_reply = 0;
+    int64_t garble_replies_from = 0;
     int unreadable_after_restart_ms = 0;
     int unreadable_after_restart_reads = 0;
     bool refuse_direct_io = false;

@@ -573,9 +573,9 @@ int main(int argc, char **argv) {
         bench::report("requests: Read SRAM",
                       format("%d reads of 2048 bytes (%d requests in all)", rsram.counts.sram_reads,
                              rsram.counts.requests),
-                      "16 reads", rsram.counts.sram_reads == 16);
+                      "32 reads (each chunk twice)", rsram.counts.sram_reads == 32);
     else
-        bench::report_failure("requests: Read SRAM", "16 reads", rsram.error);
+        bench::report_failure("requests: Read SRAM", "32 reads (each chunk twice)", rsram.error);
 
     growth(rounds);
 

@@ -58,6 +58,14 @@ TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
         << r.out.toStdString();
     EXPECT_TRUE(read_bytes(dir + QStringLiteral("a<b>&c.bin")) == rom);
 
+    // --verify reads every chunk twice.
+    const int reads_before = count_trace(device.sim, "cmd 1403 cassette_read");
+    r = run_cli(device, {QStringLiteral("--verify"), QStringLiteral("dump-4mb"),
+                         dir + QStringLiteral("verified.bin")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(read_bytes(dir + QStringLiteral("verified.bin")) == rom);
+    EXPECT_EQ(count_trace(device.sim, "cmd 1403 cassette_read") - reads_before, 2 * 512);
+
     r = run_cli(device, {QStringLiteral("dump-all"), dir + QStringLiteral("cart.sfc")});
     EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nFind 1 games.\n"))) << r.out.toStdString();
@@ -79,7 +87,8 @@ TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
         << r.out.toStdString();
     EXPECT_TRUE(read_bytes(dir + map_name) == map_bytes());
 
-    QStringList expected = {QStringLiteral("a<b>&c.bin"), menu, game, map_name};
+    QStringList expected = {QStringLiteral("a<b>&c.bin"), QStringLiteral("verified.bin"), menu,
+                            game, map_name};
     expected.sort();
     EXPECT_EQ(files_in(out.path()), expected);
 }

@@ -21,10 +21,11 @@ const std::array<Slot, 7> THREE_ENTRIES = {{{0, 0, 4, 0x08},
 
 // One directory entry as the run must handle it, in log order.
 struct Entry {
-    uint32_t rom_offset; // where its bytes start in the ROM image
-    uint32_t length;     // bytes dumped
-    const char *note;    // red line before the dump, or nullptr
-    bool saved;          // false: refused, nothing read, no file
+    uint32_t rom_offset;  // where its bytes start in the ROM image
+    uint32_t length;      // bytes dumped
+    const char *note;     // red line before the dump, or nullptr
+    bool saved;           // false: refused, nothing read, no file
+    bool partial = false; // saved, but not whole: its name says so
 };
 
 struct DumpAllCase {
@@ -89,8 +90,8 @@ const DumpAllCase dump_all_cases[] = {
      "cart",
      1,
      {{0, 512 * KB, nullptr, true}, {0x80000, 0, nullptr, true}}},
-    // 4096 KB keeps the base name alone: no CRC, no ".sfc".
-    {"whole_cassette_entry_keeps_base_name",
+    // 4096 KB is named like every other entry: only Dump 4MB keeps the chosen name.
+    {"whole_cassette_entry_is_named_by_its_crc",
      {{{0, 0, 4, 0},
        {1, 0, 32, 0},
        UNUSED_SLOT,
@@ -130,7 +131,9 @@ const DumpAllCase dump_all_cases[] = {
      1,
      {{0, 512 * KB, nullptr, true},
       {0x380000, 512 * KB,
-       "err:Game 1 reaches past the end of the cassette; only its first 512 KB are dumped.", true}},
+       "err:Game 1 reaches past the end of the cassette; only its first 512 KB are dumped, into "
+       "a file marked .partial.",
+       true, true}},
      NOT_ALL_WHOLE,
      0},
     {"entry_starting_past_bank_ff_is_refused",
@@ -194,11 +197,9 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
             continue;
         const std::vector<uint8_t> bytes(rom.begin() + e.rom_offset,
                                          rom.begin() + e.rom_offset + e.length);
-        const QString file = e.length == 4096 * KB
-                                 ? base
-                                 : base + QLatin1Char('_') +
-                                       crc_hex(zlib_crc(bytes.data(), bytes.size())) +
-                                       QStringLiteral(".sfc");
+        const QString file = base + QLatin1Char('_') +
+                             crc_hex(zlib_crc(bytes.data(), bytes.size())) +
+                             (e.partial ? QStringLiteral(".partial.sfc") : QStringLiteral(".sfc"));
         lines << QStringLiteral("msg:Dumping ") + base + QStringLiteral(" ...")
               << QStringLiteral("msg:Dump rom success.")
               << QStringLiteral("msg:Save rom to file %1(%2 bytes)").arg(file).arg(e.length);

@@ -2,6 +2,8 @@
 // progress, the power-locked and never-unlocking cassettes, and the chips' ids and order.
 #include "tests/support/sim_cassette.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 using Progress = std::vector<std::pair<int, int>>;
@@ -35,6 +37,14 @@ const InitCase init_cases[] = {
      {{0, 1}, {1, 63}},
      {POWER_LOCKED},
      0},
+    // Said once, before the ids; the run goes on as usual.
+    {"drive_refuses_uncached_reads",
+     {"--refuse-direct-io"},
+     {},
+     QStringList{QStringLiteral("msg:The drive does not support uncached reads; each reply is "
+                                "read after dropping its cached copy.")} +
+         ids("c2f3", "c2f3"),
+     1},
     // Ids in hex without leading zeros or prefix.
     {"ids_without_leading_zeros",
      {"--flash-id", "0=00C2", "--flash-id", "1=0ABC"},
@@ -77,6 +87,26 @@ TEST(Init, PortThatNeverUnlocksGivesUpAfter63Tries) {
     // Two port commands 4 in the unlock test, the locked path's first, then 62 retries: none
     // after the 63rd pause.
     EXPECT_EQ(count_trace(device.sim, "addr=002400 value=04"), 65);
+}
+
+// A device unplugged while the port is being unlocked is reported gone at once, not after
+// the 19 s of tries that a locked port gets.
+TEST(Init, DeviceGoneInTheUnlockLoopEndsItAtOnce) {
+    VANTLE_REQUIRE_FUSE();
+    SimCassette device;
+    // 14 01, the unlock test (13 sectors), the locked path's first try and three retries of
+    // 6 sectors each: gone in the middle of the fourth retry, the last one begun.
+    ASSERT_TRUE(device.start({"--port-mode", "never", "--unplug-after", "41"}))
+        << device.sim.error();
+
+    QElapsedTimer clock;
+    clock.start();
+    const RunLog log = device.run(OP_INIT);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(log.lines(), init_lines().mid(0, 2) << QStringLiteral(
+                               "err:The device does not take commands (is it still connected?)."));
+    EXPECT_EQ(log.verdict(), 0);
+    EXPECT_EQ(log.progress(), (Progress{{0, 1}, {1, 63}, {2, 63}, {3, 63}, {4, 63}}));
 }
 
 // The flash command cycles, read back from what the device saw, as "reset C0", "id E0", ...

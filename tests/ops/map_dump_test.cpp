@@ -59,6 +59,9 @@ TEST_P(MapSaved, FileHoldsBothMapAreas) {
     EXPECT_EQ(files_in(out.path()), QStringList{QLatin1String(c.file)});
     EXPECT_TRUE(read_bytes(file) == known_map());
     EXPECT_EQ(count_trace(device.sim, "addr=002400 value=02"), c.write_enable_commands);
+    // Read twice; the two agree, so no third read.
+    EXPECT_EQ(count_trace(device.sim, "cmd 0F02 bus_read addr=C0FF00"), 2);
+    EXPECT_EQ(count_trace(device.sim, "cmd 0F02 bus_read addr=E0FF00"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, MapSaved, ::testing::ValuesIn(saved_cases),

@@ -195,9 +195,11 @@ TEST_F(Sram, ReadSavesTheWholeMemoryAndItsCrc) {
     std::vector<std::string> reads, expected_reads;
     for (const std::string &line : starting_with(trace, "cmd 0F09 "))
         reads.push_back(line);
+    // Each chunk twice: the two reads agree, so no third is made.
     for (uint32_t a : all_chunks) {
         char want[64];
         std::snprintf(want, sizeof want, "cmd 0F09 bus_read_long addr=%08X len=2048", a);
+        expected_reads.push_back(want);
         expected_reads.push_back(want);
     }
     EXPECT_EQ(reads, expected_reads);

@@ -306,7 +306,9 @@ private:
     bool ok_ = false;
 };
 
-enum class Target { Directory, CutShort };
+// Where the save goes: a folder stands in its place, or a file-size limit cuts it short, in a
+// folder that is empty or that already holds an earlier file under the name.
+enum class Target { Directory, CutShort, CutShortOverEarlier };
 
 struct OutputCase {
     const char *name;
@@ -352,12 +354,25 @@ const OutputCase output_cases[] = {
      "err:Cannot write file %1.",
      {game_file(0, 512 * KB), game_file(0x80000, 512 * KB)}},
     {"read_sram_disk_full", OP_READ_SRAM, Target::CutShort, 10000, "err:Save file error: %1", {}},
+    // The earlier file under the name is kept exactly as it was.
+    {"dump_4mb_disk_full_over_an_earlier_dump",
+     OP_DUMP_4MB,
+     Target::CutShortOverEarlier,
+     1024 * KB,
+     "err:Cannot write file %1.",
+     {}},
+    {"read_sram_disk_full_over_an_earlier_save",
+     OP_READ_SRAM,
+     Target::CutShortOverEarlier,
+     10000,
+     "err:Save file error: %1",
+     {}},
 };
 
 class OutputFile : public ::testing::TestWithParam<OutputCase> {};
 
 // A file that could not be written whole is not left behind, since its name or place would
-// pass it off as a good one.
+// pass it off as a good one; an earlier file under the name stays as it was.
 TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
     VANTLE_REQUIRE_FUSE();
     const OutputCase &c = GetParam();
@@ -366,12 +381,16 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
     if (c.target == Target::Directory) {
         ASSERT_TRUE(QDir().mkdir(target));
     }
+    const QByteArray earlier = pattern(4000, 46);
+    if (c.target == Target::CutShortOverEarlier) {
+        ASSERT_TRUE(write_file(target, earlier));
+    }
 
     SimCassette device;
     ASSERT_TRUE(start_known(device)) << device.sim.error();
     RunLog log;
     {
-        const FileSizeCap cap(c.target == Target::CutShort ? rlim_t(c.cap) : RLIM_INFINITY);
+        const FileSizeCap cap(c.target == Target::Directory ? RLIM_INFINITY : rlim_t(c.cap));
         ASSERT_TRUE(cap.ok());
         log = c.op == OP_DUMP_MAP ? device.run(c.op, QString(), target) : device.run(c.op, target);
     }
@@ -387,14 +406,19 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
     EXPECT_EQ(lines.last(), QString::fromLatin1(c.line).arg(failed)) << shown;
 
     QStringList expected = c.saved;
-    if (c.target == Target::Directory)
+    if (c.target != Target::CutShort)
         expected << QStringLiteral("cart.sfc");
     expected.sort();
+    // Hidden names too: a temporary file left behind would count.
     EXPECT_EQ(
-        QDir(tmp.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+        QDir(tmp.path())
+            .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
         expected);
     if (c.target == Target::Directory) {
         EXPECT_TRUE(QFileInfo(target).isDir());
+    }
+    if (c.target == Target::CutShortOverEarlier) {
+        EXPECT_TRUE(read_file(target) == earlier) << "the earlier file was not kept";
     }
     for (const QString &name : c.saved) {
         EXPECT_EQ(QFileInfo(tmp.path() + QLatin1Char('/') + name).size(), 512 * KB)

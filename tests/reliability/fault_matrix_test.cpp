@@ -14,10 +14,10 @@ using namespace reliability;
 
 namespace {
 
-enum class Fault { Unplug, Corrupt, EraseNeverReady, Delay, WrongFlashId, PowerLocked };
+enum class Fault { Unplug, Corrupt, Garble, EraseNeverReady, Delay, WrongFlashId, PowerLocked };
 
 // Where in the operation's clean run the fault strikes: a sector count for Unplug, a reply
-// number for Corrupt; nullptr for a fault that holds for the whole run.
+// number for Corrupt and Garble (from it on); nullptr for a fault that holds for the whole run.
 using Point = long (*)(const Trace &clean);
 
 struct Case {
@@ -30,6 +30,8 @@ struct Case {
     const char *line;
     // For Update: what the device runs when the run starts.
     enum Start { BootLoader, BootLoaderV2, Application } start = BootLoader;
+    // The dumps: every chunk read twice (vantle-cli --verify).
+    bool verify = false;
 };
 void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
@@ -53,10 +55,9 @@ const Case cases[] = {
     // ---- Init: 24 requests when the port is already unlocked ----
     {"init_gone_before_any_request", OP_INIT, Fault::Unplug, [](const Trace &) { return 0L; },
      0, "err:No device."},
-    // The port's answers never come: the unlock tries run out (about 19 s).
+    // The port's answers can never come: said at once, not after 19 s of unlock tries.
     {"init_gone_after_the_opening_command", OP_INIT, Fault::Unplug,
-     [](const Trace &t) { return sectors_through(t, "cmd 1401"); },
-     0, "err:Initial menu failed. please try agian."},
+     [](const Trace &t) { return sectors_through(t, "cmd 1401"); }, 0, GONE_IN_INIT},
     {"init_gone_in_the_first_id_read", OP_INIT, Fault::Unplug, first_id_read, 0, GONE_IN_INIT},
     {"init_gone_in_the_second_id_read", OP_INIT, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=E00000"); },
@@ -112,6 +113,16 @@ const Case cases[] = {
     // The port's first answer is garbled; the next unlock test gets through.
     {"dump4mb_port_answer_corrupted", OP_DUMP_4MB, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=002400"); }, 1, nullptr},
+    // With --verify a garbled chunk is read again and the file is still the cassette's.
+    {"dump4mb_verified_chunk_corrupted", OP_DUMP_4MB, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=D00000"); },
+     1, nullptr, Case::BootLoader, true},
+    // The point is placed by the one-pass run: with every chunk read twice, that reply is the
+    // first read of the chunk halfway there.
+    {"dump4mb_verified_chunks_garbled", OP_DUMP_4MB, Fault::Garble,
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=D00000"); },
+     0, "err:Read error at 0xC80000: three reads gave three different answers. Nothing was saved.",
+     Case::BootLoader, true},
     {"dump4mb_erase_never_ready", OP_DUMP_4MB, Fault::EraseNeverReady, nullptr, 1, nullptr},
     {"dump4mb_slow_requests", OP_DUMP_4MB, Fault::Delay, nullptr, 1, nullptr},
     {"dump4mb_wrong_flash_id", OP_DUMP_4MB, Fault::WrongFlashId, nullptr, 1, nullptr},
@@ -138,6 +149,13 @@ const Case cases[] = {
     {"dumpmap_flash_id_corrupted", OP_DUMP_MAP, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=C00000", 2); },
      0, "err:Flash id not support:3df3"},
+    // The map is read twice: one garbled reply is outvoted, three different answers fail.
+    {"dumpmap_map_reply_corrupted", OP_DUMP_MAP, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=E0FF00"); }, 1, nullptr},
+    {"dumpmap_map_replies_garbled", OP_DUMP_MAP, Fault::Garble,
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=C0FF00"); },
+     0, "err:Read error in the map areas: three reads gave three different answers. Nothing was "
+        "saved."},
     {"dumpmap_erase_never_ready", OP_DUMP_MAP, Fault::EraseNeverReady, nullptr, 1, nullptr},
     {"dumpmap_slow_requests", OP_DUMP_MAP, Fault::Delay, nullptr, 1, nullptr},
     {"dumpmap_wrong_flash_id", OP_DUMP_MAP, Fault::WrongFlashId, nullptr,
@@ -183,12 +201,19 @@ const Case cases[] = {
      [](const Trace &t) { return sectors_through(t, "cmd 0F09 "); },
      0, "err:Read sram failed at 0: the device did not answer."},
     {"readsram_gone_in_the_middle", OP_READ_SRAM, Fault::Unplug,
-     [](const Trace &t) { return sectors_through(t, "cmd 0F09 ", 8); },
+     [](const Trace &t) { return sectors_through(t, "cmd 0F09 ", 16); },
      0, "err:Read sram failed at 14336: the device did not answer."},
     {"readsram_gone_at_the_last_chunk", OP_READ_SRAM, Fault::Unplug, end_of_run,
      0, "err:Read sram failed at 30720: the device did not answer."},
     {"readsram_port_answer_corrupted", OP_READ_SRAM, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=002400"); }, 1, nullptr},
+    // Each chunk is read twice: one garbled reply is outvoted, three different answers fail.
+    {"readsram_chunk_reply_corrupted", OP_READ_SRAM, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); }, 1, nullptr},
+    {"readsram_chunk_replies_garbled", OP_READ_SRAM, Fault::Garble,
+     [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); },
+     0, "err:Read sram failed at 4096: three reads gave three different answers. Nothing was "
+        "saved."},
     {"readsram_erase_never_ready", OP_READ_SRAM, Fault::EraseNeverReady, nullptr, 1, nullptr},
     {"readsram_slow_requests", OP_READ_SRAM, Fault::Delay, nullptr, 1, nullptr},
     {"readsram_wrong_flash_id", OP_READ_SRAM, Fault::WrongFlashId, nullptr, 1, nullptr},
@@ -287,6 +312,8 @@ std::vector<std::string> fault_options(const Case &c, const Trace &clean) {
         return {"--unplug-after", std::to_string(c.at(clean))};
     case Fault::Corrupt:
         return {"--corrupt-reply", c.at ? std::to_string(c.at(clean)) : std::string("all")};
+    case Fault::Garble:
+        return {"--garble-replies-from", std::to_string(c.at(clean))};
     case Fault::EraseNeverReady:
         return {"--erase-never-ready"};
     case Fault::Delay:
@@ -342,13 +369,14 @@ protected:
         return {"--in-boot-loader"};
     }
 
-    void run(int op, const std::vector<std::string> &options, Outcome *out) {
+    void run(int op, const std::vector<std::string> &options, Outcome *out, bool verify = false) {
         QDir(out_dir()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(out_dir()));
         SimCassette device;
         ASSERT_TRUE(device.set_rom(known_rom()));
         ASSERT_TRUE(device.start(options)) << device.sim.error();
 
+        device.verify_reads = verify;
         QString file, map;
         switch (op) {
         case OP_DUMP_ALL:
@@ -432,7 +460,7 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     if (c.at && c.fault == Fault::Unplug) {
         ASSERT_GE(c.at(clean), 0) << "the point is not in the clean run";
     }
-    if (c.at && c.fault == Fault::Corrupt) {
+    if (c.at && (c.fault == Fault::Corrupt || c.fault == Fault::Garble)) {
         ASSERT_GT(c.at(clean), 0) << "the point is not a reply of the clean run";
     }
 
@@ -443,13 +471,17 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     const std::vector<uint8_t> image_before = stored_image();
     const PollLimit limit(50);
     Outcome r;
-    ASSERT_NO_FATAL_FAILURE(run(c.op, options, &r));
+    ASSERT_NO_FATAL_FAILURE(run(c.op, options, &r, c.verify));
     const QStringList lines = r.log.lines();
     const std::string shown = lines.join('\n').toStdString();
 
     ASSERT_TRUE(r.log.finished) << "the run did not end; log so far:\n" << shown;
     EXPECT_EQ(r.log.verdict_count(), 1) << shown;
     ASSERT_EQ(r.log.verdict(), c.verdict) << "after " << r.ms << " ms:\n" << shown;
+    if (c.line == GONE_IN_INIT) {
+        // Said at once: the unlock tries alone would take 19 s.
+        EXPECT_LT(r.ms, 3000) << shown;
+    }
 
     if (c.verdict == 0) {
         EXPECT_TRUE(lines.contains(QLatin1String(c.line))) << shown;

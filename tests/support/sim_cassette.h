@@ -102,6 +102,7 @@ public:
         worker.op = op;
         worker.file_name = file;
         worker.map_file_name = map;
+        worker.verify_reads = verify_reads;
         const RunLog log = run_operation(worker, timeout_ms);
         if (!log.finished) {
             sim.stop();
@@ -127,6 +128,7 @@ public:
     std::string state(const char *name) const { return sim.state_dir() + "/" + name; }
 
     SimMount sim;
+    bool verify_reads = false;      // the dumps read every chunk twice (vantle-cli --verify)
     QStringList logs;               // every run's lines, in order
     std::vector<std::string> trace; // after finish()
     QByteArray rom, map, sram;      // after finish()
