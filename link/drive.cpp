@@ -1,18 +1,11 @@
 #include "link/drive.h"
 
-#include <cerrno>
+#include "link/file_io.h"
+
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <memory>
-#include <random>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <thread>
-#include <unistd.h>
 
 char drive_letter = 0;
 char DeviceIdentity[17] = {};
@@ -20,246 +13,13 @@ char DeviceIdentity[17] = {};
 namespace {
 
 std::string drive_root;
-// The file system the scan found the device on; requests go nowhere else.
-bool have_scanned_device = false;
-dev_t scanned_device = 0;
 bool vanished = false;
 bool cache_refused = false;
-
-constexpr uint32_t WINDOW_ALIGN = 1024;
-constexpr uint32_t WINDOW_SIZE = 2048;
-// O_DIRECT wants the buffer, the offset and the length aligned to the logical block size.
-constexpr size_t DIRECT_ALIGN = 4096;
-constexpr uint32_t DIRECT_BLOCK = 512;
-
-struct FreeDeleter {
-    void operator()(uint8_t *p) const { std::free(p); }
-};
-
-// One staging area per thread, grown on demand: the worker reads thousands of replies in a
-// row and should not allocate for each.
-uint8_t *staging(size_t size) {
-    thread_local std::unique_ptr<uint8_t, FreeDeleter> buffer;
-    thread_local size_t capacity = 0;
-    if (size > capacity) {
-        void *p = nullptr;
-        if (posix_memalign(&p, DIRECT_ALIGN, size) != 0)
-            return nullptr;
-        buffer.reset(static_cast<uint8_t *>(p));
-        capacity = size;
-    }
-    return buffer.get();
-}
-
-// ---- POSIX calls: everything below up to the end of this namespace is what another
-// platform has to provide in its own way. ----
-
-// The errors that say the device's files are not there any more (unplugged, unmounted, the
-// FUSE daemon gone), as opposed to one read that went wrong.
-bool means_gone(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case ENOTCONN:
-    case ESTALE:
-    case ENOMEDIUM:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// `cached` tells the caller the drive refused O_DIRECT and the read goes through the page
-// cache (tmpfs, some FUSE mounts).
-int open_uncached(const char *path, bool *cached) {
-    *cached = false;
-    int fd = ::open(path, O_RDONLY | O_DIRECT | O_CLOEXEC);
-    if (fd < 0 && errno == EINVAL) {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        *cached = fd >= 0;
-    }
-    return fd;
-}
-
-// The reply of an earlier request may sit in the page cache for this range; it must not be
-// read back as the answer to the new one.
-void drop_cached_range(int fd, off_t offset, size_t length) {
-    ::posix_fadvise(fd, offset, off_t(length), POSIX_FADV_DONTNEED);
-}
-
-ssize_t pread_retry(int fd, uint8_t *buffer, size_t length, off_t offset) {
-    ssize_t n;
-    do {
-        n = ::pread(fd, buffer, length, offset);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
-ssize_t write_retry(int fd, const uint8_t *buffer, size_t length) {
-    ssize_t n;
-    do {
-        n = ::write(fd, buffer, length);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
-// Whether an open file lives on the file system of the scan. The device id comes from the
-// inode the kernel already holds, so a FUSE drive is not asked again for every request.
-bool on_scanned_device(int fd) {
-    if (!have_scanned_device)
-        return false;
-#ifdef STATX_TYPE
-    struct statx stx;
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &stx) != 0)
-        return false;
-    return S_ISREG(stx.stx_mode) && makedev(stx.stx_dev_major, stx.stx_dev_minor) == scanned_device;
-#else
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == scanned_device;
-#endif
-}
-
-void remember_scanned_device(const std::string &root) {
-    struct stat st;
-    have_scanned_device = ::stat(root.c_str(), &st) == 0;
-    scanned_device = have_scanned_device ? st.st_dev : 0;
-}
-
-// A write past RLIMIT_FSIZE raises SIGXFSZ, whose default action kills the process; the save
-// is to fail (EFBIG) and be reported instead. Held for the calling thread only, and a signal
-// raised meanwhile is taken off before the old mask comes back.
-class FileSizeSignalHeld {
-public:
-    FileSizeSignalHeld() {
-        sigemptyset(&xfsz_);
-        sigaddset(&xfsz_, SIGXFSZ);
-        held_ = ::pthread_sigmask(SIG_BLOCK, &xfsz_, &old_) == 0;
-    }
-    ~FileSizeSignalHeld() {
-        if (!held_)
-            return;
-        sigset_t pending;
-        if (!sigismember(&old_, SIGXFSZ) && ::sigpending(&pending) == 0 &&
-            sigismember(&pending, SIGXFSZ)) {
-            const timespec now = {0, 0};
-            ::sigtimedwait(&xfsz_, nullptr, &now);
-        }
-        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    FileSizeSignalHeld(const FileSizeSignalHeld &) = delete;
-    FileSizeSignalHeld &operator=(const FileSizeSignalHeld &) = delete;
-
-private:
-    sigset_t xfsz_;
-    sigset_t old_;
-    bool held_ = false;
-};
-
-// "dir/name" -> "dir/"; "name" -> "./".
-std::string folder_of(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-// Follows symbolic links to the file they name, which need not exist yet. Empty when the
-// links go round in a loop.
-std::string resolve_links(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        char target[4096];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-        if (n <= 0)
-            return std::string();
-        target[n] = '\0';
-        path = target[0] == '/' ? std::string(target) : folder_of(path) + target;
-    }
-    return std::string();
-}
-
-bool write_all(int fd, const uint8_t *buffer, uint32_t length) {
-    uint32_t total = 0;
-    while (total < length) {
-        const ssize_t n = write_retry(fd, buffer + total, length - total);
-        if (n <= 0)
-            return false;
-        total += static_cast<uint32_t>(n);
-    }
-    return true;
-}
-
-// A device node or a pipe the user named: it cannot be replaced, only written to.
-uint32_t write_in_place(const std::string &path, const uint8_t *buffer, uint32_t length) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const bool whole = write_all(fd, buffer, length);
-    const bool closed = ::close(fd) == 0;
-    return whole && closed ? length : 0;
-}
-
-// Creates a new, empty file beside `target` with a name nobody else uses; -1 on failure.
-int create_temporary(const std::string &target, mode_t mode, std::string *name) {
-    thread_local std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
-    const std::string folder = folder_of(target);
-    // Long enough to tell what it belonged to, short enough to stay within NAME_MAX.
-    const size_t slash = target.rfind('/');
-    const std::string base =
-        target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(6, 'x');
-        for (char &c : suffix)
-            c = letters[random() % (sizeof letters - 1)];
-        *name = folder + "." + base + "." + suffix;
-        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// The rename itself is only durable once the folder is on the disk too.
-void sync_folder(const std::string &folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-uint32_t replace_file(const std::string &target, const uint8_t *buffer, uint32_t length) {
-    struct stat old;
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    std::string temporary;
-    // A new file gets the usual rights through the umask; a replaced one keeps its own.
-    const int fd = create_temporary(target, existed ? 0600 : 0666, &temporary);
-    if (fd < 0)
-        return 0;
-    bool ok = true;
-    if (existed) {
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        if (ok && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; the contents matter more than the owner.
-        }
-    }
-    ok = ok && write_all(fd, buffer, length) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return 0;
-    }
-    sync_folder(folder_of(target));
-    return length;
-}
 
 } // namespace
 
 bool find_device_in(const std::vector<platform::Drive> &drives) {
-    have_scanned_device = false;
+    forget_device_volume();
     for (char letter = 'D'; letter <= 'Z'; ++letter) {
         const platform::Drive *drive = nullptr;
         for (const platform::Drive &d : drives) {
@@ -279,7 +39,7 @@ bool find_device_in(const std::vector<platform::Drive> &drives) {
         cache_refused = false;
         if (read_unbuffered(path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
                             IDENTITY_LENGTH, IDENTITY_OFFSET) != 0) {
-            remember_scanned_device(drive->root);
+            remember_device_volume(drive->root);
             vanished = false;
             return true;
         }
@@ -316,128 +76,20 @@ int firmware_version() {
     return static_cast<int>(v);
 }
 
-uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
-    if (!buffer || !path)
-        return 0;
-    bool cached = false;
-    const int fd = open_uncached(path, &cached);
-    if (fd < 0) {
-        vanished = vanished || means_gone(errno);
-        return 0;
-    }
-    cache_refused = cache_refused || cached;
-    const uint32_t position = offset - offset % WINDOW_ALIGN;
-    uint32_t result = 0;
-    if (length < WINDOW_ALIGN) {
-        uint8_t *window = staging(WINDOW_SIZE);
-        if (cached)
-            drop_cached_range(fd, position, WINDOW_SIZE);
-        const ssize_t n = window ? pread_retry(fd, window, WINDOW_SIZE, position) : -1;
-        if (n < 0)
-            vanished = vanished || means_gone(errno);
-        const uint32_t start = offset % WINDOW_ALIGN;
-        // A window that ends before the asked bytes holds nothing we may hand out.
-        if (n >= 0 && static_cast<uint32_t>(n) >= start + length) {
-            std::memcpy(buffer, window + start, length);
-            result = length;
-        }
-    } else {
-        const size_t rounded = (length + DIRECT_BLOCK - 1) / DIRECT_BLOCK * DIRECT_BLOCK;
-        // A bulk reply goes straight into a caller's buffer that O_DIRECT takes as it is: no
-        // copy, and the kernel fills fresh pages instead of memcpy faulting them in one by one.
-        const bool in_place =
-            rounded == length && reinterpret_cast<uintptr_t>(buffer) % DIRECT_ALIGN == 0;
-        uint8_t *area = in_place ? buffer : staging(rounded);
-        if (cached)
-            drop_cached_range(fd, position, rounded);
-        const ssize_t n = area ? pread_retry(fd, area, rounded, position) : -1;
-        if (n < 0)
-            vanished = vanished || means_gone(errno);
-        if (n > 0) {
-            result = static_cast<uint32_t>(n) < length ? static_cast<uint32_t>(n) : length;
-            if (!in_place)
-                std::memcpy(buffer, area, result);
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
-uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
-    if (!buffer || !path)
-        return 0;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    uint32_t total = 0;
-    while (total < length) {
-        const ssize_t n = pread_retry(fd, buffer + total, length - total, off_t(offset) + total);
-        if (n < 0) {
-            total = 0;
-            break;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<uint32_t>(n);
-    }
-    ::close(fd);
-    return total;
-}
-
-uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length) {
-    if (!path || !*path || (!buffer && length))
-        return 0;
-    const std::string target = resolve_links(path);
-    if (target.empty() || target.back() == '/')
-        return 0;
-    const FileSizeSignalHeld no_kill;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
-            return write_in_place(target, buffer, length);
-        if (!S_ISREG(st.st_mode))
-            return 0;
-    }
-    return replace_file(target, buffer, length);
-}
-
-uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {
-    if (!path || !block || length == 0)
-        return 0;
-    // Never created: a request file that is not there means no device, and creating one would
-    // put requests on whatever disk now holds the path. Never followed: the device's drive
-    // holds no links, and one would have us overwrite the file it names.
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        vanished = vanished || means_gone(errno);
-        return 0;
-    }
-    // Checked before the truncation, so a file on another disk is left as it was.
-    if (!on_scanned_device(fd)) {
-        vanished = true;
-        ::close(fd);
-        return 0;
-    }
-    // The device must see the whole request in one piece, and before we read its reply: the
-    // reply read follows at once, and a write that only reached the page cache is not a
-    // request yet.
-    errno = 0;
-    bool sent = ::ftruncate(fd, 0) == 0 &&
-                write_retry(fd, block, length) == static_cast<ssize_t>(length) &&
-                ::fdatasync(fd) == 0;
-    if (!sent)
-        vanished = vanished || means_gone(errno);
-    if (::close(fd) != 0)
-        sent = false;
-    return sent ? length : 0;
-}
-
 bool device_vanished() {
     return vanished;
 }
 
 bool uncached_reads_refused() {
     return cache_refused;
+}
+
+void note_device_gone() {
+    vanished = true;
+}
+
+void note_cache_refused() {
+    cache_refused = true;
 }
 
 void busy_wait_ms(int ms) {

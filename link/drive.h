@@ -32,23 +32,30 @@ char device_kind();
 // The decimal number at byte 12: leading blanks and a sign allowed, 0 when there are no digits.
 int firmware_version();
 
-// Reads past the page cache where the drive allows it. Where it refuses (O_DIRECT), the cached
-// range is dropped before each read instead, and uncached_reads_refused() says so.
+// The file calls below are the operating system's (link/file_io_posix.cpp and
+// link/file_io_windows.cpp); what they promise is the same on both.
+//
+// Reads past the system's cache: on Windows FILE_FLAG_NO_BUFFERING, with offsets, lengths and
+// buffer in whole sectors of the volume (a staging area takes what the caller's buffer cannot);
+// on Linux O_DIRECT, and where a drive refuses that, the cached range is dropped before each
+// read instead, and uncached_reads_refused() says so.
 uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset);
 uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset);
 // Saves a user's file whole or not at all: the bytes go to a temporary file in the target's
 // folder, are flushed to the disk, and only then renamed over the target. On any failure, or
 // if the process dies part-way, the target keeps its earlier contents (a hidden ".NAME.XXXXXX"
-// may be left beside it after a crash). A target that is a symbolic link stays a link: the
-// file it points to is the one replaced. A device node or pipe is written straight to, since
-// it cannot be replaced. A replaced file keeps its permission bits (and owner, where allowed),
-// but a hard link to it keeps the old contents. Returns `length`, 0 on failure (also for an
-// empty file, which callers check for themselves).
+// may be left beside it after a crash). A replaced file keeps its permission bits (and owner,
+// where allowed; on Windows its attributes and access rights, through ReplaceFile), but a hard
+// link to it keeps the old contents. On Linux, a target that is a symbolic link stays a link:
+// the file it points to is the one replaced; a device node or pipe is written straight to,
+// since it cannot be replaced. Returns `length`, 0 on failure (also for an empty file, which
+// callers check for themselves).
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length);
 
 // Writes one request into the device's existing request file: never creates it, and refuses
 // a file that is not on the file system the scan found (a device unmounted under its mount
-// point leaves an ordinary folder there). Truncates, writes `length` bytes in one write and
+// point leaves an ordinary folder there; on Windows, the volume serial number tells another
+// medium under the same letter). Truncates, writes `length` bytes in one write and
 // flushes them to the device. Returns `length`, 0 on failure.
 uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length);
 

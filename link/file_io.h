@@ -1,0 +1,18 @@
+// The operating system's file calls under the link, one source per system and chosen by the
+// build: file_io_posix.cpp (Linux) and file_io_windows.cpp. Each defines read_unbuffered,
+// read_host_file, write_host_file and write_request_file of drive.h, and the two calls below
+// through which the scan names the device's volume. drive.cpp, the same everywhere, keeps the
+// scan and what the file calls report back through the two notes.
+#pragma once
+
+#include <string>
+
+// The device's volume, as the scan found it; requests go to files on it and nowhere else.
+void remember_device_volume(const std::string &root);
+void forget_device_volume();
+
+// Reported by the file calls, read through device_vanished() and uncached_reads_refused().
+// The device's files are gone (unplugged, unmounted, not the scanned volume any more).
+void note_device_gone();
+// A read could not bypass the system's cache.
+void note_cache_refused();

@@ -1,0 +1,126 @@
+// The link's file calls, built without Qt so that the same cases run on Linux (POSIX calls)
+// and, cross-built, on Windows (CreateFile and friends, under Wine in scripts/windows-check).
+#include "link/drive.h"
+#include "link/transport.h"
+#include "platform/volumes.h"
+#include "tests/support/pattern.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes slice(const Bytes &b, size_t from, size_t length) {
+    return Bytes(b.begin() + from, b.begin() + from + length);
+}
+
+TEST(FileIo, UnbufferedReadsGoThroughTheAlignedWindow) {
+    TempDir dir;
+    const Bytes contents = pattern_bytes(0x8000 + 4096, 0x21);
+    dir.write("full", contents);
+    dir.write("cut", slice(contents, 0, 0x8008));
+    const std::string full = dir.file("full");
+    const std::string cut = dir.file("cut");
+
+    struct Case {
+        const std::string &path;
+        uint32_t offset, length, expected;
+    };
+    const Case cases[] = {
+        {full, 0x8000, 16, 16},
+        {full, 0, 2, 2},
+        // Offsets off the 1024-byte grid: the window starts at the boundary below them.
+        {full, 0x8003, 16, 16},
+        {full, 0x83FF, 1000, 1000},
+        {full, 0x8001, 1023, 1023},
+        // Bulk reads: whole sectors or not, the caller gets exactly its length.
+        {full, 0, 1024, 1024},
+        {full, 0, 1500, 1500},
+        {full, 0x8000, 4096, 4096},
+        // Past the end a bulk read delivers what is there; a window that ends before the asked
+        // bytes delivers nothing.
+        {full, 0x8800, 4096, 2048},
+        {cut, 0x8000, 1024, 8},
+        {cut, 0x8000, 16, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset));
+        // One byte in: an address no unbuffered read takes, so the staging area must.
+        Bytes area(c.length + 1, 0xEE);
+        ASSERT_EQ(read_unbuffered(c.path.c_str(), area.data() + 1, c.length, c.offset), c.expected);
+        const Bytes got(area.begin() + 1, area.begin() + 1 + c.expected);
+        EXPECT_EQ(got, slice(contents, c.offset, c.expected));
+        if (c.expected < c.length) {
+            EXPECT_EQ(area[1 + c.expected], 0xEE) << "bytes past the delivered ones were written";
+        }
+    }
+    uint8_t b[16];
+    EXPECT_EQ(read_unbuffered(full.c_str(), nullptr, 16, 0), 0u);
+    EXPECT_EQ(read_unbuffered(dir.file("missing").c_str(), b, 16, 0), 0u);
+}
+
+TEST(FileIo, MissingRequestFileIsAFailedRequest) {
+    TempDir dir;
+    Bytes dmp(IDENTITY_OFFSET + 2048, 0);
+    const std::string identity = "SFC_KVB05_FW307";
+    std::copy(identity.begin(), identity.end(), dmp.begin() + IDENTITY_OFFSET);
+    dir.write("T-DRIVER.DMP", dmp);
+    platform::set_drive_override({dir.path()});
+    ASSERT_TRUE(find_device());
+    platform::set_drive_override({});
+
+    Bytes request(512, 0);
+    request[1] = 0x14;
+    request[2] = 0x01;
+    // A drive without CMD.CMD is not the device (or no longer is): nothing is created there.
+    EXPECT_EQ(send_command(request.data(), 512), 0u);
+    EXPECT_FALSE(dir.exists("CMD.CMD"));
+    EXPECT_TRUE(device_vanished());
+
+    // The device's own request file, still holding a longer earlier request.
+    dir.write("CMD.CMD", Bytes(2048, 0x55));
+    ASSERT_TRUE(find_device_in({{'D', platform::DriveKind::Removable, dir.path()}}));
+    EXPECT_EQ(send_command(request.data(), 512), 512u);
+    EXPECT_EQ(dir.read("CMD.CMD"), request);
+    EXPECT_FALSE(device_vanished());
+}
+
+TEST(FileIo, HostFilesAreReadAsTheyAreAndSavedWhole) {
+    TempDir dir;
+    const Bytes thousand = pattern_bytes(1000, 0x40);
+    dir.write("rom.sfc", thousand);
+    const std::string rom = dir.file("rom.sfc");
+
+    Bytes big(4 * 1024 * 1024);
+    EXPECT_EQ(read_host_file(rom.c_str(), big.data(), uint32_t(big.size()), 0), 1000u);
+    EXPECT_TRUE(std::equal(thousand.begin(), thousand.end(), big.begin()));
+    EXPECT_EQ(read_host_file(rom.c_str(), big.data(), 512, 900), 100u);
+    EXPECT_TRUE(std::equal(thousand.begin() + 900, thousand.end(), big.begin()));
+    EXPECT_EQ(read_host_file(dir.file("none").c_str(), big.data(), 16, 0), 0u);
+
+    // A shorter save leaves exactly its own bytes.
+    const Bytes shorter = pattern_bytes(300, 0x90);
+    EXPECT_EQ(write_host_file(rom.c_str(), shorter.data(), 300), 300u);
+    EXPECT_EQ(dir.read("rom.sfc"), shorter);
+
+    // Saves that cannot be made leave what was there, and no temporary file beside it.
+    std::filesystem::create_directory(dir.file("folder"));
+    EXPECT_EQ(write_host_file(dir.file("folder").c_str(), shorter.data(), 300), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+    const std::string nowhere = (std::filesystem::path(dir.path()) / "no-such" / "x.srm").string();
+    EXPECT_EQ(write_host_file(nowhere.c_str(), shorter.data(), 300), 0u);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "rom.sfc"}));
+}
+
+} // namespace
