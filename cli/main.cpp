@@ -3,11 +3,13 @@
 #include "cli/console_printer.h"
 #include "frontend/front_end.h"
 #include "link/scan_report.h"
+#include "ops/backup.h"
 #include "ops/device_report.h"
 #include "ops/dump_thread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -23,6 +25,7 @@
 #include <optional>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -49,7 +52,8 @@ constexpr qint64 QUIT_ANYWAY_MS = 3000;
 // How often the terminal bar is drawn again while no progress comes, so a stall shows.
 constexpr int BAR_REFRESH_MS = 1000;
 
-// Ctrl-C reaches the main thread through this pipe: a signal handler may do nothing more.
+// Ctrl-C, SIGTERM and SIGHUP reach the main thread through this pipe, one byte (the signal's
+// number) each: a signal handler may do nothing more.
 int interrupt_pipe[2] = {-1, -1};
 // The worker says it has finished through this one, so one poll() waits for either.
 int finished_pipe[2] = {-1, -1};
@@ -61,23 +65,43 @@ void signal_pipe(int fd) {
     }
 }
 
-void on_interrupt(int) {
-    signal_pipe(interrupt_pipe[1]); // write(2) is async-signal-safe
+void on_interrupt(int signal) {
+    const char byte = char(signal);
+    if (::write(interrupt_pipe[1], &byte, 1) < 0) { // write(2) is async-signal-safe
+    }
 }
 
+// A write must outlive its terminal: a closed pipe (| head), a hang-up or a polite kill would
+// otherwise end the program between an erase and the programming that follows. SIGTERM and
+// SIGHUP count as a Ctrl-C; lines to a closed output are dropped, the exit code stays.
 bool catch_interrupts() {
+    ::signal(SIGPIPE, SIG_IGN);
     if (::pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     struct sigaction action = {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGINT, &action, nullptr) == 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        if (::sigaction(signal, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
 }
 
 void drain_pipe(int fd) {
     char drain[16];
     while (::read(fd, drain, sizeof drain) > 0) {
     }
+}
+
+// The signals waiting in the interrupt pipe, in order of arrival.
+std::vector<int> take_signals() {
+    std::vector<int> caught;
+    char bytes[16];
+    ssize_t n;
+    while ((n = ::read(interrupt_pipe[0], bytes, sizeof bytes)) > 0)
+        caught.insert(caught.end(), bytes, bytes + n);
+    return caught;
 }
 
 // Only the help text needs an application object (it names the program from it), so only the
@@ -148,6 +172,16 @@ int main(int argc, char *argv[]) {
         QStringLiteral("dump-4mb and dump-all read every 8192-byte chunk twice (a third time "
                        "when the two differ) and save only what two reads agree on."));
     parser.addOption(verify_option);
+    const QCommandLineOption backup_dir_option(
+        QStringLiteral("backup-dir"),
+        QStringLiteral("Keep what Flash and Write SRAM overwrite in DIR (default: %1).")
+            .arg(default_backup_folder()),
+        QStringLiteral("DIR"));
+    const QCommandLineOption no_backup_option(
+        QStringLiteral("no-backup"),
+        QStringLiteral("Keep no copy of what Flash and Write SRAM overwrite."));
+    parser.addOption(backup_dir_option);
+    parser.addOption(no_backup_option);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
                                  QStringLiteral("COMMAND [ARGS]"));
     if (!parser.parse(arguments))
@@ -203,6 +237,10 @@ int main(int argc, char *argv[]) {
     const auto worker = std::make_unique<DumpThread>();
     worker->op = command->op;
     worker->verify_reads = parser.isSet(verify_option);
+    if (parser.isSet(no_backup_option))
+        worker->backup_folder.clear();
+    else if (parser.isSet(backup_dir_option))
+        worker->backup_folder = QDir(parser.value(backup_dir_option)).absolutePath();
     if (command->op == OP_DUMP_MAP) {
         worker->map_file_name = args.at(1);
     } else if (command->files >= 1) {
@@ -263,17 +301,22 @@ int main(int argc, char *argv[]) {
         }
         if (!interrupts || fds[1].revents == 0)
             continue;
-        drain_pipe(interrupt_pipe[0]);
-        if (last_interrupt.isValid() && last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
-            printer.print_err(QStringLiteral("Interrupted again: quitting now."));
-            std::_Exit(EXIT_INTERRUPTED);
+        for (int signal : take_signals()) {
+            // Only a person presses Ctrl-C twice; a second SIGTERM or SIGHUP is no more
+            // deliberate than the first.
+            if (signal == SIGINT && last_interrupt.isValid() &&
+                last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
+                printer.print_err(QStringLiteral("Interrupted again: quitting now."));
+                std::_Exit(EXIT_INTERRUPTED);
+            }
+            if (signal == SIGINT)
+                last_interrupt.start();
+            const bool refused = !worker->cancellable();
+            worker->canceled();
+            if (refused && signal == SIGINT)
+                printer.print_err(
+                    QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway."));
         }
-        last_interrupt.start();
-        const bool refused = !worker->cancellable();
-        worker->canceled();
-        if (refused)
-            printer.print_err(
-                QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway."));
     }
     worker->wait();
     // A run that ended without a verdict is a failure, never a success.

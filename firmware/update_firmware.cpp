@@ -1,6 +1,7 @@
 // The device's own firmware update: recognise the device and its boot loader, restart it into
 // the boot loader where needed, rewrite every bank whose checksum is wrong, and restart it
-// into the new application. Only checksums decide; every line, failures included, is a msg.
+// into the new application. Only checksums decide. The procedure's long-standing lines are all
+// msg, failures included; the newer ones that end a run which changed nothing are red.
 #include "firmware/firmware_data.h"
 #include "link/commands.h"
 #include "link/drive.h"
@@ -32,33 +33,58 @@ UpdateKind update_kind() {
     return UpdateKind::Unknown;
 }
 
+enum class Check { Passed, Failed, NoAnswer };
+
 // The first page decides which build's set applies; a boot loader is one build or the other,
-// never pages of both.
-bool boot_loader_supported() {
+// never pages of both. A checksum that could not be read is no checksum at all, and the
+// device that did not answer it will not answer the next one either.
+Check boot_loader_check() {
     uint16_t checksums[BOOT_LOADER_PAGES];
-    for (uint32_t k = 0; k < BOOT_LOADER_PAGES; ++k)
-        checksums[k] = device_block_checksum(BOOT_LOADER_ADDRESS + k * FIRMWARE_BANK_SIZE);
+    for (uint32_t k = 0; k < BOOT_LOADER_PAGES; ++k) {
+        bool ok = false;
+        checksums[k] = device_block_checksum(BOOT_LOADER_ADDRESS + k * FIRMWARE_BANK_SIZE, &ok);
+        if (!ok)
+            return Check::NoAnswer;
+    }
     const uint16_t *expected =
         checksums[0] == boot_checksums_b[0] ? boot_checksums_b : boot_checksums_a;
     for (uint32_t k = 0; k < BOOT_LOADER_PAGES; ++k) {
         if (checksums[k] != expected[k])
-            return false;
+            return Check::Failed;
     }
-    return true;
+    return Check::Passed;
+}
+
+// Whether the device now shows a boot loader's identity. Read from the drive it was found on,
+// as every later command goes there.
+Check restarted_into_boot_loader() {
+    uint8_t identity[IDENTITY_LENGTH] = {};
+    if (read_unbuffered(device_file("T-DRIVER.DMP").c_str(), identity, IDENTITY_LENGTH,
+                        IDENTITY_OFFSET) != IDENTITY_LENGTH)
+        return Check::NoAnswer;
+    return std::memcmp(identity, "BOOT", 4) == 0 ? Check::Passed : Check::Failed;
 }
 
 uint32_t bank_address(uint32_t bank) {
     return FIRMWARE_ADDRESS + bank * FIRMWARE_BANK_SIZE;
 }
 
-// Erases and writes one bank of the (unscrambled) image; true when the device then reports
-// the bank's checksum.
-bool rewrite_bank(uint32_t bank, const uint8_t *image) {
+// Whether the device reports bank `bank`'s expected checksum.
+Check bank_check(uint32_t bank) {
+    bool ok = false;
+    const uint16_t checksum = device_block_checksum(bank_address(bank), &ok);
+    if (!ok)
+        return Check::NoAnswer;
+    return checksum == bank_checksums[bank] ? Check::Passed : Check::Failed;
+}
+
+// Erases and writes one bank of the (unscrambled) image, then checks it.
+Check rewrite_bank(uint32_t bank, const uint8_t *image) {
     const uint32_t address = bank_address(bank);
     device_erase_block(address);
     busy_wait_ms(ERASE_WAIT_MS);
     device_write_data(address, image + bank * FIRMWARE_BANK_SIZE, FIRMWARE_BANK_SIZE);
-    return device_block_checksum(address) == bank_checksums[bank];
+    return bank_check(bank);
 }
 
 } // namespace
@@ -69,6 +95,14 @@ void DumpThread::update_firmware() {
         emit set_progress(done, total);
         emit error(verdict);
     };
+    // The lines of this procedure's own are red: they end runs that changed nothing, or
+    // whose cause the older lines would hide.
+    const auto stop_red = [this](const QString &line) {
+        emit err(line);
+        emit set_progress(1, 1);
+        emit error(0);
+    };
+    const QString gone = tr("The device does not take commands (is it still connected?).");
 
     emit msg(tr("Start Update firmware."));
 
@@ -93,8 +127,17 @@ void DumpThread::update_firmware() {
         return;
     }
     // The V2 boot loader is taken as it is, whatever its pages hold.
-    if (!boot_loader_supported() && kind != UpdateKind::BootLoader2) {
+    const Check boot_loader = boot_loader_check();
+    if (boot_loader == Check::NoAnswer) {
+        stop_red(gone);
+        return;
+    }
+    if (boot_loader == Check::Failed && kind != UpdateKind::BootLoader2) {
         stop(tr("Bootloader not support"), 1, 1, 0);
+        return;
+    }
+    if (cancel_requested()) {
+        emit error(0);
         return;
     }
 
@@ -105,10 +148,44 @@ void DumpThread::update_firmware() {
         device_set_boot_mode(1);
         device_reboot();
         emit msg(tr("System reboot, please wait 5 s...."));
+        const QString waiting = tr("Waiting for the device to restart");
+        emit busy(waiting, 0);
         for (int left = RESTART_SECONDS - 1; left >= 0; --left) {
             busy_wait_ms(1000);
             emit msg(tr("System reboot....") + QString::number(left) + QStringLiteral("s"));
+            if (left > 0)
+                emit busy(waiting, RESTART_SECONDS - left);
+            // Nothing is written yet: the device goes back to its application as it was.
+            if (cancel_requested()) {
+                if (device_set_boot_mode(0) == 0 || device_reboot() == 0)
+                    emit err(tr("The device may still be in its boot loader: unplug it and "
+                                "plug it in again."));
+                emit error(0);
+                return;
+            }
         }
+        // An application that ignored the restart would take the erase and write commands
+        // meant for the boot loader, and the first bank would fail with no word of why.
+        const Check restarted = restarted_into_boot_loader();
+        if (restarted == Check::NoAnswer) {
+            stop_red(gone);
+            return;
+        }
+        if (restarted == Check::Failed) {
+            device_set_boot_mode(0);
+            stop_red(tr("The device did not restart into its boot loader; nothing was "
+                        "changed."));
+            return;
+        }
+    }
+
+    if (!cross_point_of_no_return()) {
+        if (kind == UpdateKind::Application &&
+            (device_set_boot_mode(0) == 0 || device_reboot() == 0))
+            emit err(tr("The device may still be in its boot loader: unplug it and plug it in "
+                        "again."));
+        emit error(0);
+        return;
     }
 
     // Writing the banks.
@@ -126,14 +203,20 @@ void DumpThread::update_firmware() {
     for (int bank = int(FIRMWARE_BANKS) - 1; bank >= 0; --bank) {
         ++done;
         const uint32_t b = static_cast<uint32_t>(bank);
-        if (device_block_checksum(bank_address(b)) != bank_checksums[b]) {
-            if (!rewrite_bank(b, image.data())) {
+        Check check = bank_check(b);
+        const bool rewritten = check == Check::Failed;
+        if (rewritten)
+            check = rewrite_bank(b, image.data());
+        if (check != Check::Passed) {
+            if (check == Check::NoAnswer)
+                emit err(tr("Cannot read the checksum of bank %1: %2").arg(bank).arg(gone));
+            else
                 emit msg(tr("Error Write Firmware: ") + QString::number(bank));
-                stop(tr("Upgrade firmware failed!"), 1, 1, 0);
-                return;
-            }
-            emit msg(tr("Update success for bank: ") + QString::number(bank));
+            stop(tr("Upgrade firmware failed!"), 1, 1, 0);
+            return;
         }
+        if (rewritten)
+            emit msg(tr("Update success for bank: ") + QString::number(bank));
         emit set_progress(done, int(FIRMWARE_BANKS));
     }
 

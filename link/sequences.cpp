@@ -7,6 +7,7 @@
 uint16_t last_flash_id = 0;
 uint8_t last_port_byte = 0;
 uint32_t flash_poll_limit = FLASH_POLL_LIMIT;
+uint32_t flash_erase_time_limit_ms = FLASH_ERASE_TIME_LIMIT_MS;
 
 namespace {
 
@@ -114,25 +115,60 @@ uint16_t flash_read_id(uint8_t chip) {
     return last_flash_id;
 }
 
+uint32_t flash_chip_erase_begin(uint8_t chip) {
+    return send_cycles(chip, CHIP_ERASE_CYCLES);
+}
+
+uint32_t flash_map_erase_begin(uint8_t chip) {
+    return send_cycles(chip, MAP_ERASE_CYCLES);
+}
+
 bool flash_chip_erase(uint8_t chip) {
-    send_cycles(chip, CHIP_ERASE_CYCLES);
+    flash_chip_erase_begin(chip);
     return poll_flash_ready(chip);
 }
 
 bool flash_map_erase(uint8_t chip) {
-    send_cycles(chip, MAP_ERASE_CYCLES);
+    flash_map_erase_begin(chip);
     return poll_flash_ready(chip);
 }
 
-bool poll_flash_ready(uint8_t chip) {
-    // The first read, then up to flash_poll_limit re-polls.
-    for (uint32_t repolls = 0;; ++repolls) {
+FlashPoll flash_poll_begin(uint8_t chip) {
+    FlashPoll poll;
+    poll.chip = chip;
+    poll.started = std::chrono::steady_clock::now();
+    return poll;
+}
+
+FlashWait flash_poll(FlashPoll &poll, uint32_t slice_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto slice_end = Clock::now() + std::chrono::milliseconds(slice_ms);
+    const auto deadline = poll.started + std::chrono::milliseconds(flash_erase_time_limit_ms);
+    for (;;) {
         bool ok = false;
-        if (cassette_status(chip, &ok) & FLASH_READY)
-            return true;
-        if (!ok || repolls == flash_poll_limit)
-            return false;
+        const uint8_t status = cassette_status(poll.chip, &ok);
+        if (ok && (status & FLASH_READY))
+            return FlashWait::Ready;
+        if (!ok)
+            return FlashWait::NoAnswer;
+        // The first read, then up to flash_poll_limit re-polls.
+        if (poll.reads++ == flash_poll_limit)
+            return FlashWait::PollLimit;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return FlashWait::TimedOut;
+        if (now >= slice_end)
+            return FlashWait::Busy;
     }
+}
+
+bool poll_flash_ready(uint8_t chip) {
+    FlashPoll poll = flash_poll_begin(chip);
+    FlashWait result;
+    do {
+        result = flash_poll(poll, 1000);
+    } while (result == FlashWait::Busy);
+    return result == FlashWait::Ready;
 }
 
 uint32_t read_map_area(uint8_t *buffer) {

@@ -2,40 +2,49 @@
 
 #include "link/drive.h"
 #include "link/scan_report.h"
+#include "ops/backup.h"
 #include "ops/device_report.h"
 
-DumpThread::DumpThread() = default;
+DumpThread::DumpThread() : backup_folder(default_backup_folder()) {}
 DumpThread::~DumpThread() = default;
 
 bool DumpThread::cancellable() const {
-    return op != OP_FLASH && op != OP_WRITE_SRAM && op != OP_UPDATE_FIRMWARE;
+    return cancel_flag.load() != CANCEL_REFUSED;
 }
 
 void DumpThread::canceled() {
     if (!isRunning())
         return;
-    if (!cancellable()) {
-        // Stopping a write half-way leaves a cassette (or a device) that works neither with
-        // the old contents nor with the new ones.
-        emit err(op == OP_UPDATE_FIRMWARE
-                     ? tr("Cannot cancel: stopping now would leave the device's firmware "
-                          "half-written.")
-                     : tr("Cannot cancel: stopping now would leave the cassette half-written."));
+    int expected = CANCEL_NONE;
+    if (cancel_flag.compare_exchange_strong(expected, CANCEL_REQUESTED) ||
+        expected == CANCEL_REQUESTED)
         return;
-    }
-    cancel_flag = 1;
+    // Stopping a write half-way leaves a cassette (or a device) that works neither with the
+    // old contents nor with the new ones.
+    emit err(op == OP_UPDATE_FIRMWARE
+                 ? tr("Cannot cancel: stopping now would leave the device's firmware "
+                      "half-written.")
+                 : tr("Cannot cancel: stopping now would leave the cassette half-written."));
 }
 
 void DumpThread::start(Priority priority) {
-    cancel_flag = 0;
+    cancel_flag = CANCEL_NONE;
     QThread::start(priority);
 }
 
 bool DumpThread::cancel_requested() {
-    if (cancel_flag.load() == 0)
+    if (cancel_flag.load() != CANCEL_REQUESTED)
         return false;
     emit err(tr("Cancelled."));
     return true;
+}
+
+bool DumpThread::cross_point_of_no_return() {
+    int expected = CANCEL_NONE;
+    if (cancel_flag.compare_exchange_strong(expected, CANCEL_REFUSED) || expected == CANCEL_REFUSED)
+        return true;
+    emit err(tr("Cancelled."));
+    return false;
 }
 
 void DumpThread::run() {
@@ -60,8 +69,9 @@ void DumpThread::run() {
         } else if (kind == 'G' || kind == 'B') {
             update_firmware();
         } else {
-            emit ok(tr("Not support update firmware for this device"));
-            emit error(1);
+            // Nothing was updated: a script must not read this as done.
+            emit err(tr("Not support update firmware for this device"));
+            emit error(0);
         }
         return;
     }

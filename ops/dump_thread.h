@@ -29,8 +29,17 @@ public:
     int op = 0;
     QString file_name;
     QString map_file_name;
-    // Set by canceled() from another thread; cleared by start().
-    std::atomic<int> cancel_flag{0};
+    // Where Flash and Write SRAM keep what they overwrite; empty keeps nothing. The
+    // constructor sets the usual folder (backup.h).
+    QString backup_folder;
+
+    // CANCEL_NONE, then CANCEL_REQUESTED (set by canceled() from another thread) or
+    // CANCEL_REFUSED (set by a write operation as it crosses its point of no return); one
+    // atomic, so that a Cancel and the crossing cannot both win. Cleared by start().
+    static constexpr int CANCEL_NONE = 0;
+    static constexpr int CANCEL_REQUESTED = 1;
+    static constexpr int CANCEL_REFUSED = 2;
+    std::atomic<int> cancel_flag{CANCEL_NONE};
     // Dump 4MB and Dump All read every chunk twice (a third time when the two differ) and
     // keep only bytes two reads agree on. Twice the requests; off unless asked for.
     bool verify_reads = false;
@@ -39,8 +48,9 @@ public:
     // Cancel pressed just after start() may come before the run begins.
     void start(Priority priority = InheritPriority);
 
-    // Whether a run of `op` may be stopped part-way: true only for the operations that change
-    // nothing on the cassette or the device (Init, the dumps, Read SRAM).
+    // Whether the run may still be stopped: every operation may until it first changes the
+    // cassette or the device (Flash its first erase, Write SRAM its first write, Update its
+    // first device-flash erase); the read-only ones always may.
     bool cancellable() const;
 
 signals:
@@ -70,8 +80,18 @@ public:
     bool unlock_and_check_chips();
     void dump_map();
     void flash_cassette();
-    bool write_map();
-    bool flash_rom();
+    // Both load the file the user chose (the ROM into transfer_buffer) after checking that it
+    // can be used whole; a refusal is logged. load_rom_file returns the image's length, 0 on
+    // refusal.
+    bool load_map_file();
+    uint32_t load_rom_file();
+    // How the map half ended: Untouched when it failed before the first erase.
+    enum class MapHalf { Written, Cancelled, Untouched, EraseFailed, Failed };
+    MapHalf write_map();
+    bool flash_rom(uint32_t loaded);
+    // Waits for an erase begun on `chip`, emitting busy(what, seconds) as it starts and about
+    // once a second; false, with the reason logged, when the chip does not get ready.
+    bool wait_for_erase(uint8_t chip, const QString &what);
     void read_sram();
     void write_sram();
     void update_firmware();
@@ -79,7 +99,11 @@ public:
 protected:
     void run() override;
 
-    // Called by the read-only operations between chunks: true when the user asked to stop,
+    // Called between steps that may still be stopped: true when the user asked to stop,
     // after logging "Cancelled."; the operation then ends with error(0).
     bool cancel_requested();
+    // Called by a write operation right before its first change: from here on Cancel is
+    // refused. False (after logging "Cancelled.") when a Cancel came first; the operation
+    // then ends with error(0), having changed nothing.
+    bool cross_point_of_no_return();
 };

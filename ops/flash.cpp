@@ -1,10 +1,16 @@
 // Writing a ROM image and a map file into the cassette, each half checked by reading it back.
+// Both files are read and judged before the first erase, and what the map areas held is kept
+// in a backup: a refused file never costs the cassette anything.
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
 #include "link/transport.h"
+#include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +25,17 @@ constexpr uint32_t BLANK_BLOCK = 512 * 1024;
 constexpr uint32_t PROGRAM_BLOCK = 65536; // one bank, one request
 constexpr uint32_t ROM_BASE = 0xC00000;
 constexpr uint8_t ERASED = 0xFF;
+// Copiers put a 512-byte header of their own before the image, so a dump of theirs is 512
+// bytes longer than a multiple of 32 KB, the smallest bank a game image comes in.
+constexpr qint64 COPIER_HEADER = 512;
+constexpr qint64 COPIER_UNIT = 32 * 1024;
+// How often a wait says it is still alive.
+constexpr uint32_t BUSY_SLICE_MS = 1000;
 
 static_assert(PROGRAM_BLOCK <= READBACK_BUFFER_SIZE, "a verify block is read back whole");
+
+// The map file as loaded, kept apart from transfer_buffer, which takes the ROM image.
+uint8_t map_file_bytes[MAP_FILE_SIZE];
 
 void reset_both_chips() {
     flash_reset(CHIP0);
@@ -33,22 +48,144 @@ int compare_sign(const uint8_t *read_back, const uint8_t *expected, uint32_t len
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// Opens a file the user chose for reading: an empty reason when it can be read, with its
+// length in `size`.
+QString open_input(QFile &file, qint64 *size) {
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        return DumpThread::tr("it does not exist");
+    if (info.isDir())
+        return DumpThread::tr("it is a folder");
+    if (!info.isFile())
+        return DumpThread::tr("it is not a regular file");
+    if (!file.open(QIODevice::ReadOnly))
+        return DumpThread::tr("it cannot be read (%1)").arg(file.errorString());
+    *size = file.size();
+    if (*size == 0)
+        return DumpThread::tr("it is empty");
+    return QString();
+}
+
+// Reads exactly `length` bytes from `offset`.
+QString read_input(QFile &file, qint64 offset, uint8_t *buffer, qint64 length) {
+    if (!file.seek(offset) || file.read(reinterpret_cast<char *>(buffer), length) != length)
+        return DumpThread::tr("it cannot be read (%1)").arg(file.errorString());
+    return QString();
+}
+
 } // namespace
 
+bool DumpThread::load_map_file() {
+    const QString shown = map_file_name.toHtmlEscaped();
+    QFile file(map_file_name);
+    qint64 size = 0;
+    QString why = open_input(file, &size);
+    // Only a whole map: programming fewer bytes would leave the rest erased, and more would
+    // mean the file is something else.
+    if (why.isEmpty() && size != MAP_FILE_SIZE)
+        why = tr("it has %1 bytes; a map file has exactly %2").arg(size).arg(MAP_FILE_SIZE);
+    if (why.isEmpty())
+        why = read_input(file, 0, map_file_bytes, MAP_FILE_SIZE);
+    if (!why.isEmpty()) {
+        emit err(tr("Load rom file error: the map file (%1) cannot be used: %2.").arg(shown, why));
+        return false;
+    }
+    // One arg() call for all: a chained one would fill a "%2" in the file's name as well.
+    emit ok(tr("Load map (%1) %2 bytes.").arg(shown, QString::number(MAP_FILE_SIZE)));
+    return true;
+}
+
+uint32_t DumpThread::load_rom_file() {
+    const QString shown = file_name.toHtmlEscaped();
+    QFile file(file_name);
+    qint64 size = 0;
+    QString why = open_input(file, &size);
+    const qint64 header =
+        size > COPIER_HEADER && size % COPIER_UNIT == COPIER_HEADER ? COPIER_HEADER : 0;
+    const qint64 image = size - header;
+    // Cutting a larger image would flash a game without its end, and the verify would pass.
+    if (why.isEmpty() && image > qint64(ROM_MAX))
+        why = header ? tr("it has %1 bytes after its copier header; the cassette holds %2")
+                           .arg(image)
+                           .arg(ROM_MAX)
+                     : tr("it has %1 bytes; the cassette holds %2").arg(image).arg(ROM_MAX);
+    if (why.isEmpty())
+        why = read_input(file, header, transfer_buffer, image);
+    if (!why.isEmpty()) {
+        emit err(tr("Load rom file error: the ROM file (%1) cannot be used: %2.").arg(shown, why));
+        return 0;
+    }
+    if (header)
+        emit msg(tr("The ROM file starts with a %1-byte copier header; it is skipped.")
+                     .arg(COPIER_HEADER));
+    emit ok(tr("Load rom (%1) %2 bytes.").arg(shown, QString::number(image)));
+    return uint32_t(image);
+}
+
+bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
+    FlashPoll poll = flash_poll_begin(chip);
+    emit busy(what, 0);
+    FlashWait result;
+    while ((result = flash_poll(poll, BUSY_SLICE_MS)) == FlashWait::Busy) {
+        const auto elapsed = std::chrono::steady_clock::now() - poll.started;
+        emit busy(what, int(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
+    }
+    switch (result) {
+    case FlashWait::Ready:
+    case FlashWait::Busy:
+        return true;
+    case FlashWait::NoAnswer:
+        emit err(tr("The device does not take commands (is it still connected?)."));
+        break;
+    case FlashWait::PollLimit:
+        emit err(tr("The chip was still erasing after %1 status polls.").arg(flash_poll_limit));
+        break;
+    case FlashWait::TimedOut:
+        emit err(tr("The chip was still erasing after %1 s, longer than any such chip "
+                    "takes.")
+                     .arg(flash_erase_time_limit_ms / 1000.0));
+        break;
+    }
+    return false;
+}
+
 void DumpThread::flash_cassette() {
+    // Both files first: a refusal must come before anything on the cassette has changed.
+    const bool map_loaded = load_map_file();
+    const uint32_t rom_loaded = load_rom_file();
+    if (!map_loaded || rom_loaded == 0) {
+        emit err(tr("Nothing was written; the cassette is as it was."));
+        emit error(0);
+        return;
+    }
+
     emit msg(tr("Write Map file."));
-    const bool map_written = write_map();
-    if (map_written)
+    const MapHalf map = write_map();
+    if (map == MapHalf::Cancelled) {
+        emit error(0);
+        return;
+    }
+    if (map == MapHalf::Written)
         emit ok(tr("Write Map success."));
     else
         emit err(tr("Write Map error."));
+    // The ROM half runs after a map that was changed but did not check out, as it always has;
+    // not after one that was never touched (the cassette is still whole, and stays so), nor
+    // on a chip that may still be erasing.
+    if (map == MapHalf::Untouched || map == MapHalf::EraseFailed) {
+        emit err(map == MapHalf::Untouched
+                     ? tr("The ROM is not written either; the cassette is as it was.")
+                     : tr("The ROM is not written."));
+        emit err(tr("There is an error in the flash process."));
+        emit error(0);
+        return;
+    }
 
-    // The ROM half runs even after a failed map: the ROM is what the user came for.
     emit msg(tr("Flash rom file."));
-    const bool rom_written = flash_rom();
+    const bool rom_written = flash_rom(rom_loaded);
     if (rom_written) {
         emit ok(tr("Flash rom success."));
-        if (map_written) {
+        if (map == MapHalf::Written) {
             emit ok(tr("Flash success."));
             emit error(1);
             return;
@@ -60,47 +197,55 @@ void DumpThread::flash_cassette() {
     emit error(0);
 }
 
-bool DumpThread::write_map() {
-    const QString shown = map_file_name.toHtmlEscaped();
-    const uint32_t loaded =
-        read_host_file(map_file_name.toLocal8Bit().constData(), transfer_buffer, MAP_FILE_SIZE, 0);
-    if (loaded == 0) {
-        emit err(tr("Load rom file error"));
-        return false;
-    }
-    // Refused before the erase: erasing first would destroy the cassette's map for a file
-    // that cannot replace it, and programming the rest would send bytes the file never held.
-    if (loaded < MAP_FILE_SIZE) {
-        emit err(tr("Map file (%1) has only %2 bytes; a map file has %3. The map is not written.")
-                     .arg(shown, QString::number(loaded), QString::number(MAP_FILE_SIZE)));
-        return false;
-    }
-    // One arg() call for all: a chained one would fill a "%2" in the file's name as well.
-    emit ok(tr("Load map (%1) %2 bytes.").arg(shown, QString::number(loaded)));
-
+DumpThread::MapHalf DumpThread::write_map() {
     if (!unlock_and_check_chips())
-        return false;
+        return MapHalf::Untouched;
 
+    // What the map areas hold now, kept before they are erased.
+    if (!backup_folder.isEmpty()) {
+        const uint32_t read = read_map_area(readback_buffer);
+        reset_both_chips();
+        if (read != MAP_FILE_SIZE) {
+            emit err(tr("Cannot back up the map areas: the device did not answer."));
+            return MapHalf::Untouched;
+        }
+        QString why;
+        const QString path = save_backup(
+            backup_folder, QStringLiteral("map"), QStringLiteral(".map"),
+            QByteArray(reinterpret_cast<const char *>(readback_buffer), int(MAP_FILE_SIZE)), &why);
+        if (path.isEmpty()) {
+            emit err(tr("Cannot back up the map areas: %1").arg(why.toHtmlEscaped()));
+            return MapHalf::Untouched;
+        }
+        emit msg(tr("Map areas backed up to %1").arg(path.toHtmlEscaped()));
+    }
+
+    if (!cross_point_of_no_return())
+        return MapHalf::Cancelled;
     emit msg(tr("Erase map,please wait..."));
-    if (!flash_map_erase(CHIP0_UPPER) || !flash_map_erase(CHIP1)) {
-        emit err(tr("Erase map failed."));
-        return false;
+    const uint8_t chips[] = {CHIP0_UPPER, CHIP1};
+    for (uint8_t chip : chips) {
+        flash_map_erase_begin(chip);
+        if (!wait_for_erase(chip, tr("Erasing the map areas"))) {
+            emit err(tr("Erase map failed."));
+            return MapHalf::EraseFailed;
+        }
     }
     emit ok(tr("Erase chip success."));
 
     reset_both_chips();
     emit msg(tr("Flash map,please wait..."));
     emit set_progress(0, 1);
-    if (cassette_program_map(CHIP0_UPPER, CHIP0_UPPER, MAP_AREA_OFFSET, transfer_buffer,
+    if (cassette_program_map(CHIP0_UPPER, CHIP0_UPPER, MAP_AREA_OFFSET, map_file_bytes,
                              MAP_AREA_SIZE) == 0) {
         emit err(tr("Flash map failed: the device did not take the request."));
-        return false;
+        return MapHalf::Failed;
     }
     emit set_progress(1, 2);
-    if (cassette_program_map(CHIP1, CHIP1, MAP_AREA_OFFSET, transfer_buffer + MAP_AREA_SIZE,
+    if (cassette_program_map(CHIP1, CHIP1, MAP_AREA_OFFSET, map_file_bytes + MAP_AREA_SIZE,
                              MAP_AREA_SIZE) == 0) {
         emit err(tr("Flash map failed: the device did not take the request."));
-        return false;
+        return MapHalf::Failed;
     }
     emit set_progress(2, 2);
 
@@ -113,29 +258,21 @@ bool DumpThread::write_map() {
     // A map that could not be read back proves nothing, whatever the buffer still holds.
     if (read_back != MAP_FILE_SIZE) {
         emit err(tr("Check map failed: the device did not answer."));
-        return false;
+        return MapHalf::Failed;
     }
-    const int result = compare_sign(readback_buffer, transfer_buffer, MAP_FILE_SIZE);
+    const int result = compare_sign(readback_buffer, map_file_bytes, MAP_FILE_SIZE);
     if (result != 0)
         emit err(tr("Check error: %1.").arg(result));
     emit set_progress(2, 2);
     if (result == 0) {
         emit ok(tr("Check map success."));
-        return true;
+        return MapHalf::Written;
     }
     emit msg(tr("Check finished."));
-    return false;
+    return MapHalf::Failed;
 }
 
-bool DumpThread::flash_rom() {
-    const uint32_t loaded =
-        read_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, ROM_MAX, 0);
-    if (loaded == 0) {
-        emit err(tr("Load rom file error"));
-        return false;
-    }
-    emit ok(tr("Load rom (%1) %2 bytes.").arg(file_name.toHtmlEscaped(), QString::number(loaded)));
-
+bool DumpThread::flash_rom(uint32_t loaded) {
     std::memset(transfer_buffer + loaded, ERASED, ROM_MAX - loaded);
     uint32_t length = ROM_MAX;
     // Trailing blank blocks need neither programming nor verifying: the erase leaves them as
@@ -157,9 +294,16 @@ bool DumpThread::flash_rom() {
         return false;
 
     emit msg(tr("Erase chip,please wait..."));
-    if (!flash_chip_erase(CHIP0) || (erase_chip1 && !flash_chip_erase(CHIP1))) {
-        emit err(tr("Erase chip failed."));
-        return false;
+    const uint8_t chips[] = {CHIP0, CHIP1};
+    for (uint8_t chip : chips) {
+        if (chip == CHIP1 && !erase_chip1)
+            break;
+        flash_chip_erase_begin(chip);
+        if (!wait_for_erase(chip, chip == CHIP0 ? tr("Erasing flash chip 0")
+                                                : tr("Erasing flash chip 1"))) {
+            emit err(tr("Erase chip failed."));
+            return false;
+        }
     }
     emit ok(tr("Erase chip success."));
 

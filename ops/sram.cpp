@@ -4,11 +4,14 @@
 #include "link/drive.h"
 #include "link/transport.h"
 #include "ops/agreed_read.h"
+#include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
 #include "ops/sram_address.h"
 
 #include <algorithm>
+
+static_assert(SRAM_SIZE <= READBACK_BUFFER_SIZE, "the save memory is read back whole");
 
 void DumpThread::read_sram() {
     const QString shown = file_name.toHtmlEscaped();
@@ -70,6 +73,38 @@ void DumpThread::write_sram() {
     }
     emit msg(tr("Load sram %1 bytes.").arg(loaded));
 
+    // The saves about to be overwritten may exist nowhere else: they are kept first, whole.
+    if (!backup_folder.isEmpty()) {
+        for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
+            if (bus_read_long(sram_address(offset), readback_buffer + offset, SRAM_CHUNK) !=
+                SRAM_CHUNK) {
+                emit err(tr("Cannot back up the save memory: the device did not answer at "
+                            "%1.")
+                             .arg(offset));
+                emit error(0);
+                return;
+            }
+            if (cancel_requested()) {
+                emit error(0);
+                return;
+            }
+        }
+        QString why;
+        const QString path = save_backup(
+            backup_folder, QStringLiteral("sram"), QStringLiteral(".srm"),
+            QByteArray(reinterpret_cast<const char *>(readback_buffer), int(SRAM_SIZE)), &why);
+        if (path.isEmpty()) {
+            emit err(tr("Cannot back up the save memory: %1").arg(why.toHtmlEscaped()));
+            emit error(0);
+            return;
+        }
+        emit msg(tr("Save memory backed up to %1").arg(path.toHtmlEscaped()));
+    }
+
+    if (!cross_point_of_no_return()) {
+        emit error(0);
+        return;
+    }
     emit set_progress(0, 1);
     for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
         // The last chunk of a file that is not a multiple of 2048 is sent short: whatever
@@ -83,6 +118,23 @@ void DumpThread::write_sram() {
             return;
         }
         emit set_progress(int(offset + SRAM_CHUNK), int(loaded));
+    }
+
+    // The writes have no reply: only reading the range back shows that it took.
+    for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
+        const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);
+        if (bus_read_long(sram_address(offset), readback_buffer + offset, length) != length) {
+            emit err(tr("Check sram failed at %1: the device did not answer.").arg(offset));
+            emit error(0);
+            return;
+        }
+    }
+    const auto differs = std::mismatch(readback_buffer, readback_buffer + loaded, transfer_buffer);
+    if (differs.first != readback_buffer + loaded) {
+        emit err(tr("Check sram error: the save memory differs from the file at offset %1.")
+                     .arg(differs.first - readback_buffer));
+        emit error(0);
+        return;
     }
     emit msg(tr("Write sram success."));
     emit error(1);

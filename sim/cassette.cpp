@@ -56,7 +56,10 @@ void Cassette::set_write_enable_mode(WriteEnableMode mode, int attempts_needed) 
 }
 
 uint8_t Cassette::rom_byte(uint32_t address) const {
-    uint8_t value = rom_[address - kRomBase];
+    return with_stuck_bits(address, rom_[address - kRomBase]);
+}
+
+uint8_t Cassette::with_stuck_bits(uint32_t address, uint8_t value) const {
     for (const StuckBit &stuck : stuck_bits_) {
         if (stuck.address != address)
             continue;
@@ -88,7 +91,7 @@ uint8_t Cassette::read(uint32_t address) const {
         return port_read(address);
     const long sram = sram_offset(address);
     if (sram >= 0)
-        return sram_[static_cast<size_t>(sram)];
+        return with_stuck_bits(address, sram_[static_cast<size_t>(sram)]);
     return 0x00;
 }
 

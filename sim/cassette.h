@@ -43,7 +43,7 @@ enum class WriteEnableMode {
 enum class ChipMode { Array, Id, MapRead };
 
 struct StuckBit {
-    uint32_t address; // cassette bus address, 0xC00000..0xFFFFFF
+    uint32_t address; // cassette bus address: ROM 0xC00000..0xFFFFFF or a save-memory window
     int bit;          // 0..7
     int value;        // 0 or 1
 };
@@ -115,6 +115,8 @@ private:
     void chip_cycle(int chip, uint32_t address, uint8_t value);
     void start_erase(Chip &chip);
     uint8_t rom_byte(uint32_t address) const;
+    // `value` as the stuck bits at `address` (ROM or save memory) let it read.
+    uint8_t with_stuck_bits(uint32_t address, uint8_t value) const;
 
     std::vector<uint8_t> rom_;
     std::vector<uint8_t> map_;

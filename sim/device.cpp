@@ -299,6 +299,8 @@ void Device::power_up() {
 }
 
 void Device::restart() {
+    if (ignore_restart_)
+        return;
     power_up();
     if (unreadable_ms_ > 0)
         unreachable_until_ = now_() + std::chrono::milliseconds(unreadable_ms_);

@@ -99,6 +99,8 @@ public:
     void set_garble_replies_from(int64_t nth) { garble_from_ = nth; }
     // After a restart: every file operation fails for `ms`; the next `reads` dump reads fail.
     void set_unreadable_after_restart(int ms, int reads);
+    // A device whose restart request is lost: whatever runs keeps running.
+    void set_ignore_restart(bool ignore) { ignore_restart_ = ignore; }
     void set_clock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
     // False while unplugged or restarting: the drive's files cannot be used at all.
     bool reachable() const;
@@ -151,6 +153,7 @@ private:
     int64_t garble_from_ = 0;
     int unreadable_ms_ = 0;
     int unreadable_reads_ = 0;
+    bool ignore_restart_ = false;
     Clock::time_point unreachable_until_{};
     int failed_reads_left_ = 0;
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };

@@ -96,7 +96,8 @@ std::string usage_text(const char *program) {
         << "  --flash-id CHIP=HEX           id of chip 0|1|C0|E0 (default C2F3), repeatable\n"
         << "  --erase-polls N               status polls until an erase shows ready (1)\n"
         << "  --erase-never-ready           an erase never shows ready\n"
-        << "  --stuck-bit ADDR:BIT:VALUE    a ROM bit that keeps VALUE (address hex)\n"
+        << "  --stuck-bit ADDR:BIT:VALUE    a ROM or save-memory bit that keeps VALUE (bus\n"
+        << "                                address hex, say C10005 or 306000)\n"
         << "\n"
         << "Device:\n"
         << "  --identity TEXT               application identity (default SFC_KVB05_FW307)\n"
@@ -121,7 +122,9 @@ std::string usage_text(const char *program) {
         << "  --unreadable-after-restart-reads N  the next N reads of T-DRIVER.DMP after a\n"
         << "                                      restart fail\n"
         << "  --refuse-direct-io            opens with O_DIRECT fail (EINVAL), as on drives\n"
-        << "                                that cannot bypass the page cache\n";
+        << "                                that cannot bypass the page cache\n"
+        << "  --ignore-restart              a restart request (F0 FF) changes nothing: the\n"
+        << "                                application keeps running\n";
     return out.str();
 }
 
@@ -278,8 +281,9 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
                 return false;
             const std::vector<std::string> parts = split(value, ':');
             long long address = 0, bit = 0, level = 0;
-            if (parts.size() != 3 ||
-                !parse_integer(parts[0], 16, kRomBase, kRomBase + kRomSize - 1, &address) ||
+            // A ROM byte, or a save-memory byte through its window.
+            if (parts.size() != 3 || !parse_integer(parts[0], 16, 0, 0xFFFFFF, &address) ||
+                (address < kRomBase && Cassette::sram_offset(static_cast<uint32_t>(address)) < 0) ||
                 !parse_integer(parts[1], 10, 0, 7, &bit) ||
                 !parse_integer(parts[2], 10, 0, 1, &level))
                 return bad();
@@ -361,6 +365,8 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             o->garble_replies_from = v;
         } else if (name == "--refuse-direct-io") {
             o->refuse_direct_io = true;
+        } else if (name == "--ignore-restart") {
+            o->ignore_restart = true;
         } else if (!name.empty() && name[0] == '-') {
             *error = name + ": unknown option";
             return false;
@@ -413,6 +419,7 @@ bool build_device(const DevsimOptions &o, Device &device, std::string *error) {
     device.set_garble_replies_from(o.garble_replies_from);
     device.set_unreadable_after_restart(o.unreadable_after_restart_ms,
                                         o.unreadable_after_restart_reads);
+    device.set_ignore_restart(o.ignore_restart);
     device.power_up();
     return true;
 }

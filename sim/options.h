@@ -56,6 +56,7 @@ struct DevsimOptions {
     int unreadable_after_restart_ms = 0;
     int unreadable_after_restart_reads = 0;
     bool refuse_direct_io = false;
+    bool ignore_restart = false;
 };
 
 // `args` without the program name. False with a message on a bad option or value.

@@ -520,8 +520,8 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
     ASSERT_TRUE(finish_run(gui));
     const std::vector<Line> run = lines_after(gui, before);
     ASSERT_GE(run.size(), 3u);
-    EXPECT_EQ(run[1], green("Not support update firmware for this device"));
-    EXPECT_EQ(run[2], green(">Success!"));
+    EXPECT_EQ(run[1], red("Not support update firmware for this device"));
+    EXPECT_EQ(run[2], red(">Failure!"));
     EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
 }
 

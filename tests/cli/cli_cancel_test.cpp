@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -25,26 +26,84 @@ bool wait_for_output(QProcess &p, QByteArray &out, const char *text) {
     return out.contains(text);
 }
 
+// SIGTERM and SIGHUP (a closed terminal) count as a Ctrl-C.
 TEST(CliCancel, CtrlCStopsADumpAndFails) {
     VANTLE_REQUIRE_FUSE();
-    SimMount sim;
-    ASSERT_TRUE(sim.start({"--delay-ms", "5"})) << sim.error();
-    QTemporaryDir out_dir;
-    const QString target = out_dir.path() + QStringLiteral("/all.bin");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        SimMount sim;
+        ASSERT_TRUE(sim.start({"--delay-ms", "5"})) << sim.error();
+        QTemporaryDir out_dir;
+        const QString target = out_dir.path() + QStringLiteral("/all.bin");
 
-    QProcess cli;
-    cli.start(QStringLiteral(VANTLE_CLI_PATH),
-              {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
-               QStringLiteral("dump-4mb"), target});
-    QByteArray out;
-    ASSERT_TRUE(wait_for_output(cli, out, "Dumping")) << out.toStdString();
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    out += cli.readAllStandardOutput();
+        QProcess cli;
+        cli.start(QStringLiteral(VANTLE_CLI_PATH),
+                  {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+                   QStringLiteral("dump-4mb"), target});
+        QByteArray out;
+        ASSERT_TRUE(wait_for_output(cli, out, "Dumping")) << out.toStdString();
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        out += cli.readAllStandardOutput();
 
-    EXPECT_TRUE(out.endsWith("Cancelled.\n>Failure!\n")) << out.toStdString();
-    EXPECT_EQ(cli.exitCode(), 1);
-    EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(out.endsWith("Cancelled.\n>Failure!\n")) << out.toStdString();
+        EXPECT_EQ(cli.exitCode(), 1);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// Past the first erase, nothing that happens to the terminal stops a flash: an output that
+// is closed (| head), SIGTERM, SIGHUP. The run ends as it would have, and its exit code says
+// so; the cassette holds exactly what was flashed.
+TEST(CliCancel, ClosedOutputOrTerminationNeverStopsAFlash) {
+    VANTLE_REQUIRE_FUSE();
+    QTemporaryDir dir;
+    const QString rom = dir.path() + QStringLiteral("/game.sfc");
+    const QString map = dir.path() + QStringLiteral("/game.map");
+    QByteArray image(1024 * 1024, '\0'), map_bytes(512, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7 + i / 4096);
+    for (int i = 0; i < map_bytes.size(); ++i)
+        map_bytes[i] = char(0x5A ^ i);
+    for (const auto &file : {std::make_pair(rom, image), std::make_pair(map, map_bytes)}) {
+        QFile f(file.first);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(file.second) == file.second.size());
+    }
+
+    const int closed_output = 0;
+    for (const int signal : {closed_output, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        SimMount sim(/*with_state=*/true);
+        ASSERT_TRUE(sim.start({"--delay-ms", "5"})) << sim.error();
+        QProcess cli;
+        cli.start(QStringLiteral(VANTLE_CLI_PATH),
+                  {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+                   QStringLiteral("--no-backup"), QStringLiteral("flash"), rom, map});
+        QByteArray out;
+        ASSERT_TRUE(wait_for_output(cli, out, "Flash rom,please wait...")) << out.toStdString();
+        if (signal == closed_output)
+            cli.closeReadChannel(QProcess::StandardOutput);
+        else
+            ::kill(static_cast<pid_t>(cli.processId()), signal);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), 0);
+        if (signal != closed_output) {
+            out += cli.readAllStandardOutput();
+            EXPECT_TRUE(out.contains("Cannot cancel: stopping now would leave the cassette "
+                                     "half-written."))
+                << out.toStdString();
+            EXPECT_TRUE(out.endsWith("Flash success.\n>Success!\n")) << out.toStdString();
+        }
+        ASSERT_TRUE(sim.stop());
+        const QString state = QString::fromStdString(sim.state_dir());
+        QFile cassette(state + QStringLiteral("/rom.bin")),
+            areas(state + QStringLiteral("/map.bin"));
+        ASSERT_TRUE(cassette.open(QIODevice::ReadOnly) && areas.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(cassette.read(image.size()) == image) << "the cassette's ROM";
+        EXPECT_TRUE(areas.readAll() == map_bytes) << "the cassette's map";
+    }
 }
 
 TEST(CliCancel, RefusedDuringWriteSramThenSecondCtrlCQuits) {
@@ -63,7 +122,9 @@ TEST(CliCancel, RefusedDuringWriteSramThenSecondCtrlCQuits) {
               {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
                QStringLiteral("write-sram"), save});
     QByteArray out;
-    ASSERT_TRUE(wait_for_output(cli, out, "Load sram")) << out.toStdString();
+    // The backup comes before the first write, and the writes take 1.6 s at this pace.
+    ASSERT_TRUE(wait_for_output(cli, out, "Save memory backed up")) << out.toStdString();
+    QThread::msleep(300);
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
     ASSERT_TRUE(wait_for_output(cli, out, "quit anyway")) << out.toStdString();
     EXPECT_TRUE(out.contains("Cannot cancel: stopping now would leave the cassette half-written."));

@@ -2,6 +2,7 @@
 #include "tests/support/sim_mount.h"
 #include "tests/support/test_files.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -56,18 +57,28 @@ TEST_F(CliFlash, ShortMapFailsTheRun) {
     ASSERT_TRUE(write_file(file("game.sfc"), pattern(512 * 1024, 33)));
     ASSERT_TRUE(write_file(file("short.map"), pattern(100, 34)));
     const Result r = run_cli(sim, {QStringLiteral("flash"), file("game.sfc"), file("short.map")});
-    EXPECT_TRUE(r.out.contains(QStringLiteral("has only 100 bytes"))) << r.out.toStdString();
-    EXPECT_TRUE(
-        r.out.endsWith(QStringLiteral("There is an error in the flash process.\n>Failure!\n")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("it has 100 bytes; a map file has exactly 512")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(
+        QStringLiteral("Nothing was written; the cassette is as it was.\n>Failure!\n")));
     EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST_F(CliFlash, SaveMemoryRoundTrip) {
     const QByteArray save = pattern(5000, 35);
     ASSERT_TRUE(write_file(file("in.srm"), save));
-    Result r = run_cli(sim, {QStringLiteral("write-sram"), file("in.srm")});
-    EXPECT_TRUE(
-        r.out.endsWith(QStringLiteral("Load sram 5000 bytes.\nWrite sram success.\n>Success!\n")))
+    Result r = run_cli(sim, {QStringLiteral("read-sram"), file("before.srm")});
+    ASSERT_EQ(r.exit_code, 0) << r.out.toStdString();
+    // What the save memory held is kept where --backup-dir says.
+    r = run_cli(sim, {QStringLiteral("--backup-dir"), file("kept"), QStringLiteral("write-sram"),
+                      file("in.srm")});
+    const QStringList kept = QDir(file("kept")).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << r.out.toStdString();
+    EXPECT_TRUE(kept.first().endsWith(QStringLiteral("_sram.srm"))) << kept.first().toStdString();
+    EXPECT_TRUE(read_file(file("kept/") + kept.first()) == read_file(file("before.srm")));
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Load sram 5000 bytes.\nSave memory backed up to ") +
+                               file("kept/") + kept.first() +
+                               QStringLiteral("\nWrite sram success.\n>Success!\n")))
         << r.out.toStdString();
     EXPECT_EQ(r.exit_code, 0);
 

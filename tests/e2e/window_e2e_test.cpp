@@ -131,6 +131,12 @@ protected:
     }
 
     QString out_path(const char *name) const { return out.path() + QLatin1Char('/') + name; }
+    // The one backup a run kept in out_path("backups").
+    QString only_backup() const {
+        const QStringList kept = QDir(out_path("backups")).entryList(QDir::Files);
+        return kept.size() == 1 ? out_path("backups") + QLatin1Char('/') + kept.first()
+                                : QStringLiteral("<%1 backups>").arg(kept.size());
+    }
 
     SimMount sim{true};
     QTemporaryDir out;
@@ -252,14 +258,18 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
     ASSERT_TRUE(write_file(map_file, map));
     start_device({});
 
-    const std::vector<Line> lines = press(gui.flash_button, {rom_file, map_file}, false);
+    // Cancel works until the first erase.
+    gui.dump_thread->backup_folder = out_path("backups");
+    const std::vector<Line> lines = press(gui.flash_button, {rom_file, map_file}, true);
     EXPECT_EQ(lines, with_init({
-                         {QStringLiteral("Write Map file."), white},
                          {QStringLiteral("Load map (%1) 512 bytes.").arg(map_file), green},
+                         {QStringLiteral("Load rom (%1) 1048576 bytes.").arg(rom_file), green},
+                         {QStringLiteral("Write Map file."), white},
                          {QStringLiteral("Unlock write..."), white},
                          {QStringLiteral("Unlock write success"), green},
                          {QStringLiteral("Check flash id..."), white},
                          {QStringLiteral("Flash id supported."), green},
+                         {QStringLiteral("Map areas backed up to ") + only_backup(), white},
                          {QStringLiteral("Erase map,please wait..."), white},
                          {QStringLiteral("Erase chip success."), green},
                          {QStringLiteral("Flash map,please wait..."), white},
@@ -268,7 +278,6 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
                          {QStringLiteral("Check map success."), green},
                          {QStringLiteral("Write Map success."), green},
                          {QStringLiteral("Flash rom file."), white},
-                         {QStringLiteral("Load rom (%1) 1048576 bytes.").arg(rom_file), green},
                          {QStringLiteral("Unlock write..."), white},
                          {QStringLiteral("Unlock write success"), green},
                          {QStringLiteral("Check flash id..."), white},
@@ -319,10 +328,13 @@ TEST_F(WindowE2E, WriteSram) {
     ASSERT_TRUE(write_file(chosen, save));
     start_device({});
 
-    const std::vector<Line> lines = press(gui.wsram_button, {chosen}, false);
+    // Cancel works until the first write.
+    gui.dump_thread->backup_folder = out_path("backups");
+    const std::vector<Line> lines = press(gui.wsram_button, {chosen}, true);
     EXPECT_EQ(lines, with_init({
                          {QStringLiteral("Write sram from: ") + chosen, white},
                          {QStringLiteral("Load sram 5000 bytes."), white},
+                         {QStringLiteral("Save memory backed up to ") + only_backup(), white},
                          {QStringLiteral("Write sram success."), white},
                          {QStringLiteral(">Success!"), green},
                      }));
@@ -334,7 +346,7 @@ TEST_F(WindowE2E, WriteSram) {
 TEST_F(WindowE2E, UpdateFromTheBootLoader) {
     // Started in its boot loader, the device needs no restart countdown.
     start_device({"--in-boot-loader"});
-    const std::vector<Line> lines = press(gui.update_button, {}, false);
+    const std::vector<Line> lines = press(gui.update_button, {}, true);
     ASSERT_GE(lines.size(), 7u);
     const std::vector<Line> head(lines.begin(), lines.begin() + 5);
     EXPECT_EQ(head, (std::vector<Line>{

@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Update, Refusals, ::testing::ValuesIn(refusal_cases),
 
 // ---- the worker's gate lets these through to the procedure ------------------------------------
 
-TEST(Update, WorkerGatePassesOldApplicationsAndBootLoaders) {
+TEST(Update, WorkerGatePassesOldApplicationsAndBootLoadersOnly) {
     struct Row {
         const char *identity;
         const char *last_line;
@@ -259,6 +259,8 @@ TEST(Update, WorkerGatePassesOldApplicationsAndBootLoaders) {
         {"GEN_KVB05_FW315", "Bootloader not support"},
         {"BOOT_GEN301", "Bootloader not support"},
         {"BOOT_GEN999", "Device not support."},
+        // Not updated, so not a success either.
+        {"SFC_KVB05_FW307", nullptr},
     };
     for (const Row &row : rows) {
         FakeDrive drive(QByteArray(row.identity) + '\0');
@@ -268,9 +270,16 @@ TEST(Update, WorkerGatePassesOldApplicationsAndBootLoaders) {
         const RunLog log = run_operation(worker);
         use_drives({});
         const QString device = QStringLiteral("Device: ") + row.identity;
-        EXPECT_EQ(log.lines(), msgs({device, QStringLiteral("Start Update firmware."), device,
-                                     QLatin1String(row.last_line)}))
-            << row.identity;
+        if (row.last_line) {
+            EXPECT_EQ(log.lines(), msgs({device, QStringLiteral("Start Update firmware."), device,
+                                         QLatin1String(row.last_line)}))
+                << row.identity;
+        } else {
+            EXPECT_EQ(
+                log.lines(),
+                (QStringList{QStringLiteral("msg:") + device,
+                             QStringLiteral("err:Not support update firmware for this device")}));
+        }
         EXPECT_EQ(log.verdict(), 0) << row.identity;
     }
 }
@@ -307,6 +316,42 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
     ASSERT_TRUE(sim.stop());
     EXPECT_EQ(firmware_part(read_bytes(sim.state_dir() + "/devflash.bin")), stored)
         << "the device holds the image as the package stores it";
+}
+
+// An application that ignores the restart request would take the erase and write commands
+// meant for the boot loader: the identity read after the countdown stops the run first.
+TEST(Update, ApplicationThatDoesNotRestartIsLeftAsItWas) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim(/*with_state=*/true);
+    ASSERT_TRUE(sim.start({"--identity", "GEN_KVB05_FW313", "--ignore-restart"})) << sim.error();
+
+    DumpThread worker;
+    const RunLog log = run_against(sim, worker);
+
+    QStringList expected = msgs(QStringList{
+        QStringLiteral("Device: GEN_KVB05_FW313"), QStringLiteral("Start Update firmware."),
+        QStringLiteral("Device: GEN_KVB05_FW313"),
+        QStringLiteral("Try reboot to bootloader please wait...."),
+        QStringLiteral("System reboot, please wait 5 s...."), QStringLiteral("System reboot....4s"),
+        QStringLiteral("System reboot....3s"), QStringLiteral("System reboot....2s"),
+        QStringLiteral("System reboot....1s"), QStringLiteral("System reboot....0s")});
+    expected << QStringLiteral(
+        "err:The device did not restart into its boot loader; nothing was changed.");
+    EXPECT_EQ(log.lines(), expected);
+    EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(log.verdict(), 0);
+    // The countdown says it is alive, from its start to its end.
+    QStringList busy;
+    for (int s = 0; s <= 4; ++s)
+        busy << QStringLiteral("Waiting for the device to restart:%1").arg(s);
+    EXPECT_EQ(log.busy(), busy);
+    // No erase, no write; the boot flag is set back so that no later power-up starts the
+    // boot loader.
+    std::vector<std::string> commands = update_commands(true, {});
+    commands.resize(1 + BOOT_LOADER_PAGES + 2);
+    commands.push_back(boot_mode_cmd(0));
+    EXPECT_EQ(sim.trace_lines("cmd "), commands);
+    EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW313");
 }
 
 TEST(Update, BootLoaderCheckUsesOneSetChosenByTheFirstPage) {
@@ -431,11 +476,13 @@ TEST(Update, SecondRunInTheSameProcessStartsFromTheStoredImage) {
     }
 }
 
-TEST(Update, BeginUpdateNotWrittenIsAnInitError) {
+// A checksum that cannot be read is no checksum: a device gone in the boot-loader check ends
+// the run at once, under its own name, even for the V2 boot loader whose check does not count.
+TEST(Update, DeviceGoneInTheChecksIsSaidToBeGone) {
     VANTLE_REQUIRE_FUSE();
     const std::vector<uint8_t> stored = stored_image();
     SimMount sim;
-    // The serial read and the four boot-loader checksums are taken; then the device is gone.
+    // The serial read and four checksum requests are taken; the last answer is lost.
     ASSERT_TRUE(sim.start(
         {"--in-boot-loader", "--boot-identity", "BOOT_GEN_V2_400", "--unplug-after", "5"}))
         << sim.error();
@@ -443,12 +490,15 @@ TEST(Update, BeginUpdateNotWrittenIsAnInitError) {
     const RunLog log = run_against(sim, worker);
     EXPECT_EQ(
         log.lines(),
-        msgs({QStringLiteral("Device: BOOT_GEN_V2_400"), QStringLiteral("Start Update firmware."),
-              QStringLiteral("Device: BOOT_GEN_V2_400"), QStringLiteral("Start update firmware."),
-              QStringLiteral("Update init error.")}));
-    EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{100, 100}}));
+        (QStringList{
+            QStringLiteral("msg:Device: BOOT_GEN_V2_400"),
+            QStringLiteral("msg:Start Update firmware."),
+            QStringLiteral("msg:Device: BOOT_GEN_V2_400"),
+            QStringLiteral("err:The device does not take commands (is it still connected?).")}));
+    EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}}));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(stored_image(), stored);
+    EXPECT_EQ(sim.trace_lines("cmd F00A"), std::vector<std::string>{});
 }
 
 TEST(Update, CommandLineUpdatesTheDevice) {

@@ -1,5 +1,6 @@
 // Cancel stops the runs that change nothing at the next chunk and fails them without leaving a
-// file that looks complete; it is refused, with the reason, for runs that write.
+// file that looks complete; a write may be stopped until its first change, and is refused,
+// with the reason, after it.
 #include "tests/support/run_recorder.h"
 #include "tests/support/sim_mount.h"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -78,6 +80,95 @@ TEST_P(CancelReadOnly, StopsFailsAndLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Worker, CancelReadOnly, ::testing::ValuesIn(read_only_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The writes may be stopped too, until they first change the cassette or the device; then
+// they have changed nothing.
+struct WriteCancelCase {
+    const char *name;
+    int op;
+    std::vector<std::string> sim_args;
+    const char *press_at;                // a log line
+    std::vector<std::string> never_sent; // trace prefixes: the changes that must not happen
+    std::vector<std::string> sent;       // and what must
+};
+void PrintTo(const WriteCancelCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const WriteCancelCase write_cases[] = {
+    // In the middle of reading the backup.
+    {"write_sram_in_its_backup",
+     OP_WRITE_SRAM,
+     {"--delay-ms", "40"},
+     "Load sram 32768 bytes.",
+     {"cmd 0F0A "},
+     {}},
+    // Before the map areas are erased.
+    {"flash_in_the_chip_check",
+     OP_FLASH,
+     {"--delay-ms", "40"},
+     "Check flash id...",
+     {"cmd 0F03 bus_write_byte addr=D0AAAA value=77",
+      "cmd 0F03 bus_write_byte addr=C0AAAA value=80", "cmd 1405 ", "cmd 1406 "},
+     {}},
+    // In the restart countdown: the device is sent back to its application.
+    {"update_in_the_countdown",
+     OP_UPDATE_FIRMWARE,
+     {"--identity", "GEN_KVB05_FW313"},
+     "System reboot....4s",
+     {"cmd F00A ", "cmd F0E0 ", "cmd F0E4 "},
+     {"cmd F007 device_set_boot_mode flag=00", "cmd F0FF device_reboot"}},
+};
+
+class CancelWrite : public ::testing::TestWithParam<WriteCancelCase> {};
+
+TEST_P(CancelWrite, StopsBeforeTheFirstChange) {
+    VANTLE_REQUIRE_FUSE();
+    const WriteCancelCase &c = GetParam();
+    SimMount sim;
+    ASSERT_TRUE(sim.start(c.sim_args)) << sim.error();
+    use_drives({sim.mountpoint()});
+    QTemporaryDir dir;
+    const auto make = [](const QString &path, int size) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, '\x3C')) == size;
+    };
+    DumpThread worker;
+    worker.op = c.op;
+    worker.file_name = dir.path() + QStringLiteral("/in.bin");
+    worker.map_file_name = dir.path() + QStringLiteral("/in.map");
+    worker.backup_folder = dir.path() + QStringLiteral("/backups");
+    ASSERT_TRUE(make(worker.file_name, c.op == OP_FLASH ? 512 * 1024 : 32768));
+    ASSERT_TRUE(make(worker.map_file_name, 512));
+
+    bool pressed = false;
+    const RunLog log = run_operation(worker, 120000, [&](const RunEvent &e) {
+        if (!pressed && e.text == QLatin1String(c.press_at)) {
+            pressed = true;
+            worker.canceled();
+        }
+    });
+    use_drives({});
+
+    ASSERT_TRUE(pressed) << "the run ended before it could be cancelled";
+    EXPECT_EQ(log.verdict(), 0) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled."));
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("Cannot cancel")).isEmpty());
+    const std::vector<std::string> trace = sim.trace_lines();
+    for (const std::string &prefix : c.never_sent) {
+        EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), [&](const std::string &line) {
+            return line.rfind(prefix, 0) == 0;
+        })) << prefix;
+    }
+    for (const std::string &prefix : c.sent) {
+        EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [&](const std::string &line) {
+            return line.rfind(prefix, 0) == 0;
+        })) << prefix;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Worker, CancelWrite, ::testing::ValuesIn(write_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Cancel, RefusedDuringWriteSramWhichStillCompletes) {

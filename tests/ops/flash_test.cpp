@@ -3,6 +3,8 @@
 #include "tests/support/poll_limit.h"
 #include "tests/support/sim_cassette.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,12 +17,23 @@ constexpr int MB = 1024 * KB;
 const char *const ROM_NAME = "a<b>&c.sfc";
 const char *const ROM_NAME_SHOWN = "a&lt;b&gt;&amp;c.sfc";
 
-QStringList map_written_lines(const QString &map_shown, int loaded) {
-    return {QStringLiteral("ok:Load map (%1) %2 bytes.").arg(map_shown).arg(loaded),
-            QStringLiteral("msg:Unlock write..."),
+// Both files are loaded, and judged, before anything else.
+QStringList loaded_lines(const QString &map_shown, const QString &rom_shown, int rom_loaded,
+                         bool copier_header = false) {
+    QStringList out = {QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map_shown)};
+    if (copier_header)
+        out << QStringLiteral(
+            "msg:The ROM file starts with a 512-byte copier header; it is skipped.");
+    out << QStringLiteral("ok:Load rom (%1) %2 bytes.").arg(rom_shown).arg(rom_loaded);
+    return out;
+}
+
+QStringList map_written_lines(const QString &backup) {
+    return {QStringLiteral("msg:Unlock write..."),
             QStringLiteral("ok:Unlock write success"),
             QStringLiteral("msg:Check flash id..."),
             QStringLiteral("ok:Flash id supported."),
+            QStringLiteral("msg:Map areas backed up to ") + backup,
             QStringLiteral("msg:Erase map,please wait..."),
             QStringLiteral("ok:Erase chip success."),
             QStringLiteral("msg:Flash map,please wait..."),
@@ -30,9 +43,8 @@ QStringList map_written_lines(const QString &map_shown, int loaded) {
             QStringLiteral("ok:Write Map success.")};
 }
 
-QStringList rom_written_lines(const QString &rom_shown, int loaded) {
-    return {QStringLiteral("ok:Load rom (%1) %2 bytes.").arg(rom_shown).arg(loaded),
-            QStringLiteral("msg:Unlock write..."),
+QStringList rom_written_lines() {
+    return {QStringLiteral("msg:Unlock write..."),
             QStringLiteral("ok:Unlock write success"),
             QStringLiteral("msg:Check flash id..."),
             QStringLiteral("ok:Flash id supported."),
@@ -43,15 +55,6 @@ QStringList rom_written_lines(const QString &rom_shown, int loaded) {
             QStringLiteral("msg:Check flash,please wait..."),
             QStringLiteral("ok:Check flash success."),
             QStringLiteral("ok:Flash rom success.")};
-}
-
-// Lines strictly between two markers (both must be there).
-QStringList between(const QStringList &lines, const QString &from, const QString &to) {
-    const int a = lines.indexOf(from);
-    const int b = lines.indexOf(to, a + 1);
-    if (a < 0 || b < 0)
-        return {QStringLiteral("<markers missing>")};
-    return lines.mid(a + 1, b - a - 1);
 }
 
 // -1 when equal, else the first offset where they differ (or the shorter length).
@@ -71,13 +74,19 @@ protected:
     // Starts a simulator whose cassette holds old_rom and old_map, flashes `rom` and `map`,
     // stops the simulator and reads back what its cassette holds.
     void flash(const QByteArray &rom, const QByteArray &map,
-               const std::vector<std::string> &sim_args = {}) {
+               const std::vector<std::string> &sim_args = {}, bool no_map_file = false) {
+        for (const QString &kept : QDir(backups.path()).entryList(QDir::Files))
+            QFile::remove(backups.path() + QLatin1Char('/') + kept);
         SimCassette device;
         ASSERT_TRUE(device.set_rom(old_rom));
         ASSERT_TRUE(device.set_map(old_map));
         ASSERT_TRUE(device.start(sim_args)) << device.sim.error();
+        device.backup_folder = backups.path();
         ASSERT_TRUE(write_file(rom_path, rom));
-        ASSERT_TRUE(write_file(map_path, map));
+        QFile::remove(map_path);
+        if (!no_map_file) {
+            ASSERT_TRUE(write_file(map_path, map));
+        }
 
         log = device.run(OP_FLASH, rom_path, map_path);
         lines = log.lines();
@@ -85,11 +94,14 @@ protected:
         trace = device.trace;
         rom_after = device.rom;
         map_after = device.map;
+        const QStringList kept = QDir(backups.path()).entryList(QDir::Files);
+        backup = kept.size() == 1 ? backups.path() + QLatin1Char('/') + kept.first() : QString();
+        ASSERT_LE(kept.size(), 1);
         ASSERT_EQ(rom_after.size(), int(ROM_SIZE));
         ASSERT_EQ(map_after.size(), 512);
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir, backups;
     const QString rom_path = dir.path() + QLatin1Char('/') + QLatin1String(ROM_NAME);
     const QString rom_shown = dir.path() + QLatin1Char('/') + QLatin1String(ROM_NAME_SHOWN);
     const QString map_path = dir.path() + QStringLiteral("/cart.map");
@@ -101,13 +113,15 @@ protected:
     QStringList lines;
     std::vector<std::string> trace;
     QByteArray rom_after, map_after;
+    QString backup; // the one backup the run kept, if any
 };
 
 struct RomCase {
     const char *name;
-    QByteArray (*image)();
+    QByteArray (*file)();
     int loaded; // what the load line reports
     int length; // bytes erased-to, programmed and verified (L)
+    bool copier_header = false;
 };
 void PrintTo(const RomCase &c, std::ostream *os) {
     *os << c.name;
@@ -127,23 +141,29 @@ const RomCase rom_cases[] = {
      4 * MB, 2 * MB},
     // Block 0 is never dropped.
     {"all_ff", [] { return QByteArray(1 * MB, '\xFF'); }, 1 * MB, 512 * KB},
-    {"five_mb_cut_at_four", [] { return pattern(5 * MB, 5); }, 4 * MB, 4 * MB},
+    // 512 bytes more than a multiple of 32 KB: a copier's header, not part of the game. Whole
+    // 4 MB after it, so the header is what lets the file in.
+    {"copier_header_four_mb", [] { return pattern(512, 7) + pattern(4 * MB, 5); }, 4 * MB, 4 * MB,
+     true},
 };
 
 class FlashRom : public Flash, public ::testing::WithParamInterface<RomCase> {};
 
 TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     const RomCase &c = GetParam();
-    const QByteArray image = c.image();
-    ASSERT_NO_FATAL_FAILURE(flash(image, new_map));
+    const QByteArray file = c.file();
+    const QByteArray image = c.copier_header ? file.mid(512) : file;
+    ASSERT_NO_FATAL_FAILURE(flash(file, new_map));
     const int L = c.length;
 
-    EXPECT_EQ(lines, init_lines() + QStringList{QStringLiteral("msg:Write Map file.")} +
-                         map_written_lines(map_path, 512) +
-                         QStringList{QStringLiteral("msg:Flash rom file.")} +
-                         rom_written_lines(rom_shown, c.loaded) +
+    EXPECT_EQ(lines, init_lines() + loaded_lines(map_path, rom_shown, c.loaded, c.copier_header) +
+                         QStringList{QStringLiteral("msg:Write Map file.")} +
+                         map_written_lines(backup) +
+                         QStringList{QStringLiteral("msg:Flash rom file.")} + rom_written_lines() +
                          QStringList{QStringLiteral("ok:Flash success.")});
     EXPECT_EQ(log.verdict(), 1);
+    // What the map areas held before is kept.
+    EXPECT_EQ(first_difference(read_file(backup), old_map), -1);
 
     std::vector<std::pair<int, int>> progress = {{0, 1}, {1, 2}, {2, 2}, {1, 2}, {2, 2}};
     for (int pass = 0; pass < 2; ++pass) { // programming, then the verify
@@ -222,113 +242,194 @@ TEST_F(Flash, EveryDifferingBlockIsReportedAndTheVerifyGoesOn) {
     EXPECT_EQ(log.progress().back(), std::make_pair(1 * MB, 1 * MB));
 }
 
-struct MapCase {
+// A flash erase shows as its third command cycle: 0x80 for the chips, 0x77 for the map areas.
+bool erase_sent(const std::vector<std::string> &trace, const char *setup) {
+    for (const std::string &line : starting_with(trace, "cmd 0F03 bus_write_byte addr=")) {
+        if (line.find("AAAA value=" + std::string(setup)) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+struct RefusedCase {
     const char *name;
-    QByteArray (*map)();
+    QByteArray (*rom)();
+    QByteArray (*map)(); // nullptr: no map file at all
     std::vector<std::string> sim_args;
-    // Map-half lines after "Write Map file.", given the map's path.
-    QStringList (*map_lines)(const QString &map);
-    bool map_written;
-    int port_write_enables; // port commands 2 in the whole run
+    // The lines after the initialisation, given the map's path and the ROM's path as shown.
+    QStringList (*after_init)(const QString &map, const QString &rom);
 };
-void PrintTo(const MapCase &c, std::ostream *os) {
+void PrintTo(const RefusedCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-const MapCase map_cases[] = {
-    {"longer_than_512_uses_512",
-     [] { return pattern(600, 90); },
-     {},
-     [](const QString &map) { return map_written_lines(map, 512); },
-     true,
-     1},
-    // Refused before the unlock: the cassette's map stays as it was.
-    {"shorter_than_512_refused",
-     [] { return pattern(100, 90); },
-     {},
-     [](const QString &map) {
-         return QStringList{QStringLiteral("err:Map file (%1) has only 100 bytes; a map file has "
-                                           "512. The map is not written.")
-                                .arg(map),
-                            QStringLiteral("err:Write Map error.")};
-     },
-     false,
-     1},
-    {"empty",
-     [] { return QByteArray(); },
-     {},
-     [](const QString &) {
-         return QStringList{QStringLiteral("err:Load rom file error"),
-                            QStringLiteral("err:Write Map error.")};
-     },
-     false,
-     1},
-    // Writing is enabled only by the fourth port command 2: the map half's three tries fail,
-    // the ROM half's first succeeds.
-    {"unlock_fails_for_the_map_only",
-     [] { return pattern(512, 90); },
-     {"--write-enable-after", "4"},
-     [](const QString &map) {
-         return QStringList{QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
-                            QStringLiteral("msg:Unlock write..."),
-                            QStringLiteral("err:Unlock write error"),
-                            QStringLiteral("err:Write Map error.")};
-     },
-     false,
-     4},
-};
-
-class FlashMap : public Flash, public ::testing::WithParamInterface<MapCase> {};
-
-TEST_P(FlashMap, RomHalfRunsWhateverTheMapHalfDid) {
-    const MapCase &c = GetParam();
-    const QByteArray map = c.map();
-    const QByteArray image = pattern(512 * KB, 11);
-    ASSERT_NO_FATAL_FAILURE(flash(image, map, c.sim_args));
-
-    EXPECT_EQ(between(lines, QStringLiteral("msg:Write Map file."),
-                      QStringLiteral("msg:Flash rom file.")),
-              c.map_lines(map_path));
-    QStringList rom_lines = rom_written_lines(rom_shown, 512 * KB);
-    rom_lines << (c.map_written ? QStringLiteral("ok:Flash success.")
-                                : QStringLiteral("err:There is an error in the flash process."));
-    EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("msg:Flash rom file.")) + 1), rom_lines);
-    EXPECT_EQ(log.verdict(), c.map_written ? 1 : 0);
-
-    EXPECT_EQ(starting_with(trace, "cmd 0F03 bus_write_byte addr=002400 value=02").size(),
-              size_t(c.port_write_enables));
-    EXPECT_EQ(first_difference(map_after, c.map_written ? map.left(512) : old_map), -1);
-    EXPECT_EQ(first_difference(rom_after.left(512 * KB), image), -1);
+QStringList refused(const QStringList &reasons) {
+    return reasons +
+           QStringList{QStringLiteral("err:Nothing was written; the cassette is as it was.")};
 }
 
-INSTANTIATE_TEST_SUITE_P(Flash, FlashMap, ::testing::ValuesIn(map_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+const RefusedCase refused_cases[] = {
+    {"map_shorter_than_512",
+     [] { return pattern(512 * KB, 11); },
+     [] { return pattern(100, 90); },
+     {},
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("err:Load rom file error: the map file (%1) cannot be "
+                                        "used: it has 100 bytes; a map file has exactly 512.")
+                             .arg(map),
+                         QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(rom)});
+     }},
+    {"map_longer_than_512",
+     [] { return pattern(512 * KB, 11); },
+     [] { return pattern(600, 90); },
+     {},
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("err:Load rom file error: the map file (%1) cannot be "
+                                        "used: it has 600 bytes; a map file has exactly 512.")
+                             .arg(map),
+                         QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(rom)});
+     }},
+    // A larger image is never cut: the game would lack its end, and the verify would pass.
+    {"rom_five_mb",
+     [] { return pattern(5 * MB, 5); },
+     [] { return pattern(512, 90); },
+     {},
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+                         QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
+                                        "used: it has 5242880 bytes; the cassette holds "
+                                        "4194304.")
+                             .arg(rom)});
+     }},
+    // One byte over, and not the length a copier header makes.
+    {"rom_one_byte_over_four_mb",
+     [] { return pattern(4 * MB + 1, 5); },
+     [] { return pattern(512, 90); },
+     {},
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+                         QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
+                                        "used: it has 4194305 bytes; the cassette holds "
+                                        "4194304.")
+                             .arg(rom)});
+     }},
+    {"rom_over_four_mb_after_its_copier_header",
+     [] { return pattern(4 * MB + 32 * KB + 512, 5); },
+     [] { return pattern(512, 90); },
+     {},
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+                         QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
+                                        "used: it has 4227072 bytes after its copier header; "
+                                        "the cassette holds 4194304.")
+                             .arg(rom)});
+     }},
+    // Both files are judged, and both refusals said.
+    {"map_missing_and_rom_empty",
+     [] { return QByteArray(); },
+     nullptr,
+     {},
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("err:Load rom file error: the map file (%1) cannot be "
+                                        "used: it does not exist.")
+                             .arg(map),
+                         QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
+                                        "used: it is empty.")
+                             .arg(rom)});
+     }},
+    // Both files are good, but writing is enabled only by the fourth port command 2: the map
+    // half fails before it changes anything, and the ROM half does not change the cassette
+    // on its own.
+    {"write_unlock_fails_for_the_map",
+     [] { return pattern(512 * KB, 11); },
+     [] { return pattern(512, 90); },
+     {"--write-enable-after", "4"},
+     [](const QString &map, const QString &rom) {
+         return QStringList{
+             QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+             QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(rom),
+             QStringLiteral("msg:Write Map file."),
+             QStringLiteral("msg:Unlock write..."),
+             QStringLiteral("err:Unlock write error"),
+             QStringLiteral("err:Write Map error."),
+             QStringLiteral("err:The ROM is not written either; the cassette is as it was."),
+             QStringLiteral("err:There is an error in the flash process.")};
+     }},
+};
 
-TEST_F(Flash, EraseThatNeverGetsReadyFailsBothHalves) {
-    constexpr uint32_t limit = 20;
-    PollLimit fast(limit);
-    ASSERT_NO_FATAL_FAILURE(flash(pattern(512 * KB, 12), new_map, {"--erase-never-ready"}));
+class FlashRefused : public Flash, public ::testing::WithParamInterface<RefusedCase> {};
 
-    EXPECT_EQ(
-        lines.mid(init_lines().size()),
-        (QStringList{
-            QStringLiteral("msg:Write Map file."),
-            QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map_path),
-            QStringLiteral("msg:Unlock write..."), QStringLiteral("ok:Unlock write success"),
-            QStringLiteral("msg:Check flash id..."), QStringLiteral("ok:Flash id supported."),
-            QStringLiteral("msg:Erase map,please wait..."), QStringLiteral("err:Erase map failed."),
-            QStringLiteral("err:Write Map error."), QStringLiteral("msg:Flash rom file."),
-            QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(rom_shown),
-            QStringLiteral("msg:Unlock write..."), QStringLiteral("ok:Unlock write success"),
-            QStringLiteral("msg:Check flash id..."), QStringLiteral("ok:Flash id supported."),
-            QStringLiteral("msg:Erase chip,please wait..."),
-            QStringLiteral("err:Erase chip failed."), QStringLiteral("err:Flash rom error."),
-            QStringLiteral("err:There is an error in the flash process.")}));
+TEST_P(FlashRefused, NothingOnTheCassetteChanges) {
+    const RefusedCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(flash(c.rom(), c.map ? c.map() : QByteArray(), c.sim_args, !c.map));
+
+    EXPECT_EQ(lines.mid(init_lines().size()), c.after_init(map_path, rom_shown));
     EXPECT_EQ(log.verdict(), 0);
-    // One bounded poll per failed erase (map on 0xD0, ROM on 0xC0), and nothing programmed.
-    EXPECT_EQ(starting_with(trace, "cmd 1407 ").size(), size_t(2 * (limit + 1)));
+    EXPECT_FALSE(erase_sent(trace, "77")) << "the map areas were erased";
+    EXPECT_FALSE(erase_sent(trace, "80")) << "a chip was erased";
     EXPECT_TRUE(starting_with(trace, "cmd 1405 ").empty());
     EXPECT_TRUE(starting_with(trace, "cmd 1406 ").empty());
+    EXPECT_EQ(first_difference(rom_after, old_rom), -1);
+    EXPECT_EQ(first_difference(map_after, old_map), -1);
+    EXPECT_TRUE(backup.isEmpty()) << "nothing to keep when nothing is overwritten";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flash, FlashRefused, ::testing::ValuesIn(refused_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An erase that never ends gives up at the first bound it meets, says which, and the ROM
+// half does not start on a chip that may still be erasing. Both bounds are lowered here; the
+// real time bound is shown by bench/flash/erase_bound.
+TEST_F(Flash, EraseThatNeverGetsReadyEndsAtItsBound) {
+    struct Bound {
+        const char *what;
+        uint32_t polls, ms;
+        QString line;
+        bool busy_seconds; // the wait lasted long enough to say so once a second
+    };
+    const Bound bounds[] = {
+        {"time", FLASH_POLL_LIMIT, 2500,
+         QStringLiteral("err:The chip was still erasing after 2.5 s, longer than any such chip "
+                        "takes."),
+         true},
+        {"poll count", 20, FLASH_ERASE_TIME_LIMIT_MS,
+         QStringLiteral("err:The chip was still erasing after 20 status polls."), false},
+    };
+    for (const Bound &b : bounds) {
+        SCOPED_TRACE(b.what);
+        EraseBounds bound(b.polls, b.ms);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_NO_FATAL_FAILURE(flash(pattern(512 * KB, 12), new_map, {"--erase-never-ready"}));
+        const qint64 spent = clock.elapsed();
+
+        const QStringList tail = lines.mid(lines.indexOf(QStringLiteral("msg:Write Map file.")));
+        EXPECT_EQ(tail.mid(tail.size() - 6),
+                  (QStringList{QStringLiteral("msg:Erase map,please wait..."), b.line,
+                               QStringLiteral("err:Erase map failed."),
+                               QStringLiteral("err:Write Map error."),
+                               QStringLiteral("err:The ROM is not written."),
+                               QStringLiteral("err:There is an error in the flash process.")}));
+        EXPECT_EQ(log.verdict(), 0);
+        // One bounded wait, on the map area of chip 0; nothing programmed, no chip erased.
+        EXPECT_FALSE(starting_with(trace, "cmd 1407 cassette_status chip=D0").empty());
+        EXPECT_TRUE(starting_with(trace, "cmd 1407 cassette_status chip=E0").empty());
+        EXPECT_FALSE(erase_sent(trace, "80"));
+        EXPECT_TRUE(starting_with(trace, "cmd 1405 ").empty());
+        EXPECT_TRUE(starting_with(trace, "cmd 1406 ").empty());
+
+        // The wait says it is alive: as it starts, then once a second.
+        const QStringList busy = log.busy();
+        ASSERT_FALSE(busy.isEmpty());
+        EXPECT_EQ(busy.first(), QStringLiteral("Erasing the map areas:0"));
+        if (b.busy_seconds) {
+            EXPECT_TRUE(busy.contains(QStringLiteral("Erasing the map areas:1")))
+                << busy.join(' ').toStdString();
+            EXPECT_GE(spent, 2500);
+        } else {
+            EXPECT_EQ(busy.size(), 1);
+        }
+    }
 }
 
 // The device vanishing mid-flash must never end in success. Every 64 KB block of this image

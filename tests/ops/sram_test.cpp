@@ -5,10 +5,12 @@
 #include "ops/sram_address.h"
 #include "tests/support/sim_cassette.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -45,15 +47,20 @@ protected:
         SimCassette device;
         ASSERT_TRUE(device.set_sram(old_sram));
         ASSERT_TRUE(device.start(sim_args)) << device.sim.error();
+        device.backup_folder = backup_folder;
         log = device.run(op, save_path);
         lines = log.lines();
         device.finish();
         trace = device.trace;
         sram_after = device.sram;
+        const QStringList kept = QDir(backups.path()).entryList(QDir::Files);
+        backup = kept.size() == 1 ? backups.path() + QLatin1Char('/') + kept.first() : QString();
         ASSERT_EQ(sram_after.size(), SRAM);
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir, backups;
+    QString backup_folder = backups.path();
+    QString backup; // the one backup the run kept, if any
     const QString save_path = dir.path() + QLatin1Char('/') + QLatin1String(SAVE_NAME);
     const QString save_shown = dir.path() + QLatin1Char('/') + QLatin1String(SAVE_NAME_SHOWN);
     QByteArray old_sram = pattern(SRAM, 21);
@@ -131,9 +138,28 @@ TEST_P(WriteSram, FileBytesOnlyInTheirWindows) {
     EXPECT_EQ(lines,
               (init_lines() + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
                                           QStringLiteral("msg:Load sram %1 bytes.").arg(c.loaded),
+                                          QStringLiteral("msg:Save memory backed up to ") + backup,
                                           QStringLiteral("msg:Write sram success.")}));
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_EQ(written_chunks(trace), c.chunks);
+    // The whole save memory as it was is kept before the first write.
+    EXPECT_EQ(read_file(backup), old_sram);
+    // The whole memory is read for the backup, then the range written is read back.
+    const std::vector<std::string> reads = starting_with(trace, "cmd 0F09 ");
+    ASSERT_EQ(reads.size(), all_chunks.size() + c.chunks.size());
+    for (size_t i = 0; i < c.chunks.size(); ++i) {
+        char want[64];
+        std::snprintf(want, sizeof want, "cmd 0F09 bus_read_long addr=%08X len=%d",
+                      c.chunks[i].address, c.chunks[i].length);
+        EXPECT_EQ(reads[all_chunks.size() + i], want);
+    }
+    const auto first_write = std::find_if(trace.begin(), trace.end(), [](const std::string &l) {
+        return l.rfind("cmd 0F0A ", 0) == 0;
+    });
+    EXPECT_EQ(std::count_if(trace.begin(), first_write,
+                            [](const std::string &l) { return l.rfind("cmd 0F09 ", 0) == 0; }),
+              long(all_chunks.size()))
+        << "the backup is read before the first write";
 
     std::vector<std::pair<int, int>> progress = {{0, 1}};
     for (size_t i = 1; i <= c.chunks.size(); ++i)
@@ -165,6 +191,49 @@ TEST_F(Sram, WriteWithNothingToLoadSendsNothing) {
                   "cmd 0F03 bus_write_byte addr=E0AAAA value=F0");
         EXPECT_EQ(sram_after, old_sram);
     }
+}
+
+// The read-back finds the first byte that did not take: two bits of the save memory keep the
+// opposite of what the file has there.
+TEST_F(Sram, WriteThatDoesNotReadBackFails) {
+    const QByteArray file = pattern(SRAM, 24);
+    ASSERT_TRUE(write_file(save_path, file));
+    auto stuck = [&](int offset, int bit) {
+        const int value = ((uchar(file[offset]) >> bit) & 1) ^ 1;
+        char arg[32];
+        std::snprintf(arg, sizeof arg, "%06X:%d:%d", sram_address(uint32_t(offset)), bit, value);
+        return std::string(arg);
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        run(OP_WRITE_SRAM, {"--stuck-bit", stuck(0x5432, 6), "--stuck-bit", stuck(0x2001, 0)}));
+
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{QStringLiteral("msg:Save memory backed up to ") + backup,
+                           QStringLiteral("err:Check sram error: the save memory differs from "
+                                          "the file at offset 8193.")}));
+    EXPECT_EQ(log.verdict(), 0);
+    EXPECT_EQ(written_chunks(trace), whole(all_chunks));
+}
+
+// A backup that cannot be kept stops the write before anything is written; with none asked
+// for, nothing is read for it.
+TEST_F(Sram, BackupThatCannotBeKeptStopsTheWrite) {
+    ASSERT_TRUE(write_file(save_path, pattern(SRAM, 25)));
+    // A file stands where the folder would have to be made.
+    backup_folder = dir.path() + QStringLiteral("/blocked/backups");
+    ASSERT_TRUE(write_file(dir.path() + QStringLiteral("/blocked"), QByteArray("x")));
+    ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("err:Cannot back up the save memory: ")))
+        << lines.last().toStdString();
+    EXPECT_EQ(log.verdict(), 0);
+    EXPECT_TRUE(starting_with(trace, "cmd 0F0A ").empty());
+    EXPECT_EQ(sram_after, old_sram);
+
+    backup_folder.clear();
+    ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
+    EXPECT_EQ(log.verdict(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(starting_with(trace, "cmd 0F09 ").size(), all_chunks.size()) << "the read-back only";
+    EXPECT_EQ(sram_after, pattern(SRAM, 25));
 }
 
 TEST_F(Sram, ReadSavesTheWholeMemoryAndItsCrc) {

@@ -38,8 +38,8 @@ const GateCase gate_cases[] = {
     {"update_not_needed", "GEN_KVB05_FW316", '*', OP_UPDATE_FIRMWARE,
      device("GEN_KVB05_FW316") << QStringLiteral("ok:Do not need update firmware"), 1},
     {"update_not_supported", "SFC_KVB05_FW307", '*', OP_UPDATE_FIRMWARE,
-     device("SFC_KVB05_FW307") << QStringLiteral("ok:Not support update firmware for this device"),
-     1},
+     device("SFC_KVB05_FW307") << QStringLiteral("err:Not support update firmware for this device"),
+     0},
     {"failed_init_skips_operation", "SFC_KVB05_FW307", '\xFF', OP_DUMP_ALL,
      device("SFC_KVB05_FW307")
          << QStringLiteral("msg: Initial menu, please wait...")

@@ -68,12 +68,14 @@ const InputCase input_cases[] = {
     {"empty", Made::Empty, 0, 0, 0, 0, 0},
     {"directory", Made::Directory, 0, 0, 0, 0, 0},
     {"unreadable", Made::Unreadable, 4 * MB, 0, 0, 0, 0},
-    // A map must be whole; a ROM is padded with erased bytes, a save leaves the rest alone.
+    // A map must be exactly whole; a ROM is padded with erased bytes, a save leaves the rest
+    // alone.
     {"one_byte", Made::Bytes, 1, 0, 1, 1, 1},
     {"one_short_of_a_map", Made::Bytes, 511, 0, 511, 511, 511},
-    {"five_mb", Made::Bytes, 5 * MB, 512, 4 * int(MB), SRAM_BYTES, 4 * int(MB)},
-    // All zeros, which the erase does not leave: the ROM's whole 4 MB are programmed.
-    {"one_gb_sparse", Made::Sparse, 1024 * MB, 512, 4 * int(MB), SRAM_BYTES, 4 * int(MB)},
+    {"exactly_a_map", Made::Bytes, 512, 512, 512, 512, 512},
+    // A ROM larger than the cassette is refused, never cut.
+    {"five_mb", Made::Bytes, 5 * MB, 0, 0, SRAM_BYTES, 0},
+    {"one_gb_sparse", Made::Sparse, 1024 * MB, 0, 0, SRAM_BYTES, 0},
 };
 
 class InputFile : public ::testing::TestWithParam<InputCase> {
@@ -114,53 +116,49 @@ protected:
     QByteArray contents; // the file's first bytes (at most 4 MB)
 };
 
+// The file as the map beside a good ROM, then as the ROM beside a good map: either role
+// refused means nothing at all is erased.
 TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
     const InputCase &c = GetParam();
-    SimCassette device;
-    ASSERT_TRUE(start_known(device)) << device.sim.error();
-    // The same file as map and as ROM: each half judges it by its own rules.
-    const RunLog log = device.run(OP_FLASH, path, path);
-    ASSERT_TRUE(device.finish());
-    const QStringList lines = log.lines();
-    const std::string shown = lines.join('\n').toStdString();
-    EXPECT_EQ(log.verdict(), c.map_used && c.rom_used ? 1 : 0) << shown;
+    const QString good_map = dir.path() + QStringLiteral("/good.map");
+    const QString good_rom = dir.path() + QStringLiteral("/good.sfc");
+    ASSERT_TRUE(write_file(good_map, pattern(512, 44)));
+    ASSERT_TRUE(write_file(good_rom, pattern(512 * 1024, 45)));
+    for (const bool as_map : {true, false}) {
+        SCOPED_TRACE(as_map ? "as the map" : "as the ROM");
+        SimCassette device;
+        ASSERT_TRUE(start_known(device)) << device.sim.error();
+        const RunLog log = device.run(OP_FLASH, as_map ? good_rom : path, as_map ? path : good_map);
+        ASSERT_TRUE(device.finish());
+        const QStringList lines = log.lines();
+        const std::string shown = lines.join('\n').toStdString();
+        const int used = as_map ? c.map_used : c.rom_used;
+        EXPECT_EQ(log.verdict(), used ? 1 : 0) << shown;
 
-    if (c.map_used) {
-        EXPECT_TRUE(lines.contains(QStringLiteral("ok:Load map (%1) 512 bytes.").arg(path)))
-            << shown;
-        EXPECT_TRUE(device.map == contents.left(512)) << "the cassette's map is the file's";
-    } else {
-        const QString refusal =
-            c.made == Made::Bytes
-                ? QStringLiteral("err:Map file (%1) has only %2 bytes; a map file has 512. The "
-                                 "map is not written.")
-                      .arg(path)
-                      .arg(c.size)
-                : QStringLiteral("err:Load rom file error");
-        EXPECT_TRUE(lines.contains(refusal)) << shown;
-        EXPECT_TRUE(lines.contains(QStringLiteral("err:Write Map error."))) << shown;
-        EXPECT_FALSE(erased(device.trace, 0x77)) << "the map areas were erased";
-        EXPECT_TRUE(device.map == old_map) << "the cassette's map changed";
-    }
-
-    if (c.rom_used) {
-        EXPECT_TRUE(
-            lines.contains(QStringLiteral("ok:Load rom (%1) %2 bytes.").arg(path).arg(c.rom_used)))
-            << shown;
-        const int n = c.rom_programmed;
-        EXPECT_TRUE(device.rom.left(n) == contents.left(n));
-        // The rest of the erased first chip stays erased.
-        if (n < 2 * MB) {
+        if (!used) {
+            const QString refusal =
+                QStringLiteral("err:Load rom file error: the %1 file (%2) cannot be used: ")
+                    .arg(as_map ? QStringLiteral("map") : QStringLiteral("ROM"), path);
+            EXPECT_EQ(lines.filter(refusal).size(), 1) << shown;
+            EXPECT_FALSE(erased(device.trace, 0x77)) << "the map areas were erased";
+            EXPECT_FALSE(erased(device.trace, 0x80)) << "the chips were erased";
+            EXPECT_TRUE(device.map == old_map) << "the cassette's map changed";
+            EXPECT_TRUE(device.rom == QByteArray(reinterpret_cast<const char *>(known_rom().data()),
+                                                 int(known_rom().size())))
+                << "the cassette's ROM changed";
+        } else if (as_map) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("ok:Load map (%1) 512 bytes.").arg(path)))
+                << shown;
+            EXPECT_TRUE(device.map == contents) << "the cassette's map is the file's";
+        } else {
+            EXPECT_TRUE(lines.contains(
+                QStringLiteral("ok:Load rom (%1) %2 bytes.").arg(path).arg(c.rom_used)))
+                << shown;
+            const int n = c.rom_programmed;
+            EXPECT_TRUE(device.rom.left(n) == contents.left(n));
+            // The rest of the erased first chip stays erased.
             EXPECT_TRUE(all_bytes(device.rom.mid(n, int(2 * MB) - n), '\xFF'));
         }
-    } else {
-        EXPECT_TRUE(lines.contains(QStringLiteral("err:Flash rom error."))) << shown;
-        EXPECT_EQ(lines.count(QStringLiteral("err:Load rom file error")), c.map_used ? 1 : 2)
-            << shown;
-        EXPECT_FALSE(erased(device.trace, 0x80)) << "the chips were erased";
-        EXPECT_TRUE(device.rom == QByteArray(reinterpret_cast<const char *>(known_rom().data()),
-                                             int(known_rom().size())))
-            << "the cassette's ROM changed";
     }
 }
 

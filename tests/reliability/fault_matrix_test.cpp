@@ -38,6 +38,7 @@ void PrintTo(const Case &c, std::ostream *os) {
 }
 
 const char *const GONE_IN_INIT = "err:The device does not take commands (is it still connected?).";
+const char *const GONE = GONE_IN_INIT;
 const char *const POWER_LOCKED = "err:Power Cassette locked,please reinsert cassette or usb cable.";
 
 long end_of_run(const Trace &t) {
@@ -184,8 +185,9 @@ const Case cases[] = {
     {"flash_verify_reply_corrupted", OP_FLASH, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000"); },
      0, "err:Check error: 65536."},
+    // The map areas are erased first; the ROM half does not start on a chip still erasing.
     {"flash_erase_never_ready", OP_FLASH, Fault::EraseNeverReady, nullptr,
-     0, "err:Erase chip failed."},
+     0, "err:Erase map failed."},
     {"flash_slow_requests", OP_FLASH, Fault::Delay, nullptr, 1, nullptr},
     {"flash_wrong_flash_id", OP_FLASH, Fault::WrongFlashId, nullptr,
      0, "err:Flash id not support:c2f1"},
@@ -219,25 +221,34 @@ const Case cases[] = {
     {"readsram_wrong_flash_id", OP_READ_SRAM, Fault::WrongFlashId, nullptr, 1, nullptr},
     {"readsram_power_locked", OP_READ_SRAM, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
 
-    // ---- Write SRAM: 16 requests of 5 sectors ----
+    // ---- Write SRAM: 16 reads for the backup, 16 requests of 5 sectors, 16 reads back ----
     {"writesram_gone_in_the_initialisation", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=E00000"); },
      0, GONE_IN_INIT},
-    {"writesram_gone_before_the_first_chunk", OP_WRITE_SRAM, Fault::Unplug,
+    // Its last reply is lost: the backup is not whole, so nothing is written.
+    {"writesram_gone_at_the_last_backup_read", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd 0F0A "); },
-     0, "err:Write sram failed at 0: the device did not take the request."},
+     0, "err:Cannot back up the save memory: the device did not answer at 30720."},
     {"writesram_gone_in_the_middle", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd 0F0A ") + 8 * 5; },
      0, "err:Write sram failed at 16384: the device did not take the request."},
     {"writesram_gone_before_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
-     [](const Trace &t) { return sectors_total(t) - 5; },
+     [](const Trace &t) { return sectors_through(t, "cmd 0F0A ", 15 * 5); },
      0, "err:Write sram failed at 30720: the device did not take the request."},
     // The last chunk's header reached the device, its data did not.
     {"writesram_gone_inside_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
-     [](const Trace &t) { return sectors_total(t) - 2; },
+     [](const Trace &t) { return sectors_through(t, "cmd 0F0A ", 15 * 5 + 3); },
      0, "err:Write sram failed at 30720: the device did not take the request."},
-    // Gone only once it has taken every request: nothing was lost.
-    {"writesram_gone_after_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug, end_of_run, 1, nullptr},
+    // Every chunk was taken, but nothing shows that it took.
+    {"writesram_gone_after_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F0A ", 16 * 5); },
+     0, "err:Check sram failed at 0: the device did not answer."},
+    {"writesram_gone_at_the_last_read_back", OP_WRITE_SRAM, Fault::Unplug, end_of_run,
+     0, "err:Check sram failed at 30720: the device did not answer."},
+    // The backup could not be read whole: nothing is written.
+    {"writesram_gone_in_the_backup", OP_WRITE_SRAM, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F09 ", 3); },
+     0, "err:Cannot back up the save memory: the device did not answer at 4096."},
     {"writesram_flash_id_corrupted", OP_WRITE_SRAM, Fault::Corrupt, first_id_read_reply,
      1, nullptr},
     {"writesram_erase_never_ready", OP_WRITE_SRAM, Fault::EraseNeverReady, nullptr, 1, nullptr},
@@ -249,30 +260,34 @@ const Case cases[] = {
     {"update_gone_at_the_serial", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd F004"); },
      0, "msg:read serial number error."},
+    // A checksum that cannot be read is a gone device, not a boot loader of the wrong kind.
     {"update_gone_in_the_boot_loader_check", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd F0E2", 2); },
-     0, "msg:Bootloader not support"},
-    // The device is gone as soon as it has taken the last boot-loader checksum request, so
-    // that answer is lost too: only the V2 boot loader, whose check does not count, gets on.
+     0, GONE},
+    // The last boot-loader checksum is lost: even the V2 boot loader, whose check does not
+    // count, is not written to.
     {"update_gone_before_the_begin", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd F00A"); },
-     0, "msg:Update init error.", Case::BootLoaderV2},
+     0, GONE, Case::BootLoaderV2},
     {"update_gone_after_the_first_erase", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd F0E0"); },
-     0, "msg:Error Write Firmware: 35"},
+     0, "err:Cannot read the checksum of bank 35: The device does not take commands (is it "
+        "still connected?)."},
     {"update_gone_writing_bank_20", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) {
          return sectors_through(t, "cmd F0E4 device_write_data addr=08009100");
      },
-     0, "msg:Error Write Firmware: 20"},
+     0, "err:Cannot read the checksum of bank 20: The device does not take commands (is it "
+        "still connected?)."},
     {"update_gone_before_the_restart", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_total(t) - 1; },
      0, "msg:The firmware is written, but the device did not take the command to restart into "
         "it. Unplug the device and plug it in again."},
-    // The application takes the two restart requests and is gone once it has restarted.
+    // The application takes the two restart requests and is gone once it has restarted: its
+    // identity cannot be read, and nothing is sent to be written.
     {"update_gone_after_the_restart_into_the_boot_loader", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd F00A") + 2; },
-     0, "msg:Update init error.", Case::Application},
+     0, GONE, Case::Application},
     // Bank 20's re-check after its write: 0x08009000.
     {"update_bank_checksum_corrupted", OP_UPDATE_FIRMWARE, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd F0E2 device_block_checksum addr=08009000", 2); },

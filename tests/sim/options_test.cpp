@@ -54,6 +54,12 @@ TEST(SimOptions, EachOptionReachesTheDevice) {
          }},
         {{"mnt", "--stuck-bit", "C00010:0:0"},
          [](sim::Device &d) { return (d.cassette().read(0xC00010) & 1) == 0; }},
+        // A save-memory bit: writing cannot change what it reads as.
+        {{"mnt", "--stuck-bit", "316001:7:1"},
+         [](sim::Device &d) {
+             d.cassette().write(0x316001, 0x00);
+             return d.cassette().read(0x316001) == 0x80 && d.cassette().sram()[0x2001] == 0x00;
+         }},
         {{"mnt", "--in-boot-loader"},
          [](sim::Device &d) { return d.boot_loader_running() && d.identity() == "BOOT_GEN301"; }},
         {{"mnt", "--device-stuck-bit", "08009000:3:1", "--device-stuck-bit", "08009001:0:0"},

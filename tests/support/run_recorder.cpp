@@ -37,6 +37,15 @@ std::vector<std::pair<int, int>> RunLog::progress() const {
     return out;
 }
 
+QStringList RunLog::busy() const {
+    QStringList out;
+    for (const RunEvent &e : events) {
+        if (e.kind == RunEvent::Busy)
+            out << e.text + QLatin1Char(':') + QString::number(e.a);
+    }
+    return out;
+}
+
 int RunLog::verdict_count() const {
     int n = 0;
     for (const RunEvent &e : events)
@@ -75,6 +84,9 @@ RunLog run_operation(DumpThread &worker, int timeout_ms,
     });
     QObject::connect(&worker, &DumpThread::set_progress, &receiver, [&](int a, int b) {
         record({RunEvent::Progress, QString(), a, b});
+    });
+    QObject::connect(&worker, &DumpThread::busy, &receiver, [&](const QString &t, int seconds) {
+        record({RunEvent::Busy, t, seconds});
     });
     QObject::connect(&worker, &DumpThread::error, &receiver, [&](int v) {
         record({RunEvent::Verdict, QString(), v});

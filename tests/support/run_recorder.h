@@ -11,9 +11,9 @@
 #include <vector>
 
 struct RunEvent {
-    enum Kind { Msg, Ok, Err, Progress, Verdict } kind;
-    QString text; // Msg, Ok, Err
-    int a = 0;    // Progress: done; Verdict: the verdict
+    enum Kind { Msg, Ok, Err, Progress, Verdict, Busy } kind;
+    QString text; // Msg, Ok, Err, Busy
+    int a = 0;    // Progress: done; Verdict: the verdict; Busy: the seconds
     int b = 0;    // Progress: total
 };
 
@@ -26,6 +26,8 @@ struct RunLog {
     // Only the texts, in order.
     QStringList texts() const;
     std::vector<std::pair<int, int>> progress() const;
+    // The busy signals, as "what:seconds".
+    QStringList busy() const;
     int verdict_count() const;
     // The verdict if the run ended with exactly one verdict as its last signal, else -1.
     int verdict() const;

@@ -5,6 +5,7 @@
 // known), and readers of the simulator's trace.
 #pragma once
 
+#include "ops/backup.h"
 #include "ops/sram_address.h"
 #include "sim/trace.h"
 #include "tests/support/run_recorder.h"
@@ -103,6 +104,7 @@ public:
         worker.file_name = file;
         worker.map_file_name = map;
         worker.verify_reads = verify_reads;
+        worker.backup_folder = backup_folder;
         const RunLog log = run_operation(worker, timeout_ms);
         if (!log.finished) {
             sim.stop();
@@ -128,10 +130,11 @@ public:
     std::string state(const char *name) const { return sim.state_dir() + "/" + name; }
 
     SimMount sim;
-    bool verify_reads = false;      // the dumps read every chunk twice (vantle-cli --verify)
-    QStringList logs;               // every run's lines, in order
-    std::vector<std::string> trace; // after finish()
-    QByteArray rom, map, sram;      // after finish()
+    bool verify_reads = false; // the dumps read every chunk twice (vantle-cli --verify)
+    QString backup_folder = default_backup_folder(); // handed to every run
+    QStringList logs;                                // every run's lines, in order
+    std::vector<std::string> trace;                  // after finish()
+    QByteArray rom, map, sram;                       // after finish()
 };
 
 // The lines every successful run on the simulator's default device starts with.
