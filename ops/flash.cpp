@@ -135,6 +135,7 @@ bool DumpThread::flash_rom() {
         return false;
     }
     emit ok(tr("Load rom (%1) %2 bytes.").arg(file_name.toHtmlEscaped(), QString::number(loaded)));
+    report_image(file_name, transfer_buffer, loaded);
 
     std::memset(transfer_buffer + loaded, ERASED, ROM_MAX - loaded);
     uint32_t length = ROM_MAX;

@@ -1,6 +1,7 @@
 // Flash against the simulated device: the two halves, blank-block trimming, the chips erased,
 // the requests made, the verdict, and what the cassette holds afterwards.
 #include "tests/support/poll_limit.h"
+#include "tests/support/report_lines.h"
 #include "tests/support/sim_cassette.h"
 
 #include <QTemporaryDir>
@@ -30,19 +31,20 @@ QStringList map_written_lines(const QString &map_shown, int loaded) {
             QStringLiteral("ok:Write Map success.")};
 }
 
-QStringList rom_written_lines(const QString &rom_shown, int loaded) {
-    return {QStringLiteral("ok:Load rom (%1) %2 bytes.").arg(rom_shown).arg(loaded),
-            QStringLiteral("msg:Unlock write..."),
-            QStringLiteral("ok:Unlock write success"),
-            QStringLiteral("msg:Check flash id..."),
-            QStringLiteral("ok:Flash id supported."),
-            QStringLiteral("msg:Erase chip,please wait..."),
-            QStringLiteral("ok:Erase chip success."),
-            QStringLiteral("msg:Flash rom,please wait..."),
-            QStringLiteral("msg:Flash finished."),
-            QStringLiteral("msg:Check flash,please wait..."),
-            QStringLiteral("ok:Check flash success."),
-            QStringLiteral("ok:Flash rom success.")};
+QStringList rom_written_lines(const QString &rom_shown, const QByteArray &image, int loaded) {
+    return QStringList{QStringLiteral("ok:Load rom (%1) %2 bytes.").arg(rom_shown).arg(loaded)} +
+           report_lines(image.left(loaded)) +
+           QStringList{QStringLiteral("msg:Unlock write..."),
+                       QStringLiteral("ok:Unlock write success"),
+                       QStringLiteral("msg:Check flash id..."),
+                       QStringLiteral("ok:Flash id supported."),
+                       QStringLiteral("msg:Erase chip,please wait..."),
+                       QStringLiteral("ok:Erase chip success."),
+                       QStringLiteral("msg:Flash rom,please wait..."),
+                       QStringLiteral("msg:Flash finished."),
+                       QStringLiteral("msg:Check flash,please wait..."),
+                       QStringLiteral("ok:Check flash success."),
+                       QStringLiteral("ok:Flash rom success.")};
 }
 
 // Lines strictly between two markers (both must be there).
@@ -141,7 +143,7 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     EXPECT_EQ(lines, init_lines() + QStringList{QStringLiteral("msg:Write Map file.")} +
                          map_written_lines(map_path, 512) +
                          QStringList{QStringLiteral("msg:Flash rom file.")} +
-                         rom_written_lines(rom_shown, c.loaded) +
+                         rom_written_lines(rom_shown, image, c.loaded) +
                          QStringList{QStringLiteral("ok:Flash success.")});
     EXPECT_EQ(log.verdict(), 1);
 
@@ -289,7 +291,7 @@ TEST_P(FlashMap, RomHalfRunsWhateverTheMapHalfDid) {
     EXPECT_EQ(between(lines, QStringLiteral("msg:Write Map file."),
                       QStringLiteral("msg:Flash rom file.")),
               c.map_lines(map_path));
-    QStringList rom_lines = rom_written_lines(rom_shown, 512 * KB);
+    QStringList rom_lines = rom_written_lines(rom_shown, image, 512 * KB);
     rom_lines << (c.map_written ? QStringLiteral("ok:Flash success.")
                                 : QStringLiteral("err:There is an error in the flash process."));
     EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("msg:Flash rom file.")) + 1), rom_lines);
@@ -307,23 +309,27 @@ INSTANTIATE_TEST_SUITE_P(Flash, FlashMap, ::testing::ValuesIn(map_cases),
 TEST_F(Flash, EraseThatNeverGetsReadyFailsBothHalves) {
     constexpr uint32_t limit = 20;
     PollLimit fast(limit);
-    ASSERT_NO_FATAL_FAILURE(flash(pattern(512 * KB, 12), new_map, {"--erase-never-ready"}));
+    const QByteArray image = pattern(512 * KB, 12);
+    ASSERT_NO_FATAL_FAILURE(flash(image, new_map, {"--erase-never-ready"}));
 
     EXPECT_EQ(
         lines.mid(init_lines().size()),
         (QStringList{
-            QStringLiteral("msg:Write Map file."),
-            QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map_path),
-            QStringLiteral("msg:Unlock write..."), QStringLiteral("ok:Unlock write success"),
-            QStringLiteral("msg:Check flash id..."), QStringLiteral("ok:Flash id supported."),
-            QStringLiteral("msg:Erase map,please wait..."), QStringLiteral("err:Erase map failed."),
-            QStringLiteral("err:Write Map error."), QStringLiteral("msg:Flash rom file."),
-            QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(rom_shown),
-            QStringLiteral("msg:Unlock write..."), QStringLiteral("ok:Unlock write success"),
-            QStringLiteral("msg:Check flash id..."), QStringLiteral("ok:Flash id supported."),
-            QStringLiteral("msg:Erase chip,please wait..."),
-            QStringLiteral("err:Erase chip failed."), QStringLiteral("err:Flash rom error."),
-            QStringLiteral("err:There is an error in the flash process.")}));
+             QStringLiteral("msg:Write Map file."),
+             QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map_path),
+             QStringLiteral("msg:Unlock write..."), QStringLiteral("ok:Unlock write success"),
+             QStringLiteral("msg:Check flash id..."), QStringLiteral("ok:Flash id supported."),
+             QStringLiteral("msg:Erase map,please wait..."),
+             QStringLiteral("err:Erase map failed."), QStringLiteral("err:Write Map error."),
+             QStringLiteral("msg:Flash rom file."),
+             QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(rom_shown)} +
+         report_lines(image) +
+         QStringList{
+             QStringLiteral("msg:Unlock write..."), QStringLiteral("ok:Unlock write success"),
+             QStringLiteral("msg:Check flash id..."), QStringLiteral("ok:Flash id supported."),
+             QStringLiteral("msg:Erase chip,please wait..."),
+             QStringLiteral("err:Erase chip failed."), QStringLiteral("err:Flash rom error."),
+             QStringLiteral("err:There is an error in the flash process.")}));
     EXPECT_EQ(log.verdict(), 0);
     // One bounded poll per failed erase (map on 0xD0, ROM on 0xC0), and nothing programmed.
     EXPECT_EQ(starting_with(trace, "cmd 1407 ").size(), size_t(2 * (limit + 1)));
