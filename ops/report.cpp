@@ -1,29 +1,7 @@
-#include "ops/report.h"
-
+// What the run says about the images it saves or is about to write: header, checksum, hashes
+// and DAT match, as insight/describe.cpp words them.
 #include "insight/describe.h"
 #include "ops/dump_thread.h"
-
-#include <QCoreApplication>
-
-namespace {
-const QString dat_option = QStringLiteral("dat");
-}
-
-void add_dat_option(QCommandLineParser &parser) {
-    parser.addOption({dat_option,
-                      QCoreApplication::translate(
-                          "FrontEnd", "Look every saved or flashed image up in the Logiqx XML DAT "
-                                      "file FILE (repeatable)."),
-                      QStringLiteral("FILE")});
-}
-
-bool load_dat_option(const QCommandLineParser &parser, insight::DatFiles &dat, QString *error) {
-    for (const QString &path : parser.values(dat_option)) {
-        if (!dat.load(path, error))
-            return false;
-    }
-    return true;
-}
 
 void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t length) {
     const insight::Description description =

@@ -1,5 +1,4 @@
-// What the run says about the images it saves or is about to write (header, checksum, hashes,
-// DAT match), and the --dat option through which the front ends give it the DAT files.
+// --dat FILE: the DAT files the worker looks saved and flashed images up in (insight/dat.h).
 #pragma once
 
 #include "insight/dat.h"
