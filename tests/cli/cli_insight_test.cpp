@@ -2,6 +2,7 @@
 // Dump All against the simulated device, whose games carry real headers.
 #include "tests/support/sfc_image.h"
 #include "tests/support/sim_mount.h"
+#include "tests/support/test_files.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -44,32 +45,6 @@ Result run_cli(const QStringList &args) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-bool write_file(const QString &path, const std::vector<uint8_t> &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char *>(bytes.data()),
-                                                   qint64(bytes.size())) == qint64(bytes.size());
-}
-
-std::vector<uint8_t> read_file(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray all = f.readAll();
-    return std::vector<uint8_t>(all.begin(), all.end());
-}
-
-std::vector<uint8_t> patterned(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (uint8_t &b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = uint8_t(x >> 24);
-    }
-    return bytes;
-}
-
 // The hashes line, from zlib and QCryptographicHash directly.
 QString hash_line(const uint8_t *data, size_t length) {
     const auto bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(length));
@@ -92,7 +67,7 @@ QString sha1_of(const std::vector<uint8_t> &bytes) {
 // A game image with a header at `at` and a checksum that is right or stale.
 std::vector<uint8_t> game(size_t size, uint32_t seed, const sfc_image::Header &h,
                           sfc_image::Sum sum, uint16_t *real = nullptr) {
-    std::vector<uint8_t> image = patterned(size, seed);
+    std::vector<uint8_t> image = pattern_bytes(size, seed);
     sfc_image::put_header(image.data(), h);
     const uint16_t r = sfc_image::put_checksum(image, h.at, sum);
     if (real)
@@ -141,7 +116,7 @@ TEST_F(CliInfo, EachKindOfFile) {
     copier.insert(copier.end(), behind.begin(), behind.end());
 
     // A cassette: the menu, and one 256 KB game with a katakana title at bank 200.
-    std::vector<uint8_t> cassette = patterned(4096 * KB, 4);
+    std::vector<uint8_t> cassette = pattern_bytes(4096 * KB, 4);
     const std::vector<uint8_t> kana = game(
         256 * KB, 5, {0x7FC0, "\xB6\xC0\xB6\xC5", 0x20, 0x00, 0x08, 0x00, 0x00, 0x00}, Sum::Right);
     std::copy(kana.begin(), kana.end(), cassette.begin() + 512 * KB);
@@ -269,7 +244,7 @@ TEST_F(CliInfo, EachKindOfFile) {
     const QByteArray dat = "<datafile><game name=\"Info &lt;Game&gt; (USA)\"><rom name=\"g.sfc\" "
                            "size=\"524288\" sha1=\"" +
                            sha1_of(rom).toLatin1() + "\"/></game></datafile>";
-    ASSERT_TRUE(write_file(file("known.dat"), std::vector<uint8_t>(dat.begin(), dat.end())));
+    ASSERT_TRUE(write_file(file("known.dat"), dat));
     r = run_cli({QStringLiteral("--dat"), file("known.dat"), QStringLiteral("info"),
                  QStringLiteral("--json"), file("game.sfc"), file("stale.sfc")});
     EXPECT_EQ(r.exit_code, 0);
@@ -290,7 +265,7 @@ TEST_F(CliInfo, UsageAndMalformedDat) {
     EXPECT_TRUE(r.err.contains(QLatin1String("'info' needs at least one file argument")));
 
     const QByteArray broken = "<datafile>\n<game name=\"A\">\n";
-    ASSERT_TRUE(write_file(file("broken.dat"), std::vector<uint8_t>(broken.begin(), broken.end())));
+    ASSERT_TRUE(write_file(file("broken.dat"), broken));
     ASSERT_TRUE(write_file(file("x.bin"), std::vector<uint8_t>(100, 1)));
     r = run_cli(
         {QStringLiteral("--dat"), file("broken.dat"), QStringLiteral("info"), file("x.bin")});
@@ -313,7 +288,7 @@ TEST(CliDumpInsight, DumpAllShowsHeadersHashesDatAndJson) {
     const QString out = dir.path() + QLatin1Char('/');
 
     const QByteArray broken = "<datafile><game>";
-    ASSERT_TRUE(write_file(out + "broken.dat", std::vector<uint8_t>(broken.begin(), broken.end())));
+    ASSERT_TRUE(write_file(out + "broken.dat", broken));
     Result r = run_cli({QStringLiteral("--drive"), drive, QStringLiteral("--dat"),
                         out + "broken.dat", QStringLiteral("dump-all"), out + "x.sfc"});
     EXPECT_EQ(r.exit_code, 2);
@@ -323,7 +298,7 @@ TEST(CliDumpInsight, DumpAllShowsHeadersHashesDatAndJson) {
     r = run_cli({QStringLiteral("--drive"), drive, QStringLiteral("--json"),
                  QStringLiteral("dump-4mb"), out + "whole.bin"});
     ASSERT_EQ(r.exit_code, 0) << r.lines.join(QLatin1Char('\n')).toStdString();
-    const std::vector<uint8_t> whole = read_file(out + "whole.bin");
+    const std::vector<uint8_t> whole = read_bytes(out + "whole.bin");
     ASSERT_EQ(whole.size(), 4096 * KB);
     EXPECT_TRUE(in_order(
         r.lines, {QStringLiteral("Save rom to file %1(4194304 bytes)").arg(out + "whole.bin"),
@@ -353,7 +328,7 @@ TEST(CliDumpInsight, DumpAllShowsHeadersHashesDatAndJson) {
     const QByteArray dat = "<datafile><game name=\"Game One (Japan)\"><rom name=\"1.sfc\" size=\"" +
                            QByteArray::number(qulonglong(length)) + "\" sha1=\"" +
                            sha1_of(game1).toLatin1() + "\"/></game></datafile>";
-    ASSERT_TRUE(write_file(out + "games.dat", std::vector<uint8_t>(dat.begin(), dat.end())));
+    ASSERT_TRUE(write_file(out + "games.dat", dat));
 
     r = run_cli({QStringLiteral("--drive"), drive, QStringLiteral("--dat"), out + "games.dat",
                  QStringLiteral("--json"), QStringLiteral("dump-all"), out + "cart.sfc"});
@@ -366,7 +341,7 @@ TEST(CliDumpInsight, DumpAllShowsHeadersHashesDatAndJson) {
     for (int i = 0; i < 3; ++i) {
         const QJsonObject f = files[i].toObject();
         const QString path = f.value(QStringLiteral("path")).toString();
-        const std::vector<uint8_t> saved = read_file(path);
+        const std::vector<uint8_t> saved = read_bytes(path);
         ASSERT_FALSE(saved.empty()) << path.toStdString();
         EXPECT_EQ(f.value(QStringLiteral("size")).toInt(), int(saved.size()));
         EXPECT_EQ(f.value(QStringLiteral("sha1")).toString(), sha1_of(saved));

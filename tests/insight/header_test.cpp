@@ -1,6 +1,7 @@
 // The game header, the checksum and the copier header, on small images made here.
 #include "insight/copier_header.h"
 #include "insight/sfc_header.h"
+#include "tests/support/pattern.h"
 #include "tests/support/sfc_image.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@ using sfc_image::Sum;
 
 void put_header(std::vector<uint8_t> &image, const Header &h) {
     sfc_image::put_header(image.data(), h);
-}
-
-std::vector<uint8_t> patterned(size_t size, uint32_t seed) {
-    std::vector<uint8_t> image(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto &b : image) {
-        x = x * 1103515245u + 12345u;
-        b = uint8_t(x >> 23);
-    }
-    return image;
 }
 
 struct HeaderCase {
@@ -237,7 +228,7 @@ class HeaderTable : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderTable, FoundAndDecoded) {
     const HeaderCase &c = GetParam();
-    std::vector<uint8_t> image = patterned(c.size, uint32_t(c.size / KB));
+    std::vector<uint8_t> image = pattern_bytes(c.size, uint32_t(c.size / KB));
     if (c.decoy) {
         put_header(image, {0x7FC0, "DECOY", 0x21, 0, 0x0A, 0, 0, 0});
         image[0x7FC0 + 0x15] = 0x20;
