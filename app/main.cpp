@@ -1,6 +1,7 @@
 // vantle-client: the window. Every operation runs on the worker; the window only asks for
 // files, shows the log and the progress, and lets the buttons go again after each verdict.
 #include "app/gui.h"
+#include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "ops/dump_thread.h"
 
@@ -60,10 +61,18 @@ int main(int argc, char *argv[]) {
     parser.setApplicationDescription(
         QStringLiteral("The window for the Vantle cassette reader/writer."));
     add_front_end_options(parser);
+    add_dat_option(parser);
     parser.process(app);
     apply_front_end_options(parser);
+    insight::DatFiles dat_files;
+    QString dat_error;
+    if (!load_dat_option(parser, dat_files, &dat_error)) {
+        std::fprintf(stderr, "vantle-client: %s\n", dat_error.toLocal8Bit().constData());
+        return 2;
+    }
 
     Gui gui;
+    gui.dump_thread->dat_files = dat_files;
     gui.show();
     const int code = app.exec();
 

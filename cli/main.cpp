@@ -1,6 +1,9 @@
 // vantle-cli: runs one operation on the worker with no window, for scripts and for people
 // without a desktop. Log lines go to stdout in order, then the verdict line.
 #include "cli/console_printer.h"
+#include "cli/info.h"
+#include "cli/json_summary.h"
+#include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "link/scan_report.h"
 #include "ops/backup.h"
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 
 #include <atomic>
 #include <cerrno>
@@ -161,7 +165,8 @@ int main(int argc, char *argv[]) {
         "  flash ROM MAP         write a ROM image and a map file into the cassette\n"
         "  read-sram FILE        save the 32 KB save memory into FILE\n"
         "  write-sram FILE       load FILE into the save memory\n"
-        "  devices               list the removable drives and which one is the device"));
+        "  devices               list the removable drives and which one is the device\n"
+        "  info FILE...          show what each file holds (no device needed)"));
     add_front_end_options(parser);
     const QCommandLineOption log_option(QStringLiteral("log"),
                                         QStringLiteral("Also write the log lines into FILE."),
@@ -182,6 +187,10 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Keep no copy of what Flash and Write SRAM overwrite."));
     parser.addOption(backup_dir_option);
     parser.addOption(no_backup_option);
+    add_dat_option(parser);
+    const QString json_option = QStringLiteral("json");
+    parser.addOption({json_option, QStringLiteral("After the verdict, print a JSON summary of "
+                                                  "the files on one line.")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
                                  QStringLiteral("COMMAND [ARGS]"));
     if (!parser.parse(arguments))
@@ -198,21 +207,38 @@ int main(int argc, char *argv[]) {
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
         return usage(parser, QStringLiteral("no command given"), argc, argv);
+    const bool info = args.first() == QLatin1String("info");
+    if (info && args.size() < 2)
+        return usage(parser, QStringLiteral("'info' needs at least one file argument"), argc, argv);
     const Command *command = nullptr;
     for (const Command &c : commands) {
         if (args.first() == QLatin1String(c.name))
             command = &c;
     }
-    if (!command)
+    if (!command && !info)
         return usage(parser, QStringLiteral("unknown command '%1'").arg(args.first()), argc, argv);
-    if (args.size() - 1 < command->files)
+    if (command && args.size() - 1 < command->files)
         return usage(
             parser,
             QStringLiteral("'%1' needs %2 file argument(s)").arg(args.first()).arg(command->files),
             argc, argv);
-    if (args.size() - 1 > command->files)
+    if (command && args.size() - 1 > command->files)
         return usage(parser, QStringLiteral("too many arguments for '%1'").arg(args.first()), argc,
                      argv);
+
+    // Before any device request: a run should not end for a DAT file that was never good.
+    insight::DatFiles dat_files;
+    QString dat_error;
+    if (!load_dat_option(parser, dat_files, &dat_error)) {
+        std::fprintf(stderr, "vantle-cli: %s\n", dat_error.toLocal8Bit().constData());
+        return EXIT_USAGE;
+    }
+    const bool json = parser.isSet(json_option);
+    if (info) {
+        ConsolePrinter printer(
+            stdout, isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR"), nullptr);
+        return run_info(args.mid(1), dat_files.empty() ? nullptr : &dat_files, json, printer);
+    }
 
     apply_front_end_options(parser);
 
@@ -241,6 +267,7 @@ int main(int argc, char *argv[]) {
         worker->backup_folder.clear();
     else if (parser.isSet(backup_dir_option))
         worker->backup_folder = QDir(parser.value(backup_dir_option)).absolutePath();
+    worker->dat_files = dat_files;
     if (command->op == OP_DUMP_MAP) {
         worker->map_file_name = args.at(1);
     } else if (command->files >= 1) {
@@ -268,6 +295,12 @@ int main(int argc, char *argv[]) {
             printer.print_verdict(err);
         },
         direct);
+    // Appended on the worker's thread, read only once it has ended.
+    QJsonArray described;
+    if (json)
+        QObject::connect(
+            worker.get(), &DumpThread::described, &printer,
+            [&](const QJsonObject &file) { described.append(file); }, direct);
 
     if (::pipe2(finished_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::perror("vantle-cli: pipe");
@@ -319,6 +352,8 @@ int main(int argc, char *argv[]) {
         }
     }
     worker->wait();
+    if (json)
+        print_json_summary(stdout, verdict == 1, described);
     // A run that ended without a verdict is a failure, never a success.
     return verdict == 1 ? 0 : 1;
 }

@@ -2,6 +2,9 @@
 // Every run ends with exactly one error(verdict) as its last signal.
 #pragma once
 
+#include "insight/dat.h"
+
+#include <QJsonObject>
 #include <QString>
 #include <QThread>
 
@@ -43,6 +46,8 @@ public:
     // Dump 4MB and Dump All read every chunk twice (a third time when the two differ) and
     // keep only bytes two reads agree on. Twice the requests; off unless asked for.
     bool verify_reads = false;
+    // The DAT files saved and flashed images are looked up in; none given, no lookup.
+    insight::DatFiles dat_files;
 
     // QThread::start with no Cancel pending. The flag is cleared here and not in run(): a
     // Cancel pressed just after start() may come before the run begins.
@@ -63,6 +68,9 @@ signals:
     void msg(QString);
     void err(QString);
     void ok(QString);
+    // One per image the run saved or is about to write, after its log lines: what they said,
+    // as fields (ops/report.cpp), for the front ends' summaries.
+    void described(QJsonObject file);
 
 public slots:
     void canceled();
@@ -95,6 +103,8 @@ public:
     void read_sram();
     void write_sram();
     void update_firmware();
+    // Logs what an image holds (header, checksum, hashes, DAT match) and emits described().
+    void report_image(const QString &path, const uint8_t *data, uint32_t length);
 
 protected:
     void run() override;

@@ -119,6 +119,7 @@ uint32_t DumpThread::load_rom_file() {
         emit msg(tr("The ROM file starts with a %1-byte copier header; it is skipped.")
                      .arg(COPIER_HEADER));
     emit ok(tr("Load rom (%1) %2 bytes.").arg(shown, QString::number(image)));
+    report_image(file_name, transfer_buffer, uint32_t(image));
     return uint32_t(image);
 }
 

@@ -245,5 +245,6 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     // One substitution for both: a '%' in the path must not be taken for a place holder.
     emit msg(
         tr("Save rom to file %1(%2 bytes)").arg(shown(path.constData()), QString::number(written)));
+    report_image(QFile::decodeName(path), transfer_buffer, length);
     return true;
 }

@@ -25,6 +25,59 @@ void fill_random(std::vector<uint8_t> &rom, size_t from, size_t length, uint64_t
         rom[from + i] = prng.byte();
 }
 
+// The image as the console sees it: a part past the largest power of two is repeated until it
+// fills as much again. Built out in full, so that the checksum the simulator writes shares
+// nothing with the client's own way of computing it.
+std::vector<uint8_t> as_console_sees(const uint8_t *data, size_t length) {
+    size_t base = 1;
+    while (base * 2 <= length)
+        base *= 2;
+    std::vector<uint8_t> image(data, data + std::min(base, length));
+    if (length <= base)
+        return image;
+    const std::vector<uint8_t> rest = as_console_sees(data + base, length - base);
+    while (image.size() < 2 * base)
+        image.insert(image.end(), rest.begin(), rest.end());
+    return image;
+}
+
+uint16_t console_checksum(const uint8_t *data, size_t length) {
+    uint32_t sum = 0;
+    for (uint8_t b : as_console_sees(data, length))
+        sum += b;
+    return uint16_t(sum);
+}
+
+uint8_t size_code(size_t bytes) {
+    uint8_t code = 0;
+    while ((size_t(1024) << code) < bytes)
+        ++code;
+    return code;
+}
+
+// A LoROM game header at 0x7FC0 of an image of `length` bytes at `start`, with the title
+// padded to 21 blanks, a reset vector at 0x8000 and a checksum that fits the image.
+void write_game_header(std::vector<uint8_t> &rom, size_t start, size_t length,
+                       const std::string &title, uint8_t sram_code) {
+    uint8_t *h = &rom[start + kTitleOffset];
+    std::memset(h, ' ', 21);
+    std::memcpy(h, title.data(), std::min<size_t>(title.size(), 21));
+    h[0x15] = 0x20;                    // LoROM
+    h[0x16] = sram_code ? 0x02 : 0x00; // ROM, or ROM + RAM + battery
+    h[0x17] = size_code(length);
+    h[0x18] = sram_code;
+    h[0x19] = 0x00; // Japan
+    h[0x1A] = 0x01;
+    h[0x1B] = 0x00;
+    h[0x3C] = 0x00; // reset vector 0x8000
+    h[0x3D] = 0x80;
+    // Any complement pair adds 0x1FE to the byte sum; sum with one in place, then write it.
+    h[0x1C] = 0xFF, h[0x1D] = 0xFF, h[0x1E] = 0x00, h[0x1F] = 0x00;
+    const uint16_t sum = console_checksum(&rom[start], length);
+    h[0x1C] = uint8_t(~sum), h[0x1D] = uint8_t(~sum >> 8);
+    h[0x1E] = uint8_t(sum), h[0x1F] = uint8_t(sum >> 8);
+}
+
 } // namespace
 
 std::vector<MenuEntry> plan_menu(int games, uint32_t seed) {
@@ -52,7 +105,6 @@ std::vector<uint8_t> build_menu_rom(int games, uint32_t seed) {
     const std::vector<MenuEntry> entries = plan_menu(games, seed);
 
     fill_random(rom, 0, kSlotBytes, game_seed(seed, 0));
-    std::memcpy(&rom[kMenuSignatureAddress - kRomBase], "MENU PROGRAM", 12);
     const size_t directory = kMenuDirectoryAddress - kRomBase;
     std::fill(rom.begin() + directory, rom.begin() + directory + kMenuSlots * kMenuSlotStride, 0);
 
@@ -72,10 +124,12 @@ std::vector<uint8_t> build_menu_rom(int games, uint32_t seed) {
         const size_t start = entries[g].start_slot * size_t(kSlotBytes);
         fill_random(rom, start, entries[g].size_units * size_t(kUnitBytes),
                     game_seed(seed, static_cast<int>(g)));
-        std::string title = "GAME " + std::to_string(g);
-        title.resize(12, ' ');
-        std::memcpy(&rom[start + kTitleOffset], title.data(), 12);
+        const size_t length = entries[g].size_units * size_t(kUnitBytes);
+        write_game_header(rom, start, length, "GAME " + std::to_string(g),
+                          uint8_t(entries[g].save_code >> 3));
     }
+    // Last, as its 512 KB hold the directory written above.
+    write_game_header(rom, 0, kSlotBytes, "MENU PROGRAM", 0);
     return rom;
 }
 

@@ -5,8 +5,9 @@
 // A slot holds index (byte 0), start slot in 512 KB steps (byte 1), size in 128 KB units
 // (byte 3) and save code (byte 5); the rest of the slot is zero, and an unused slot has all
 // four fields 0xFF. Entry 0 is the menu itself (start 0, size 4). Game sizes, save codes and
-// contents come from the seed; every game gets different bytes (its own seed) and carries
-// "GAME <n>" at its offset 0x7FC0.
+// contents come from the seed; every game gets different bytes (its own seed). The menu and
+// every game carry a LoROM game header at their offset 0x7FC0 (titles "MENU PROGRAM" and
+// "GAME <n>") whose checksum fits the entry's bytes as Dump All saves them.
 #pragma once
 
 #include <array>

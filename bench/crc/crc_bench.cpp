@@ -1,10 +1,12 @@
 // The two checksums the client computes on its own: the CRC-16/XMODEM that stamps every command
 // sector (sector_crc16, over bytes 0-509 of a 512-byte sector) and the CRC-32 of dumped and
-// loaded images (compute_crc32). Google Benchmark times them; the table gets the median of
-// the repetitions.
+// loaded images (compute_crc32); and what the dumps and Flash add after each image: its game
+// header, checksum, CRC-32, SHA-1 and SHA-256 (insight::describe_image). Google Benchmark
+// times them; the table gets the median of the repetitions.
 //
 //   vantle-bench-crc [Google Benchmark options]
 #include "bench/support/bench_support.h"
+#include "insight/describe.h"
 #include "link/transport.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +36,19 @@ void BM_compute_crc32(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_compute_crc32)->Arg(8192)->Arg(4 << 20);
+
+// A 4 MB image with no menu: the header search, the checksum and the three hashes, as after a
+// Dump 4MB of a single game or before flashing one.
+void BM_describe_image(benchmark::State &state) {
+    std::vector<uint8_t> data = pattern_bytes(size_t(state.range(0)), 64);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            insight::describe_image(QString(), data.data(), data.size(), nullptr));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_describe_image)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 // Passes everything to the console and keeps the median rows for the table.
 class MedianCollector : public benchmark::ConsoleReporter {
@@ -73,6 +88,16 @@ int main(int argc, char **argv) {
         {"BM_compute_crc32/4194304", "CRC-32 of 4 MB (compute_crc32)", ">= 1 GB/s", 1e9},
         {"BM_compute_crc32/8192", "CRC-32 of 8 KB (compute_crc32)", ">= 1 GB/s", 1e9},
     };
+    // The header and hashes of a 4 MB image, as a time: what a dump's last step grows by.
+    const auto described = collector.bytes_per_second.find("BM_describe_image/4194304");
+    if (described == collector.bytes_per_second.end()) {
+        bench::report_failure("Header + CRC-32 + SHA-1 + SHA-256 of 4 MB (describe_image)",
+                              "<= 50 ms", "not run");
+    } else {
+        const double ms = 4194304.0 / described->second * 1000.0;
+        bench::report("Header + CRC-32 + SHA-1 + SHA-256 of 4 MB (describe_image)",
+                      bench::format("%.1f ms", ms), "<= 50 ms", ms <= 50.0);
+    }
     for (const Row &row : rows) {
         auto it = collector.bytes_per_second.find(row.name);
         if (it == collector.bytes_per_second.end()) {

@@ -53,9 +53,10 @@ TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
     // Markup characters in a name reach the terminal as typed.
     Result r = run_cli(device, {QStringLiteral("dump-4mb"), dir + QStringLiteral("a<b>&c.bin")});
     EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Save rom to file ") + dir +
-                               QStringLiteral("a<b>&c.bin(4194304 bytes)\n>Success!\n")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nSave rom to file ") + dir +
+                               QStringLiteral("a<b>&c.bin(4194304 bytes)\n")))
         << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\n>Success!\n"))) << r.out.toStdString();
     EXPECT_TRUE(read_bytes(dir + QStringLiteral("a<b>&c.bin")) == rom);
 
     // --verify reads every chunk twice.

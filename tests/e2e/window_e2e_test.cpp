@@ -5,6 +5,7 @@
 #include "app/device_watcher.h"
 #include "app/dialogs.h"
 #include "app/gui.h"
+#include "insight/describe.h"
 #include "link/drive.h"
 #include "ops/dump_thread.h"
 #include "platform/volumes.h"
@@ -159,6 +160,25 @@ std::vector<Line> with_init(std::vector<Line> rest) {
     return all;
 }
 
+// What the run says about an image it saved or loaded (its wording is tested with the insight
+// library), in the colours the log shows.
+std::vector<Line> report(const QByteArray &image) {
+    std::vector<Line> lines;
+    for (const insight::Line &line :
+         insight::describe_image(QString(), reinterpret_cast<const uint8_t *>(image.constData()),
+                                 size_t(image.size()), nullptr)
+             .lines)
+        lines.push_back({line.text, line.kind == insight::Line::Ok    ? green
+                                    : line.kind == insight::Line::Err ? red
+                                                                      : white});
+    return lines;
+}
+
+std::vector<Line> operator+(std::vector<Line> a, const std::vector<Line> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST_F(WindowE2E, Init) {
     start_device({});
     const std::vector<Line> lines = press(gui.init_button, {}, true);
@@ -183,25 +203,30 @@ TEST_F(WindowE2E, DumpAll) {
     const QString menu_file = base + "_" + crc_hex(menu) + ".sfc";
     const QString game_file = base + "_" + crc_hex(game) + ".sfc";
 
-    const std::vector<Line> expected = with_init({
-        {QStringLiteral("Dump to: ") + chosen, white},
-        {QStringLiteral("Find 1 games."), white},
-        {QStringLiteral("Game 0 address: 192"), white},
-        {QStringLiteral("Game 0 size: 512"), white},
-        {QStringLiteral("Game 0 save: %1").arg(uint8_t(rom[0x60000 + 5]) >> 3), white},
-        {QString(), QString()},
-        {QStringLiteral("Dumping %1 ...").arg(base), white},
-        {QStringLiteral("Dump rom success."), white},
-        {QStringLiteral("Save rom to file %1(524288 bytes)").arg(menu_file), white},
-        {QStringLiteral("Game 1 address: %1").arg(game_bank), white},
-        {QStringLiteral("Game 1 size: %1").arg(game_kb), white},
-        {QStringLiteral("Game 1 save: %1").arg(game_save), white},
-        {QString(), QString()},
-        {QStringLiteral("Dumping %1 ...").arg(base), white},
-        {QStringLiteral("Dump rom success."), white},
-        {QStringLiteral("Save rom to file %1(%2 bytes)").arg(game_file).arg(game.size()), white},
-        {QStringLiteral(">Success!"), green},
-    });
+    const std::vector<Line> expected =
+        with_init({{QStringLiteral("Dump to: ") + chosen, white},
+                   {QStringLiteral("Find 1 games."), white},
+                   {QStringLiteral("Game 0 address: 192"), white},
+                   {QStringLiteral("Game 0 size: 512"), white},
+                   {QStringLiteral("Game 0 save: %1").arg(uint8_t(rom[0x60000 + 5]) >> 3), white},
+                   {QString(), QString()},
+                   {QStringLiteral("Dumping %1 ...").arg(base), white},
+                   {QStringLiteral("Dump rom success."), white},
+                   {QStringLiteral("Save rom to file %1(524288 bytes)").arg(menu_file), white}}) +
+        report(menu) +
+        std::vector<Line>{
+            {QStringLiteral("Game 1 address: %1").arg(game_bank), white},
+            {QStringLiteral("Game 1 size: %1").arg(game_kb), white},
+            {QStringLiteral("Game 1 save: %1").arg(game_save), white},
+            {QString(), QString()},
+            {QStringLiteral("Dumping %1 ...").arg(base), white},
+            {QStringLiteral("Dump rom success."), white},
+            {QStringLiteral("Save rom to file %1(%2 bytes)").arg(game_file).arg(game.size()),
+             white}} +
+        report(game) +
+        std::vector<Line>{
+            {QStringLiteral(">Success!"), green},
+        };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(read_file(menu_file), menu);
     EXPECT_EQ(read_file(game_file), game);
@@ -213,16 +238,19 @@ TEST_F(WindowE2E, Dump4MB) {
     start_device({});
     const QString chosen = out_path("whole.bin");
     const std::vector<Line> lines = press(gui.dump4mb_button, {chosen}, true);
-    EXPECT_EQ(lines, with_init({
-                         {QStringLiteral("Dump to: ") + chosen, white},
-                         {QStringLiteral("Dumping %1 ...").arg(chosen), white},
-                         {QStringLiteral("Dump rom success."), white},
-                         {QStringLiteral("Save rom to file %1(4194304 bytes)").arg(chosen), white},
-                         {QStringLiteral(">Success!"), green},
-                     }));
     EXPECT_EQ(last_progress, std::make_pair(4194304, 4194304));
     ASSERT_TRUE(sim.stop());
-    EXPECT_EQ(read_file(chosen), read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin"));
+    const QByteArray whole = read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin");
+    EXPECT_EQ(read_file(chosen), whole);
+    const std::vector<Line> expected =
+        with_init({
+            {QStringLiteral("Dump to: ") + chosen, white},
+            {QStringLiteral("Dumping %1 ...").arg(chosen), white},
+            {QStringLiteral("Dump rom success."), white},
+            {QStringLiteral("Save rom to file %1(4194304 bytes)").arg(chosen), white},
+        }) +
+        report(whole) + std::vector<Line>{{QStringLiteral(">Success!"), green}};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(WindowE2E, DumpMap) {
@@ -261,37 +289,40 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
     // Cancel works until the first erase.
     gui.dump_thread->backup_folder = out_path("backups");
     const std::vector<Line> lines = press(gui.flash_button, {rom_file, map_file}, true);
-    EXPECT_EQ(lines, with_init({
-                         {QStringLiteral("Load map (%1) 512 bytes.").arg(map_file), green},
-                         {QStringLiteral("Load rom (%1) 1048576 bytes.").arg(rom_file), green},
-                         {QStringLiteral("Write Map file."), white},
-                         {QStringLiteral("Unlock write..."), white},
-                         {QStringLiteral("Unlock write success"), green},
-                         {QStringLiteral("Check flash id..."), white},
-                         {QStringLiteral("Flash id supported."), green},
-                         {QStringLiteral("Map areas backed up to ") + only_backup(), white},
-                         {QStringLiteral("Erase map,please wait..."), white},
-                         {QStringLiteral("Erase chip success."), green},
-                         {QStringLiteral("Flash map,please wait..."), white},
-                         {QStringLiteral("Flash finished."), white},
-                         {QStringLiteral("Check map,please wait..."), white},
-                         {QStringLiteral("Check map success."), green},
-                         {QStringLiteral("Write Map success."), green},
-                         {QStringLiteral("Flash rom file."), white},
-                         {QStringLiteral("Unlock write..."), white},
-                         {QStringLiteral("Unlock write success"), green},
-                         {QStringLiteral("Check flash id..."), white},
-                         {QStringLiteral("Flash id supported."), green},
-                         {QStringLiteral("Erase chip,please wait..."), white},
-                         {QStringLiteral("Erase chip success."), green},
-                         {QStringLiteral("Flash rom,please wait..."), white},
-                         {QStringLiteral("Flash finished."), white},
-                         {QStringLiteral("Check flash,please wait..."), white},
-                         {QStringLiteral("Check flash success."), green},
-                         {QStringLiteral("Flash rom success."), green},
-                         {QStringLiteral("Flash success."), green},
-                         {QStringLiteral(">Success!"), green},
-                     }));
+    const std::vector<Line> loaded = with_init({
+        {QStringLiteral("Load map (%1) 512 bytes.").arg(map_file), green},
+        {QStringLiteral("Load rom (%1) 1048576 bytes.").arg(rom_file), green},
+    });
+    EXPECT_EQ(lines, loaded + report(image) +
+                         std::vector<Line>{
+                             {QStringLiteral("Write Map file."), white},
+                             {QStringLiteral("Unlock write..."), white},
+                             {QStringLiteral("Unlock write success"), green},
+                             {QStringLiteral("Check flash id..."), white},
+                             {QStringLiteral("Flash id supported."), green},
+                             {QStringLiteral("Map areas backed up to ") + only_backup(), white},
+                             {QStringLiteral("Erase map,please wait..."), white},
+                             {QStringLiteral("Erase chip success."), green},
+                             {QStringLiteral("Flash map,please wait..."), white},
+                             {QStringLiteral("Flash finished."), white},
+                             {QStringLiteral("Check map,please wait..."), white},
+                             {QStringLiteral("Check map success."), green},
+                             {QStringLiteral("Write Map success."), green},
+                             {QStringLiteral("Flash rom file."), white},
+                             {QStringLiteral("Unlock write..."), white},
+                             {QStringLiteral("Unlock write success"), green},
+                             {QStringLiteral("Check flash id..."), white},
+                             {QStringLiteral("Flash id supported."), green},
+                             {QStringLiteral("Erase chip,please wait..."), white},
+                             {QStringLiteral("Erase chip success."), green},
+                             {QStringLiteral("Flash rom,please wait..."), white},
+                             {QStringLiteral("Flash finished."), white},
+                             {QStringLiteral("Check flash,please wait..."), white},
+                             {QStringLiteral("Check flash success."), green},
+                             {QStringLiteral("Flash rom success."), green},
+                             {QStringLiteral("Flash success."), green},
+                             {QStringLiteral(">Success!"), green},
+                         });
     EXPECT_EQ(last_progress, std::make_pair(1048576, 1048576));
     ASSERT_TRUE(sim.stop());
     const QByteArray rom = read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin");

@@ -1,6 +1,8 @@
 // The game header, the checksum and the copier header, on small images made here.
 #include "insight/copier_header.h"
 #include "insight/sfc_header.h"
+#include "tests/support/pattern.h"
+#include "tests/support/sfc_image.h"
 
 #include <gtest/gtest.h>
 
@@ -13,85 +15,12 @@ namespace {
 
 constexpr size_t KB = 1024;
 
-// The checksum the slow way: build the image the console sees (each part past the largest
-// power of two repeated until it fills as much again), then add up its bytes.
-std::vector<uint8_t> as_mirrored(const std::vector<uint8_t> &image) {
-    size_t base = 1;
-    while (base * 2 <= image.size())
-        base *= 2;
-    if (base == image.size())
-        return image;
-    std::vector<uint8_t> rest =
-        as_mirrored(std::vector<uint8_t>(image.begin() + long(base), image.end()));
-    std::vector<uint8_t> out(image.begin(), image.begin() + long(base));
-    while (out.size() < 2 * base)
-        out.insert(out.end(), rest.begin(), rest.end());
-    return out;
-}
-
-uint16_t slow_checksum(const std::vector<uint8_t> &image) {
-    uint32_t sum = 0;
-    for (uint8_t b : as_mirrored(image))
-        sum += b;
-    return uint16_t(sum);
-}
-
-enum class Sum { Right, Stale, Broken };
-
-struct Header {
-    uint32_t at;
-    const char *title; // 21 bytes at most; padded with blanks
-    uint8_t map_mode;
-    uint8_t chip_set;
-    uint8_t rom_code;
-    uint8_t sram_code;
-    uint8_t region;
-    uint8_t version;
-};
+using sfc_image::Header;
+using sfc_image::slow_checksum;
+using sfc_image::Sum;
 
 void put_header(std::vector<uint8_t> &image, const Header &h) {
-    uint8_t *p = image.data() + h.at;
-    std::memset(p, ' ', 21);
-    std::memcpy(p, h.title, std::strlen(h.title));
-    p[0x15] = h.map_mode;
-    p[0x16] = h.chip_set;
-    p[0x17] = h.rom_code;
-    p[0x18] = h.sram_code;
-    p[0x19] = h.region;
-    p[0x1A] = 0x01;
-    p[0x1B] = h.version;
-    p[0x3C] = 0x00; // reset vector 0x8000
-    p[0x3D] = 0x80;
-}
-
-// Writes the checksum pair: right, stale (a consistent pair off by 0x1234) or broken (a right
-// checksum whose complement does not add up to 0xFFFF with it).
-void put_checksum(std::vector<uint8_t> &image, uint32_t at, Sum sum) {
-    uint8_t *p = image.data() + at;
-    // Any pair that adds up to 0xFFFF adds 0x1FE to the byte sum: set one, sum, then the real.
-    p[0x1C] = 0xFF, p[0x1D] = 0xFF, p[0x1E] = 0x00, p[0x1F] = 0x00;
-    uint16_t value = slow_checksum(image);
-    if (sum == Sum::Stale)
-        value = uint16_t(value + 0x1234);
-    const uint16_t complement = uint16_t(~value);
-    p[0x1C] = uint8_t(complement), p[0x1D] = uint8_t(complement >> 8);
-    p[0x1E] = uint8_t(value), p[0x1F] = uint8_t(value >> 8);
-    // Broken: one complement byte up, the other down, so the byte sum stays right.
-    if (sum == Sum::Broken) {
-        const int step = p[0x1C] < 0xFF && p[0x1D] > 0x00 ? 1 : -1;
-        p[0x1C] = uint8_t(p[0x1C] + step);
-        p[0x1D] = uint8_t(p[0x1D] - step);
-    }
-}
-
-std::vector<uint8_t> patterned(size_t size, uint32_t seed) {
-    std::vector<uint8_t> image(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto &b : image) {
-        x = x * 1103515245u + 12345u;
-        b = uint8_t(x >> 23);
-    }
-    return image;
+    sfc_image::put_header(image.data(), h);
 }
 
 struct HeaderCase {
@@ -299,15 +228,15 @@ class HeaderTable : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderTable, FoundAndDecoded) {
     const HeaderCase &c = GetParam();
-    std::vector<uint8_t> image = patterned(c.size, uint32_t(c.size / KB));
+    std::vector<uint8_t> image = pattern_bytes(c.size, uint32_t(c.size / KB));
     if (c.decoy) {
         put_header(image, {0x7FC0, "DECOY", 0x21, 0, 0x0A, 0, 0, 0});
         image[0x7FC0 + 0x15] = 0x20;
-        put_checksum(image, 0x7FC0, Sum::Stale);
+        sfc_image::put_checksum(image, 0x7FC0, Sum::Stale);
     }
     if (c.found) {
         put_header(image, c.header);
-        put_checksum(image, c.header.at, c.sum);
+        sfc_image::put_checksum(image, c.header.at, c.sum);
     }
     std::vector<uint8_t> file(c.copier, 0x00);
     file.insert(file.end(), image.begin(), image.end());

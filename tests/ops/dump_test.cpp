@@ -1,6 +1,7 @@
 // Dump All and Dump 4MB against the simulated device holding a ROM the test built: which
 // entries are dumped, where from, how long, under which name, and what the log says; and the
 // runs that must fail (no menu, unwritable target, device gone, cancelled).
+#include "tests/support/report_lines.h"
 #include "tests/support/sim_cassette.h"
 
 #include <QFileInfo>
@@ -202,7 +203,8 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
                              (e.partial ? QStringLiteral(".partial.sfc") : QStringLiteral(".sfc"));
         lines << QStringLiteral("msg:Dumping ") + base + QStringLiteral(" ...")
               << QStringLiteral("msg:Dump rom success.")
-              << QStringLiteral("msg:Save rom to file %1(%2 bytes)").arg(file).arg(e.length);
+              << QStringLiteral("msg:Save rom to file %1(%2 bytes)").arg(file).arg(e.length)
+              << report_lines(bytes);
         progress.push_back({0, 1});
         for (uint32_t done = 8 * KB; done <= e.length; done += 8 * KB)
             progress.push_back({int(done), int(e.length)});
@@ -251,7 +253,8 @@ TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
                                << QStringLiteral("msg:Dumping ") + shown + QStringLiteral(" ...")
                                << QStringLiteral("msg:Dump rom success.")
                                << QStringLiteral("msg:Save rom to file ") + shown +
-                                      QStringLiteral("(4194304 bytes)"));
+                                      QStringLiteral("(4194304 bytes)")
+                               << report_lines(rom));
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_TRUE(read_bytes(chosen) == rom);
     EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 512);

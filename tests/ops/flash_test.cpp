@@ -1,6 +1,7 @@
 // Flash against the simulated device: the two halves, blank-block trimming, the chips erased,
 // the requests made, the verdict, and what the cassette holds afterwards.
 #include "tests/support/poll_limit.h"
+#include "tests/support/report_lines.h"
 #include "tests/support/sim_cassette.h"
 
 #include <QDir>
@@ -16,6 +17,20 @@ constexpr int MB = 1024 * KB;
 // The markup characters in the ROM's name must reach the log as text.
 const char *const ROM_NAME = "a<b>&c.sfc";
 const char *const ROM_NAME_SHOWN = "a&lt;b&gt;&amp;c.sfc";
+
+// What the log says of a ROM file that loaded: its header, checksum and hashes follow the
+// "Load rom" line.
+QStringList with_report(QStringList lines, const QByteArray &image) {
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(QStringLiteral("ok:Load rom ("))) {
+            const QStringList report = report_lines(image);
+            for (int k = 0; k < report.size(); ++k)
+                lines.insert(i + 1 + k, report.at(k));
+            break;
+        }
+    }
+    return lines;
+}
 
 // Both files are loaded, and judged, before anything else.
 QStringList loaded_lines(const QString &map_shown, const QString &rom_shown, int rom_loaded,
@@ -156,7 +171,9 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     ASSERT_NO_FATAL_FAILURE(flash(file, new_map));
     const int L = c.length;
 
-    EXPECT_EQ(lines, init_lines() + loaded_lines(map_path, rom_shown, c.loaded, c.copier_header) +
+    EXPECT_EQ(lines, init_lines() +
+                         with_report(loaded_lines(map_path, rom_shown, c.loaded, c.copier_header),
+                                     image.left(c.loaded)) +
                          QStringList{QStringLiteral("msg:Write Map file.")} +
                          map_written_lines(backup) +
                          QStringList{QStringLiteral("msg:Flash rom file.")} + rom_written_lines() +
@@ -363,7 +380,8 @@ TEST_P(FlashRefused, NothingOnTheCassetteChanges) {
     const RefusedCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(flash(c.rom(), c.map ? c.map() : QByteArray(), c.sim_args, !c.map));
 
-    EXPECT_EQ(lines.mid(init_lines().size()), c.after_init(map_path, rom_shown));
+    EXPECT_EQ(lines.mid(init_lines().size()),
+              with_report(c.after_init(map_path, rom_shown), c.rom()));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_FALSE(erase_sent(trace, "77")) << "the map areas were erased";
     EXPECT_FALSE(erase_sent(trace, "80")) << "a chip was erased";

@@ -1,0 +1,41 @@
+// What the log and the JSON summary say about an image: its game header and checksum, its
+// hashes, whether the DAT files know it, and for a whole-cassette image the games its menu
+// lists. The dumps, Flash and `vantle-cli info` all describe images through here, so they say
+// the same things in the same words.
+//
+// Log texts are markup, as the worker's log lines are: titles and paths come escaped.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace insight {
+
+class DatFiles;
+
+struct Line {
+    enum Kind { Msg, Ok, Err } kind;
+    QString text;
+};
+
+struct Description {
+    std::vector<Line> lines;
+    QJsonObject json; // path, size, kind, crc32, sha1, sha256, header fields, dat_name, ...
+};
+
+// A file the run saved or is about to write, held whole in memory. `dat` may be null (no DAT
+// files given): then no DAT line and no dat_name. `crc32` may be passed when already known.
+Description describe_image(const QString &path, const uint8_t *data, size_t length,
+                           const DatFiles *dat, std::optional<uint32_t> crc32 = {});
+
+// `vantle-cli info`: reads the file and describes it by what it holds: a whole-cassette image,
+// a ROM (a copier header in front is skipped), a 512-byte map file, or anything else. False
+// when it could not be read; the description then holds the reason.
+bool describe_file(const QString &path, const DatFiles *dat, Description &out);
+
+} // namespace insight

@@ -1,0 +1,23 @@
+// What the run says about the images it saves or is about to write: header, checksum, hashes
+// and DAT match, as insight/describe.cpp words them.
+#include "insight/describe.h"
+#include "ops/dump_thread.h"
+
+void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t length) {
+    const insight::Description description =
+        insight::describe_image(path, data, length, dat_files.empty() ? nullptr : &dat_files);
+    for (const insight::Line &line : description.lines) {
+        switch (line.kind) {
+        case insight::Line::Msg:
+            emit msg(line.text);
+            break;
+        case insight::Line::Ok:
+            emit ok(line.text);
+            break;
+        case insight::Line::Err:
+            emit err(line.text);
+            break;
+        }
+    }
+    emit described(description.json);
+}
