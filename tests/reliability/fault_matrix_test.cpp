@@ -493,7 +493,9 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     ASSERT_TRUE(r.log.finished) << "the run did not end; log so far:\n" << shown;
     EXPECT_EQ(r.log.verdict_count(), 1) << shown;
     ASSERT_EQ(r.log.verdict(), c.verdict) << "after " << r.ms << " ms:\n" << shown;
-    if (c.line == GONE_IN_INIT) {
+    // Update's five-second restart countdown comes first by design: a device that restarts
+    // vanishes for a moment anyway, so only the read after it can tell that it is gone.
+    if (c.line == GONE_IN_INIT && c.op != OP_UPDATE_FIRMWARE) {
         // Said at once: the unlock tries alone would take 19 s.
         EXPECT_LT(r.ms, 3000) << shown;
     }
