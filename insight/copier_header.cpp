@@ -3,7 +3,8 @@
 namespace insight {
 
 bool has_copier_header(uint64_t file_length) {
-    return file_length % ROM_BANK_SIZE == COPIER_HEADER_SIZE;
+    // A header with nothing behind it is no game either; such a file is taken as it is.
+    return file_length > COPIER_HEADER_SIZE && file_length % ROM_BANK_SIZE == COPIER_HEADER_SIZE;
 }
 
 uint32_t copier_header_size(uint64_t file_length) {

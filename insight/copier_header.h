@@ -1,6 +1,6 @@
 // Copier headers: the 512 bytes that old backup units put in front of a ROM image. The image
 // itself always comes in whole 32 KB banks, so a file 512 bytes longer than a multiple of
-// 32 KB carries one; nothing else in the file tells it apart.
+// 32 KB carries one; nothing else in the file tells it apart. Flash and `info` both go by this.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Writing a ROM image and a map file into the cassette, each half checked by reading it back.
 // Both files are read and judged before the first erase, and what the map areas held is kept
 // in a backup: a refused file never costs the cassette anything.
+#include "insight/copier_header.h"
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
@@ -25,10 +26,6 @@ constexpr uint32_t BLANK_BLOCK = 512 * 1024;
 constexpr uint32_t PROGRAM_BLOCK = 65536; // one bank, one request
 constexpr uint32_t ROM_BASE = 0xC00000;
 constexpr uint8_t ERASED = 0xFF;
-// Copiers put a 512-byte header of their own before the image, so a dump of theirs is 512
-// bytes longer than a multiple of 32 KB, the smallest bank a game image comes in.
-constexpr qint64 COPIER_HEADER = 512;
-constexpr qint64 COPIER_UNIT = 32 * 1024;
 // How often a wait says it is still alive.
 constexpr uint32_t BUSY_SLICE_MS = 1000;
 
@@ -100,8 +97,8 @@ uint32_t DumpThread::load_rom_file() {
     QFile file(file_name);
     qint64 size = 0;
     QString why = open_input(file, &size);
-    const qint64 header =
-        size > COPIER_HEADER && size % COPIER_UNIT == COPIER_HEADER ? COPIER_HEADER : 0;
+    // The same rule `info` uses, so both name the same bytes the game.
+    const qint64 header = size > 0 ? insight::copier_header_size(uint64_t(size)) : 0;
     const qint64 image = size - header;
     // Cutting a larger image would flash a game without its end, and the verify would pass.
     if (why.isEmpty() && image > qint64(ROM_MAX))
@@ -117,7 +114,7 @@ uint32_t DumpThread::load_rom_file() {
     }
     if (header)
         emit msg(tr("The ROM file starts with a %1-byte copier header; it is skipped.")
-                     .arg(COPIER_HEADER));
+                     .arg(header));
     emit ok(tr("Load rom (%1) %2 bytes.").arg(shown, QString::number(image)));
     report_image(file_name, transfer_buffer, uint32_t(image));
     return uint32_t(image);

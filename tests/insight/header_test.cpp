@@ -283,14 +283,14 @@ TEST(Title, DecodesJisX0201AndDropsThePadding) {
               QString::fromUtf8("A\xEF\xBD\xB1\xEF\xBE\x9F~\xEF\xBF\xBD")); // Aｱﾟ~ then U+FFFD
 }
 
-TEST(CopierHeader, OnlyFilesOf512MoreThanWholeBanksCarryOne) {
+TEST(CopierHeader, OnlyFilesOf512MoreThanWholeBanksOfGameCarryOne) {
     struct Case {
         uint64_t length;
         bool header;
     };
     const Case cases[] =
         {
-            {512, true},
+            {512, false}, // a header alone: nothing behind it to skip to
             {1024 * 1024 + 512, true},
             {4 * 1024 * 1024 + 512, true},
             {0, false},
