@@ -1,4 +1,4 @@
-// Which drive the scan takes, and the three file primitives under it.
+// Which drive the scan takes, and the saves under it (unbuffered reads are in file_io_test.cpp).
 #include "tests/link/sectors.h"
 #include "tests/support/test_files.h"
 
@@ -100,40 +100,6 @@ TEST(FindDevice, TakesTheFirstRemovableDriveWithARecordFromD) {
             EXPECT_EQ(device_identity_text(), c.identity);
         }
     }
-}
-
-TEST(ReadUnbuffered, DeliversTheAskedBytesOfTheWindow) {
-    QTemporaryDir dir;
-    const std::string full = dir.filePath("full").toStdString();
-    const std::string cut = dir.filePath("cut").toStdString();
-    const Bytes contents = pattern_bytes(0x8000 + 4096, 0x21);
-    ASSERT_TRUE(write_file(full, contents));
-    ASSERT_TRUE(write_file(cut, slice(contents, 0, 0x8008)));
-
-    struct Case {
-        const std::string &path;
-        uint32_t offset, length, expected;
-    };
-    const Case cases[] = {
-        {full, 0x8000, 16, 16},
-        {full, 0, 2, 2},
-        {full, 0x8003, 16, 16},
-        {full, 0, 1024, 1024},
-        {full, 0x8000, 4096, 4096},
-        // The window ends before the asked bytes: nothing of it may be handed out.
-        {cut, 0x8000, 16, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset));
-        Bytes got(c.length, 0xEE);
-        ASSERT_EQ(read_unbuffered(c.path.c_str(), got.data(), c.length, c.offset), c.expected);
-        if (c.expected) {
-            EXPECT_EQ(got, slice(contents, c.offset, c.length));
-        }
-    }
-    uint8_t b[16];
-    EXPECT_EQ(read_unbuffered(full.c_str(), nullptr, 16, 0), 0u);
-    EXPECT_EQ(read_unbuffered(dir.filePath("missing").toStdString().c_str(), b, 16, 0), 0u);
 }
 
 TEST(HostFiles, ReadWhatIsThereAndReplaceWhatWasThere) {
