@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -99,20 +100,55 @@ ssize_t write_retry(int fd, const uint8_t *buffer, size_t length) {
     return n;
 }
 
-// Whether an open file lives on the file system of the scan. The device id comes from the
-// inode the kernel already holds, so a FUSE drive is not asked again for every request.
-bool on_scanned_device(int fd) {
+// Whether an open file or folder lives on the file system of the scan. The device id comes
+// from the inode the kernel already holds, so a FUSE drive is not asked again for every
+// request.
+bool on_scanned_device(int fd, bool folder) {
     if (!have_scanned_device)
         return false;
+    mode_t mode = 0;
+    dev_t device = 0;
 #ifdef STATX_TYPE
     struct statx stx;
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &stx) != 0)
         return false;
-    return S_ISREG(stx.stx_mode) && makedev(stx.stx_dev_major, stx.stx_dev_minor) == scanned_device;
+    mode = stx.stx_mode;
+    device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
 #else
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == scanned_device;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    mode = st.st_mode;
+    device = st.st_dev;
 #endif
+    return (folder ? S_ISDIR(mode) : S_ISREG(mode)) && device == scanned_device;
+}
+
+// Opens the request file for writing, emptied, but only in a folder on the scanned file
+// system. The folder is opened first (O_PATH: no request reaches the drive) and checked, and
+// the file is then opened inside that very folder, so a mount point that now shows another
+// disk cannot redirect the open. Emptying the file in the open itself saves the drive a
+// round trip per request; a separate truncate would have to wait for the check.
+int open_request_file(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    const std::string folder = slash ? std::string(path, size_t(slash - path) + 1) : ".";
+    const char *name = slash ? slash + 1 : path;
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    int fd = -1;
+    if (on_scanned_device(dir, true)) {
+        // Never created: a request file that is not there means no device. Never followed:
+        // the device's drive holds no links, and one would have us overwrite the file it
+        // names.
+        fd = ::openat(dir, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    } else {
+        errno = ENODEV;
+    }
+    const int saved = errno;
+    ::close(dir);
+    errno = saved;
+    return fd;
 }
 
 // A write past RLIMIT_FSIZE raises SIGXFSZ, whose default action kills the process; the save
@@ -347,17 +383,14 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
 uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {
     if (!path || !block || length == 0)
         return 0;
-    // Never created: a request file that is not there means no device, and creating one would
-    // put requests on whatever disk now holds the path. Never followed: the device's drive
-    // holds no links, and one would have us overwrite the file it names.
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open_request_file(path);
     if (fd < 0) {
         if (means_gone(errno))
             note_device_gone();
         return 0;
     }
-    // Checked before the truncation, so a file on another disk is left as it was.
-    if (!on_scanned_device(fd)) {
+    // A regular file of that drive, not a device node or a folder mounted over the name.
+    if (!on_scanned_device(fd, false)) {
         note_device_gone();
         ::close(fd);
         return 0;
@@ -366,8 +399,7 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     // reply read follows at once, and a write that only reached the page cache is not a
     // request yet.
     errno = 0;
-    bool sent = ::ftruncate(fd, 0) == 0 &&
-                write_retry(fd, block, length) == static_cast<ssize_t>(length) &&
+    bool sent = write_retry(fd, block, length) == static_cast<ssize_t>(length) &&
                 ::fdatasync(fd) == 0;
     if (!sent && means_gone(errno))
         note_device_gone();
