@@ -1,7 +1,6 @@
 #include "insight/hashes.h"
 
-#include <QCryptographicHash>
-
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,14 +21,15 @@ uint32_t zlib_crc32(const uint8_t *data, size_t length) {
     return uint32_t(crc);
 }
 
-QByteArray hex_digest(QCryptographicHash::Algorithm algorithm, const uint8_t *data, size_t length) {
-    QCryptographicHash hash(algorithm);
-    // addData takes an int length.
-    constexpr size_t PIECE = size_t(1) << 30;
-    for (size_t done = 0; done < length; done += PIECE)
-        hash.addData(reinterpret_cast<const char *>(data + done),
-                     int(std::min(PIECE, length - done)));
-    return hash.result().toHex();
+// libcrypto rather than QCryptographicHash: Qt's own SHA-256 takes about 33 ms for a 4 MB
+// dump here, libcrypto's (which uses the processor's SHA instructions where there are any)
+// about 3 ms, and the hashes run between the last read and the verdict.
+QByteArray hex_digest(const EVP_MD *algorithm, const uint8_t *data, size_t length) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data, length, digest, &size, algorithm, nullptr) != 1)
+        return QByteArray(); // shown as an empty hash, never as a made-up one
+    return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
 }
 
 } // namespace
@@ -41,8 +41,8 @@ QByteArray Hashes::crc32_hex() const {
 Hashes hash_image(const uint8_t *data, size_t length, std::optional<uint32_t> crc32) {
     Hashes h;
     h.crc32 = crc32 ? *crc32 : zlib_crc32(data, length);
-    h.sha1 = hex_digest(QCryptographicHash::Sha1, data, length);
-    h.sha256 = hex_digest(QCryptographicHash::Sha256, data, length);
+    h.sha1 = hex_digest(EVP_sha1(), data, length);
+    h.sha256 = hex_digest(EVP_sha256(), data, length);
     return h;
 }
 
