@@ -399,8 +399,8 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     // reply read follows at once, and a write that only reached the page cache is not a
     // request yet.
     errno = 0;
-    bool sent = write_retry(fd, block, length) == static_cast<ssize_t>(length) &&
-                ::fdatasync(fd) == 0;
+    bool sent =
+        write_retry(fd, block, length) == static_cast<ssize_t>(length) && ::fdatasync(fd) == 0;
     if (!sent && means_gone(errno))
         note_device_gone();
     if (::close(fd) != 0)

@@ -113,8 +113,8 @@ uint32_t DumpThread::load_rom_file() {
         return 0;
     }
     if (header)
-        emit msg(tr("The ROM file starts with a %1-byte copier header; it is skipped.")
-                     .arg(header));
+        emit msg(
+            tr("The ROM file starts with a %1-byte copier header; it is skipped.").arg(header));
     emit ok(tr("Load rom (%1) %2 bytes.").arg(shown, QString::number(image)));
     report_image(file_name, transfer_buffer, uint32_t(image));
     return uint32_t(image);
