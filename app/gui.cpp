@@ -3,8 +3,8 @@
 #include "app/console.h"
 #include "app/device_watcher.h"
 #include "app/dialogs.h"
-#include "ops/dump_thread.h"
 #include "frontend/progress_meter.h"
+#include "ops/dump_thread.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

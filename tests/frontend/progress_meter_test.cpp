@@ -1,7 +1,7 @@
 // The progress text both front ends show: percentage, then the rate over the last few seconds
 // and the time left, once a transfer has run for a second.
-#include "ops/dump_thread.h"
 #include "frontend/progress_meter.h"
+#include "ops/dump_thread.h"
 
 #include <gtest/gtest.h>
 

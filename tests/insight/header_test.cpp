@@ -288,17 +288,16 @@ TEST(CopierHeader, OnlyFilesOf512MoreThanWholeBanksOfGameCarryOne) {
         uint64_t length;
         bool header;
     };
-    const Case cases[] =
-        {
-            {512, false}, // a header alone: nothing behind it to skip to
-            {1024 * 1024 + 512, true},
-            {4 * 1024 * 1024 + 512, true},
-            {0, false},
-            {32 * 1024, false},
-            {1024 * 1024, false},
-            {1024 * 1024 + 1024, false}, // two copier headers' worth is not one
-            {511, false},
-        };
+    const Case cases[] = {
+        {512, false}, // a header alone: nothing behind it to skip to
+        {1024 * 1024 + 512, true},
+        {4 * 1024 * 1024 + 512, true},
+        {0, false},
+        {32 * 1024, false},
+        {1024 * 1024, false},
+        {1024 * 1024 + 1024, false}, // two copier headers' worth is not one
+        {511, false},
+    };
     for (const Case &c : cases) {
         EXPECT_EQ(insight::has_copier_header(c.length), c.header) << c.length;
         EXPECT_EQ(insight::copier_header_size(c.length), c.header ? 512u : 0u) << c.length;
