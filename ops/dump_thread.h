@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 constexpr int OP_INIT = 1;
 constexpr int OP_DUMP_ALL = 2;
@@ -103,8 +104,10 @@ public:
     void read_sram();
     void write_sram();
     void update_firmware();
-    // Logs what an image holds (header, checksum, hashes, DAT match) and emits described().
-    void report_image(const QString &path, const uint8_t *data, uint32_t length);
+    // Logs what an image holds (header, checksum, hashes, DAT match) and emits described();
+    // `crc32` when the caller has summed the bytes already.
+    void report_image(const QString &path, const uint8_t *data, uint32_t length,
+                      std::optional<uint32_t> crc32 = {});
 
 protected:
     void run() override;

@@ -3,9 +3,10 @@
 #include "insight/describe.h"
 #include "ops/dump_thread.h"
 
-void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t length) {
-    const insight::Description description =
-        insight::describe_image(path, data, length, dat_files.empty() ? nullptr : &dat_files);
+void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t length,
+                              std::optional<uint32_t> crc32) {
+    const insight::Description description = insight::describe_image(
+        path, data, length, dat_files.empty() ? nullptr : &dat_files, crc32);
     for (const insight::Line &line : description.lines) {
         switch (line.kind) {
         case insight::Line::Msg:

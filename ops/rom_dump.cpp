@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -229,9 +230,10 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     // The CRC-32 serves only to name the file; a dump under the chosen name does not sum its
     // 4 MB for nothing.
     QByteArray path = name;
+    std::optional<uint32_t> crc;
     if (naming != RomFileName::AsChosen) {
-        const uint32_t crc = compute_crc32(transfer_buffer, length);
-        path += '_' + QByteArray::number(crc, 16).rightJustified(8, '0');
+        crc = compute_crc32(transfer_buffer, length);
+        path += '_' + QByteArray::number(*crc, 16).rightJustified(8, '0');
         if (naming == RomFileName::ByCrcPartial)
             path += ".partial";
         path += ".sfc";
@@ -245,6 +247,6 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     // One substitution for both: a '%' in the path must not be taken for a place holder.
     emit msg(
         tr("Save rom to file %1(%2 bytes)").arg(shown(path.constData()), QString::number(written)));
-    report_image(QFile::decodeName(path), transfer_buffer, length);
+    report_image(QFile::decodeName(path), transfer_buffer, length, crc);
     return true;
 }
