@@ -392,10 +392,14 @@ std::vector<Operation> operations() {
     dump_all.save_bulk_runs = true;
     ops.push_back(dump_all);
 
+    // The backups Flash and Write SRAM keep go beside the other host files, on tmpfs: still
+    // the client's work, but no disk flush lands in the timing, and no run leaves a file in
+    // the user's data folder.
     Operation flash;
     flash.figure = "Flash 4MB";
     flash.command = [](const std::string &d) {
-        return std::vector<std::string>{"flash", d + "/rom.bin", d + "/map.bin"};
+        return std::vector<std::string>{"--backup-dir", d + "/backups", "flash", d + "/rom.bin",
+                                        d + "/map.bin"};
     };
     flash.loads_rom_and_map = true;
     ops.push_back(flash);
@@ -412,7 +416,8 @@ std::vector<Operation> operations() {
     Operation write_sram;
     write_sram.figure = "Write SRAM";
     write_sram.command = [](const std::string &d) {
-        return std::vector<std::string>{"write-sram", d + "/save.bin"};
+        return std::vector<std::string>{"--backup-dir", d + "/backups", "write-sram",
+                                        d + "/save.bin"};
     };
     write_sram.loads_sram = true;
     write_sram.short_run = true;
@@ -499,12 +504,15 @@ void growth(int rounds) {
 int main(int argc, char **argv) {
     int rounds = 11;
     std::string only;
+    int only_latency_ms = 0;
     bool all_cpus = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = argv[++i];
+        } else if (std::strcmp(argv[i], "--latency-ms") == 0 && i + 1 < argc) {
+            only_latency_ms = std::max(0, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep_work = true;
         } else if (std::strcmp(argv[i], "--all-cpus") == 0) {
@@ -514,8 +522,8 @@ int main(int argc, char **argv) {
         } else {
             std::fprintf(
                 stderr,
-                "usage: vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus] "
-                "[--cli PATH]\n");
+                "usage: vantle-bench-ops [--rounds N] [--only FIGURE [--latency-ms N]] [--keep] "
+                "[--all-cpus] [--cli PATH]\n");
             return 2;
         }
     }
@@ -526,7 +534,10 @@ int main(int argc, char **argv) {
     if (!only.empty()) {
         for (const Operation &op : operations()) {
             if (op.figure == only) {
-                report_ratio(op, measure(op, rounds));
+                if (only_latency_ms > 0)
+                    report_at_latency(op, measure(op, rounds, only_latency_ms), only_latency_ms);
+                else
+                    report_ratio(op, measure(op, rounds));
                 return 0;
             }
         }
