@@ -1,8 +1,7 @@
 // Cancel stops the runs that change nothing at the next chunk and fails them without leaving a
 // file that looks complete; a write may be stopped until its first change, and is refused,
 // with the reason, after it.
-#include "tests/support/run_recorder.h"
-#include "tests/support/sim_mount.h"
+#include "tests/support/sim_cassette.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,23 +50,19 @@ class CancelReadOnly : public ::testing::TestWithParam<CancelCase> {};
 TEST_P(CancelReadOnly, StopsFailsAndLeavesNoFile) {
     VANTLE_REQUIRE_FUSE();
     const CancelCase &c = GetParam();
-    SimMount sim;
-    ASSERT_TRUE(sim.start(c.sim_args)) << sim.error();
-    use_drives({sim.mountpoint()});
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start(c.sim_args)) << cassette.sim.error();
     QTemporaryDir out;
-    DumpThread worker;
-    worker.op = c.op;
-    worker.file_name = out.path() + QStringLiteral("/dump.bin");
-    worker.map_file_name = out.path() + QStringLiteral("/dump.map");
-
     bool pressed = false;
-    const RunLog log = run_operation(worker, 120000, [&](const RunEvent &e) {
-        if (!pressed && c.press_at(e)) {
-            pressed = true;
-            worker.canceled();
-        }
-    });
-    use_drives({});
+    const RunLog log = cassette.run_watched(
+        c.op, out.path() + QStringLiteral("/dump.bin"), out.path() + QStringLiteral("/dump.map"),
+        [&](DumpThread &worker, const RunEvent &e) {
+            if (!pressed && c.press_at(e)) {
+                pressed = true;
+                worker.canceled();
+            }
+        },
+        120000);
 
     ASSERT_TRUE(pressed) << "the run ended before it could be cancelled";
     EXPECT_EQ(log.verdict(), 0) << log.lines().join('\n').toStdString();
@@ -126,36 +121,36 @@ class CancelWrite : public ::testing::TestWithParam<WriteCancelCase> {};
 TEST_P(CancelWrite, StopsBeforeTheFirstChange) {
     VANTLE_REQUIRE_FUSE();
     const WriteCancelCase &c = GetParam();
-    SimMount sim;
-    ASSERT_TRUE(sim.start(c.sim_args)) << sim.error();
-    use_drives({sim.mountpoint()});
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start(c.sim_args)) << cassette.sim.error();
     QTemporaryDir dir;
     const auto make = [](const QString &path, int size) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, '\x3C')) == size;
     };
-    DumpThread worker;
-    worker.op = c.op;
-    worker.file_name = dir.path() + QStringLiteral("/in.bin");
-    worker.map_file_name = dir.path() + QStringLiteral("/in.map");
-    worker.backup_folder = dir.path() + QStringLiteral("/backups");
-    ASSERT_TRUE(make(worker.file_name, c.op == OP_FLASH ? 512 * 1024 : 32768));
-    ASSERT_TRUE(make(worker.map_file_name, 512));
+    const QString file = dir.path() + QStringLiteral("/in.bin");
+    const QString map = dir.path() + QStringLiteral("/in.map");
+    cassette.backup_folder = dir.path() + QStringLiteral("/backups");
+    ASSERT_TRUE(make(file, c.op == OP_FLASH ? 512 * 1024 : 32768));
+    ASSERT_TRUE(make(map, 512));
 
     bool pressed = false;
-    const RunLog log = run_operation(worker, 120000, [&](const RunEvent &e) {
-        if (!pressed && e.text == QLatin1String(c.press_at)) {
-            pressed = true;
-            worker.canceled();
-        }
-    });
-    use_drives({});
+    const RunLog log = cassette.run_watched(
+        c.op, file, map,
+        [&](DumpThread &worker, const RunEvent &e) {
+            if (!pressed && e.text == QLatin1String(c.press_at)) {
+                pressed = true;
+                worker.canceled();
+            }
+        },
+        120000);
+    ASSERT_TRUE(cassette.finish());
 
     ASSERT_TRUE(pressed) << "the run ended before it could be cancelled";
     EXPECT_EQ(log.verdict(), 0) << log.lines().join('\n').toStdString();
     EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled."));
     EXPECT_TRUE(log.lines().filter(QStringLiteral("Cannot cancel")).isEmpty());
-    const std::vector<std::string> trace = sim.trace_lines();
+    const std::vector<std::string> &trace = cassette.trace;
     for (const std::string &prefix : c.never_sent) {
         EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), [&](const std::string &line) {
             return line.rfind(prefix, 0) == 0;
@@ -173,9 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Worker, CancelWrite, ::testing::ValuesIn(write_cases),
 
 TEST(Cancel, RefusedDuringWriteSramWhichStillCompletes) {
     VANTLE_REQUIRE_FUSE();
-    SimMount sim(true);
-    ASSERT_TRUE(sim.start({"--delay-ms", "40"})) << sim.error();
-    use_drives({sim.mountpoint()});
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start({"--delay-ms", "40"})) << cassette.sim.error();
     QTemporaryDir dir;
     const QString save = dir.path() + QStringLiteral("/game.srm");
     {
@@ -183,36 +177,32 @@ TEST(Cancel, RefusedDuringWriteSramWhichStillCompletes) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(32768, '\x5A'));
     }
-    DumpThread worker;
-    worker.op = OP_WRITE_SRAM;
-    worker.file_name = save;
 
     bool pressed = false;
-    const RunLog log = run_operation(worker, 120000, [&](const RunEvent &e) {
-        if (!pressed && e.kind == RunEvent::Progress && e.a > 0) {
-            pressed = true;
-            worker.canceled();
-        }
-    });
-    use_drives({});
+    const RunLog log = cassette.run_watched(
+        OP_WRITE_SRAM, save, QString(),
+        [&](DumpThread &worker, const RunEvent &e) {
+            if (!pressed && e.kind == RunEvent::Progress && e.a > 0) {
+                pressed = true;
+                worker.canceled();
+            }
+        },
+        120000);
 
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(log.lines().contains(
         QStringLiteral("err:Cannot cancel: stopping now would leave the cassette half-written.")));
     EXPECT_FALSE(log.lines().contains(QStringLiteral("err:Cancelled.")));
     EXPECT_EQ(log.verdict(), 1);
-    ASSERT_TRUE(sim.stop());
-    QFile sram(QString::fromStdString(sim.state_dir()) + QStringLiteral("/sram.bin"));
-    ASSERT_TRUE(sram.open(QIODevice::ReadOnly));
-    EXPECT_EQ(sram.readAll(), QByteArray(32768, '\x5A'));
+    ASSERT_TRUE(cassette.finish());
+    EXPECT_EQ(cassette.sram, QByteArray(32768, '\x5A'));
 }
 
 // The run may not have begun when start() returns; a Cancel pressed then still counts.
 TEST(Cancel, PressedRightAfterTheStartIsNotLost) {
     VANTLE_REQUIRE_FUSE();
-    SimMount sim;
-    ASSERT_TRUE(sim.start()) << sim.error();
-    use_drives({sim.mountpoint()});
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start()) << cassette.sim.error();
     QTemporaryDir out;
     DumpThread worker;
     worker.op = OP_DUMP_4MB;
@@ -233,7 +223,6 @@ TEST(Cancel, PressedRightAfterTheStartIsNotLost) {
     worker.start();
     worker.canceled();
     ASSERT_TRUE(worker.wait(60000));
-    use_drives({});
 
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(verdict, 0);

@@ -475,15 +475,10 @@ TEST_F(Flash, DeviceGoneIsNeverASuccess) {
     };
     for (const Gone &c : cases) {
         SCOPED_TRACE(c.where);
-        SimMount sim;
-        ASSERT_TRUE(sim.start({"--unplug-after", std::to_string(c.unplug_after)})) << sim.error();
-        use_drives({sim.mountpoint()});
-        DumpThread worker;
-        worker.op = OP_FLASH;
-        worker.file_name = rom_path;
-        worker.map_file_name = map_path;
-        const RunLog gone = run_operation(worker);
-        use_drives({});
+        SimCassette cassette;
+        ASSERT_TRUE(cassette.start({"--unplug-after", std::to_string(c.unplug_after)}))
+            << cassette.sim.error();
+        const RunLog gone = cassette.run(OP_FLASH, rom_path, map_path);
         const QStringList got = gone.lines();
         EXPECT_TRUE(got.contains(c.line)) << got.join('\n').toStdString();
         EXPECT_FALSE(got.contains(QStringLiteral("ok:Check flash success.")));

@@ -314,14 +314,9 @@ TEST_P(SramFailure, RedLineFailureAndNoFileThatLooksGood) {
     if (c.op == OP_WRITE_SRAM) {
         ASSERT_TRUE(write_file(path, pattern(SRAM, 23)));
     }
-    SimMount sim;
-    ASSERT_TRUE(sim.start(c.sim_args)) << sim.error();
-    use_drives({sim.mountpoint()});
-    DumpThread worker;
-    worker.op = c.op;
-    worker.file_name = path;
-    const RunLog log = run_operation(worker);
-    use_drives({});
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start(c.sim_args)) << cassette.sim.error();
+    const RunLog log = cassette.run(c.op, path);
 
     const QStringList lines = log.lines();
     ASSERT_TRUE(lines.contains(QStringLiteral("ok:Initial menu success.")))
@@ -334,7 +329,7 @@ TEST_P(SramFailure, RedLineFailureAndNoFileThatLooksGood) {
     if (c.op == OP_READ_SRAM) {
         EXPECT_FALSE(QFile::exists(path));
     } else {
-        EXPECT_FALSE(starting_with(sim.trace_lines(), "cmd 0F0A ").empty());
+        EXPECT_FALSE(starting_with(cassette.sim.trace_lines(), "cmd 0F0A ").empty());
     }
 }
 

@@ -47,9 +47,8 @@ long resident_kb() {
 
 TEST(Soak, TwoHundredOperationsKeepWorkingWithoutGrowing) {
     VANTLE_REQUIRE_FUSE();
-    SimMount sim;
-    ASSERT_TRUE(sim.start()) << sim.error();
-    use_drives({sim.mountpoint()});
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start()) << cassette.sim.error();
     QTemporaryDir dir;
     const QString rom = dir.path() + QStringLiteral("/image.sfc");
     const QString map = dir.path() + QStringLiteral("/image.map");
@@ -58,6 +57,7 @@ TEST(Soak, TwoHundredOperationsKeepWorkingWithoutGrowing) {
     const QString map_back = dir.path() + QStringLiteral("/back.map");
     const QString save_back = dir.path() + QStringLiteral("/back.srm");
 
+    // One worker for every run, as the window keeps one; SimCassette::run makes a fresh one.
     DumpThread worker;
     const auto run = [&worker](int op, const QString &file, const QString &map_file) {
         worker.op = op;

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -76,8 +77,8 @@ public:
     SimCassette() : sim(/*with_state=*/true) {}
     ~SimCassette() { use_drives({}); }
 
-    // What the cassette holds, put in place before start(); whatever is not given is erased
-    // flash (and a save memory of zeros).
+    // What the cassette holds, put in place before start(); whatever is not given keeps the
+    // simulator's own generated contents.
     template <class Bytes> bool set_rom(const Bytes &rom) {
         return write_file(state("rom.bin"), rom);
     }
@@ -99,13 +100,23 @@ public:
     // in time has the device taken away, so that its requests fail and the worker can end.
     RunLog run(int op, const QString &file = QString(), const QString &map = QString(),
                int timeout_ms = 90000) {
+        return run_watched(op, file, map, nullptr, timeout_ms);
+    }
+
+    // The same, with `on_event` shown every signal of the worker as it arrives, so that a test
+    // can press Cancel part-way.
+    using Watcher = std::function<void(DumpThread &, const RunEvent &)>;
+    RunLog run_watched(int op, const QString &file, const QString &map, const Watcher &on_event,
+                       int timeout_ms = 90000) {
         DumpThread worker;
         worker.op = op;
         worker.file_name = file;
         worker.map_file_name = map;
         worker.verify_reads = verify_reads;
         worker.backup_folder = backup_folder;
-        const RunLog log = run_operation(worker, timeout_ms);
+        const RunLog log = on_event ? run_operation(worker, timeout_ms,
+                                                    [&](const RunEvent &e) { on_event(worker, e); })
+                                    : run_operation(worker, timeout_ms);
         if (!log.finished) {
             sim.stop();
             worker.wait();
