@@ -59,6 +59,25 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
 // flushes them to the device. Returns `length`, 0 on failure.
 uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length);
 
+// Holds the device's folder open while one operation runs on the calling thread, from after
+// its scan to its end. The folder is checked to be on the scanned file system once, when it
+// is opened; that thread's requests and replies are then opened inside it, without a check of
+// the folder's path per request, and a disk mounted over that path later cannot take them.
+// While held, the drive cannot be unmounted (only detached), which is also what a flash or an
+// SRAM write wants. Where the folder cannot be held (not found, not the scanned volume), the
+// requests check as they do without a hold. On Windows each request checks the volume serial
+// of its own handle and nothing is held.
+class DeviceFolderHold {
+public:
+    DeviceFolderHold();
+    ~DeviceFolderHold();
+    DeviceFolderHold(const DeviceFolderHold &) = delete;
+    DeviceFolderHold &operator=(const DeviceFolderHold &) = delete;
+
+private:
+    bool owner_ = false;
+};
+
 // True once a device-file open or read since the last scan failed in a way that means the
 // device is gone (its files vanished, no such device, not the scanned file system), rather
 // than an error of one read. The operations end at once on it instead of retrying.

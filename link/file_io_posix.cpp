@@ -66,13 +66,46 @@ bool means_gone(int error) {
     }
 }
 
+// The device's folder as DeviceFolderHold opened it, on the thread that holds it: the folder
+// of every request and reply path of that thread's operation.
+struct HeldFolder {
+    int fd = -1;
+    std::string path; // as the device's file paths spell it, up to and with the last '/'
+};
+thread_local HeldFolder held_folder;
+
+// The folder part of `path` (with its '/'), or "." when it has none; `name` gets the rest.
+std::string folder_of_path(const char *path, const char **name) {
+    const char *slash = std::strrchr(path, '/');
+    *name = slash ? slash + 1 : path;
+    return slash ? std::string(path, size_t(slash - path) + 1) : std::string(".");
+}
+
+// The held folder when `path` names a file in it, -1 otherwise; `name` gets the file's name.
+int held_folder_of(const char *path, const char **name) {
+    if (held_folder.fd < 0)
+        return -1;
+    const char *slash = std::strrchr(path, '/');
+    if (!slash || held_folder.path.compare(0, std::string::npos, path,
+                                           size_t(slash - path) + 1) != 0)
+        return -1;
+    *name = slash + 1;
+    return held_folder.fd;
+}
+
 // `cached` tells the caller the drive refused O_DIRECT and the read goes through the page
-// cache (tmpfs, some FUSE mounts).
+// cache (tmpfs, some FUSE mounts). A reply file in the folder held for the operation is opened
+// inside that folder.
 int open_uncached(const char *path, bool *cached) {
     *cached = false;
-    int fd = ::open(path, O_RDONLY | O_DIRECT | O_CLOEXEC);
+    const char *name = nullptr;
+    const int held = held_folder_of(path, &name);
+    const auto open_reply = [&](int flags) {
+        return held >= 0 ? ::openat(held, name, flags) : ::open(path, flags);
+    };
+    int fd = open_reply(O_RDONLY | O_DIRECT | O_CLOEXEC);
     if (fd < 0 && errno == EINVAL) {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd = open_reply(O_RDONLY | O_CLOEXEC);
         *cached = fd >= 0;
     }
     return fd;
@@ -128,23 +161,26 @@ bool on_scanned_device(int fd, bool folder) {
 // system. The folder is opened first (O_PATH: no request reaches the drive) and checked, and
 // the file is then opened inside that very folder, so a mount point that now shows another
 // disk cannot redirect the open. Emptying the file in the open itself saves the drive a
-// round trip per request; a separate truncate would have to wait for the check.
+// round trip per request; a separate truncate would have to wait for the check. A folder held
+// for the operation was checked when it was opened, and stays that folder whatever is mounted
+// over its path later.
 int open_request_file(const char *path) {
-    const char *slash = std::strrchr(path, '/');
-    const std::string folder = slash ? std::string(path, size_t(slash - path) + 1) : ".";
-    const char *name = slash ? slash + 1 : path;
+    // Never created: a request file that is not there means no device. Never followed: the
+    // device's drive holds no links, and one would have us overwrite the file it names.
+    constexpr int flags = O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    const char *name = nullptr;
+    const int held = held_folder_of(path, &name);
+    if (held >= 0)
+        return ::openat(held, name, flags);
+    const std::string folder = folder_of_path(path, &name);
     const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return -1;
     int fd = -1;
-    if (on_scanned_device(dir, true)) {
-        // Never created: a request file that is not there means no device. Never followed:
-        // the device's drive holds no links, and one would have us overwrite the file it
-        // names.
-        fd = ::openat(dir, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    } else {
+    if (on_scanned_device(dir, true))
+        fd = ::openat(dir, name, flags);
+    else
         errno = ENODEV;
-    }
     const int saved = errno;
     ::close(dir);
     errno = saved;
@@ -406,4 +442,33 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     if (::close(fd) != 0)
         sent = false;
     return sent ? length : 0;
+}
+
+DeviceFolderHold::DeviceFolderHold() {
+    if (held_folder.fd >= 0)
+        return; // an outer hold of this thread already has it
+    const std::string request = device_file("CMD.CMD");
+    if (request.empty())
+        return;
+    const char *name = nullptr;
+    const std::string folder = folder_of_path(request.c_str(), &name);
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    // Not the scanned file system: nothing is held, and each request makes its own check
+    // (and fails it) as it would without a hold.
+    if (!on_scanned_device(dir, true)) {
+        ::close(dir);
+        return;
+    }
+    held_folder.fd = dir;
+    held_folder.path = folder;
+    owner_ = true;
+}
+
+DeviceFolderHold::~DeviceFolderHold() {
+    if (!owner_)
+        return;
+    ::close(held_folder.fd);
+    held_folder = HeldFolder();
 }

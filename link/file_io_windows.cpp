@@ -302,3 +302,8 @@ void remember_device_volume(const std::string &root) {
 void forget_device_volume() {
     have_device_volume = false;
 }
+
+// Every request checks the volume serial of the handle it writes through; there is nothing to
+// hold on this side.
+DeviceFolderHold::DeviceFolderHold() = default;
+DeviceFolderHold::~DeviceFolderHold() = default;

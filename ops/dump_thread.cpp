@@ -87,6 +87,9 @@ void DumpThread::run() {
         return;
     }
 
+    // Held from here to the end of the operation. Not for a firmware update: the device may
+    // come back from its restart as another drive.
+    const DeviceFolderHold device_folder;
     emit msg(QStringLiteral(" Initial menu, please wait..."));
     if (!init_cassette()) {
         emit error(0);

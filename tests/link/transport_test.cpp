@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace {
@@ -134,44 +135,58 @@ TEST(SendCommand, RefusesWhatCannotBeARequest) {
 
 // The device's file system goes away and its mount point now shows another one (here a link
 // in its place to a folder on tmpfs) that happens to hold a CMD.CMD: that file is not the
-// device's and is left exactly as it was.
+// device's and is left exactly as it was. Without a held folder the request fails and the
+// device counts as gone; with one (as the worker holds it for an operation) the request still
+// reaches the folder that was checked, wherever it went.
 TEST(SendCommand, GoesOnlyToTheFileSystemOfTheScan) {
-    QTemporaryDir base;
-    const QString root = base.filePath(QStringLiteral("drive"));
-    ASSERT_TRUE(QDir().mkdir(root));
-    Bytes dmp(IDENTITY_OFFSET + 2048, 0);
-    std::memcpy(dmp.data() + IDENTITY_OFFSET, "SFC_KVB05_FW307", 15);
-    for (const char *name : {"T-DRIVER.DMP", "CMD.CMD"}) {
-        QFile f(root + QLatin1Char('/') + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        if (std::strcmp(name, "CMD.CMD") != 0)
-            f.write(reinterpret_cast<const char *>(dmp.data()), qint64(dmp.size()));
-    }
-    platform::set_drive_override({root.toStdString()});
-    ASSERT_TRUE(find_device());
-    Bytes block(512, 0);
-    ASSERT_EQ(send_command(block.data(), 512), 512u);
-    EXPECT_FALSE(device_vanished());
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "folder held" : "no folder held");
+        QTemporaryDir base;
+        const QString root = base.filePath(QStringLiteral("drive"));
+        const QString moved = base.filePath(QStringLiteral("unmounted"));
+        ASSERT_TRUE(QDir().mkdir(root));
+        Bytes dmp(IDENTITY_OFFSET + 2048, 0);
+        std::memcpy(dmp.data() + IDENTITY_OFFSET, "SFC_KVB05_FW307", 15);
+        for (const char *name : {"T-DRIVER.DMP", "CMD.CMD"}) {
+            QFile f(root + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            if (std::strcmp(name, "CMD.CMD") != 0)
+                f.write(reinterpret_cast<const char *>(dmp.data()), qint64(dmp.size()));
+        }
+        platform::set_drive_override({root.toStdString()});
+        ASSERT_TRUE(find_device());
+        std::optional<DeviceFolderHold> hold;
+        if (held)
+            hold.emplace();
+        Bytes block(512, 0);
+        ASSERT_EQ(send_command(block.data(), 512), 512u);
+        EXPECT_FALSE(device_vanished());
 
-    QTemporaryDir other(QStringLiteral("/dev/shm/vantle-other-XXXXXX"));
-    if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(root).device()) {
-        platform::set_drive_override({});
-        GTEST_SKIP() << "no second file system in /dev/shm";
-    }
-    {
+        QTemporaryDir other(QStringLiteral("/dev/shm/vantle-other-XXXXXX"));
+        if (!other.isValid() ||
+            QStorageInfo(other.path()).device() == QStorageInfo(root).device()) {
+            platform::set_drive_override({});
+            GTEST_SKIP() << "no second file system in /dev/shm";
+        }
+        {
+            QFile f(other.filePath(QStringLiteral("CMD.CMD")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("host data");
+        }
+        ASSERT_TRUE(QDir().rename(root, moved));
+        ASSERT_TRUE(QFile::link(other.path(), root));
+
+        block[1] = 0x14;
+        EXPECT_EQ(send_command(block.data(), 512), held ? 512u : 0u);
+        EXPECT_EQ(device_vanished(), !held);
         QFile f(other.filePath(QStringLiteral("CMD.CMD")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("host data");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("host data"));
+        QFile request(moved + QStringLiteral("/CMD.CMD"));
+        ASSERT_TRUE(request.open(QIODevice::ReadOnly));
+        EXPECT_EQ(request.readAll().at(1), held ? '\x14' : '\0');
+        platform::set_drive_override({});
     }
-    ASSERT_TRUE(QDir().rename(root, base.filePath(QStringLiteral("unmounted"))));
-    ASSERT_TRUE(QFile::link(other.path(), root));
-
-    EXPECT_EQ(send_command(block.data(), 512), 0u);
-    EXPECT_TRUE(device_vanished());
-    QFile f(other.filePath(QStringLiteral("CMD.CMD")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("host data"));
-    platform::set_drive_override({});
 }
 
 // Whatever a drive holds is outside data: a CMD.CMD that links to another file must not get
@@ -197,15 +212,21 @@ TEST(SendCommand, NeverWritesThroughALink) {
 }
 
 TEST(Transport, UnpluggedDeviceFailsBothWays) {
-    Bytes block(512, 0);
-    uint8_t reply[16];
-    {
-        FakeDrive drive; // found, then gone with its directory
-        drive.make_current();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "folder held" : "no folder held");
+        Bytes block(512, 0);
+        uint8_t reply[16];
+        std::optional<DeviceFolderHold> hold;
+        {
+            FakeDrive drive; // found, then gone with its directory
+            drive.make_current();
+            if (held)
+                hold.emplace();
+        }
+        EXPECT_EQ(send_command(block.data(), 512), 0u);
+        EXPECT_EQ(read_reply(0, reply, sizeof reply), 0u);
+        EXPECT_TRUE(device_vanished());
     }
-    EXPECT_EQ(send_command(block.data(), 512), 0u);
-    EXPECT_EQ(read_reply(0, reply, sizeof reply), 0u);
-    EXPECT_TRUE(device_vanished());
 }
 
 TEST(ReadReply, ShortReadsUseTheWindowLongOnesTheCallersLength) {

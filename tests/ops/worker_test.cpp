@@ -3,6 +3,9 @@
 #include "tests/support/fake_drive.h"
 #include "tests/support/run_recorder.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,6 +98,51 @@ TEST(Worker, NewRunClearsCancelFlagAndScansAgain) {
     EXPECT_EQ(log.texts().value(0), QStringLiteral("Device: GEN_KVB05_FW312"));
     EXPECT_EQ(log.verdict(), 0);
     use_drives({});
+}
+
+// Open descriptors of this process that name `root` or something below it.
+int open_under(const QString &root) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int n = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        n += target == root || target.startsWith(root + QLatin1Char('/'));
+    }
+    return n;
+}
+
+// An operation holds the drive's folder from its scan to its end, and lets go of it then: a
+// drive left open could not be unmounted while the window stays up. A firmware update holds
+// nothing, since the device comes back from its restart as a new drive.
+TEST(Worker, HoldsTheDriveFolderOnlyWhileAnOperationRuns) {
+    const struct {
+        const char *identity;
+        int op;
+        int held;
+    } cases[] = {{"SFC_KVB05_FW307", OP_INIT, 1}, {"GEN_KVB05_FW316", OP_UPDATE_FIRMWARE, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.identity);
+        FakeDrive drive(QByteArray(c.identity) + '\0', '*');
+        const QString root = QDir(QString::fromStdString(drive.path())).canonicalPath();
+        use_drives({drive.path()});
+        DumpThread worker;
+        worker.op = c.op;
+        int held_at_last_line = -1;
+        QObject::connect(
+            &worker, &DumpThread::msg, &worker,
+            [&](const QString &) { held_at_last_line = open_under(root); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &worker, &DumpThread::ok, &worker,
+            [&](const QString &) { held_at_last_line = open_under(root); },
+            Qt::DirectConnection);
+        const RunLog log = run_operation(worker);
+        ASSERT_TRUE(log.finished);
+        EXPECT_EQ(log.verdict(), 1);
+        EXPECT_EQ(held_at_last_line, c.held);
+        EXPECT_EQ(open_under(root), 0);
+        use_drives({});
+    }
 }
 
 } // namespace
