@@ -7,6 +7,7 @@
 // The machine is shared, so the two loops run in alternating batches and the ratio is taken
 // per round (same moment, same load) before the median is taken. Everything runs on one CPU,
 // as in the other request benchmarks: cross-CPU wake-ups stall at random on a virtual machine.
+// The drive's folder is held, as the worker holds it for every cassette operation.
 #include "bench/support/bench_support.h"
 #include "link/commands.h"
 #include "link/drive.h"
@@ -94,6 +95,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    const DeviceFolderHold device_folder;
     uint8_t request[SECTOR_SIZE];
     status_sector(request);
     send_command(request, SECTOR_SIZE); // stamped once; the bare loop sends it as it is
