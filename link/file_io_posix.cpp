@@ -86,8 +86,8 @@ int held_folder_of(const char *path, const char **name) {
     if (held_folder.fd < 0)
         return -1;
     const char *slash = std::strrchr(path, '/');
-    if (!slash || held_folder.path.compare(0, std::string::npos, path,
-                                           size_t(slash - path) + 1) != 0)
+    if (!slash ||
+        held_folder.path.compare(0, std::string::npos, path, size_t(slash - path) + 1) != 0)
         return -1;
     *name = slash + 1;
     return held_folder.fd;

@@ -104,7 +104,8 @@ TEST(Worker, NewRunClearsCancelFlagAndScansAgain) {
 int open_under(const QString &root) {
     const QDir fds(QStringLiteral("/proc/self/fd"));
     int n = 0;
-    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString &fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(fds.filePath(fd));
         n += target == root || target.startsWith(root + QLatin1Char('/'));
     }
@@ -130,12 +131,10 @@ TEST(Worker, HoldsTheDriveFolderOnlyWhileAnOperationRuns) {
         int held_at_last_line = -1;
         QObject::connect(
             &worker, &DumpThread::msg, &worker,
-            [&](const QString &) { held_at_last_line = open_under(root); },
-            Qt::DirectConnection);
+            [&](const QString &) { held_at_last_line = open_under(root); }, Qt::DirectConnection);
         QObject::connect(
             &worker, &DumpThread::ok, &worker,
-            [&](const QString &) { held_at_last_line = open_under(root); },
-            Qt::DirectConnection);
+            [&](const QString &) { held_at_last_line = open_under(root); }, Qt::DirectConnection);
         const RunLog log = run_operation(worker);
         ASSERT_TRUE(log.finished);
         EXPECT_EQ(log.verdict(), 1);
