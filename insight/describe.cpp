@@ -78,9 +78,8 @@ bool add_game(const uint8_t *data, size_t length, std::vector<Line> &lines, QJso
     return true;
 }
 
-Hashes add_hashes(const uint8_t *data, size_t length, std::optional<uint32_t> crc32,
-                  Description &out) {
-    const Hashes h = hash_image(data, length, crc32);
+Hashes add_hashes(const uint8_t *data, size_t length, const Hashes *known, Description &out) {
+    const Hashes h = known ? *known : hash_image(data, length);
     out.lines.push_back(
         {Line::Msg, tr("CRC-32 %1, SHA-1 %2, SHA-256 %3")
                         .arg(QString::fromLatin1(h.crc32_hex()), QString::fromLatin1(h.sha1),
@@ -143,12 +142,12 @@ void add_menu_entries(const uint8_t *data, Description &out) {
     out.json.insert(QStringLiteral("entries"), entries);
 }
 
-void describe_bytes(const uint8_t *data, size_t length, const DatFiles *dat,
-                    std::optional<uint32_t> crc32, bool say_no_header, Description &out) {
+void describe_bytes(const uint8_t *data, size_t length, const DatFiles *dat, const Hashes *known,
+                    bool say_no_header, Description &out) {
     out.json.insert(QStringLiteral("size"), qint64(length));
     if (is_cassette(data, length)) {
         out.json.insert(QStringLiteral("kind"), QStringLiteral("cassette"));
-        add_dat(dat, add_hashes(data, length, crc32, out), length, out);
+        add_dat(dat, add_hashes(data, length, known, out), length, out);
         add_menu_entries(data, out);
         return;
     }
@@ -158,7 +157,7 @@ void describe_bytes(const uint8_t *data, size_t length, const DatFiles *dat,
                     header ? QStringLiteral("rom") : QStringLiteral("other"));
     if (header || say_no_header)
         out.lines.insert(out.lines.end(), header_lines.begin(), header_lines.end());
-    add_dat(dat, add_hashes(data, length, crc32, out), length, out);
+    add_dat(dat, add_hashes(data, length, known, out), length, out);
 }
 
 void describe_map(const uint8_t *data, Description &out) {
@@ -184,16 +183,16 @@ void describe_map(const uint8_t *data, Description &out) {
         areas.append(a);
     }
     out.json.insert(QStringLiteral("areas"), areas);
-    add_hashes(data, MAP_FILE_SIZE, {}, out);
+    add_hashes(data, MAP_FILE_SIZE, nullptr, out);
 }
 
 } // namespace
 
 Description describe_image(const QString &path, const uint8_t *data, size_t length,
-                           const DatFiles *dat, std::optional<uint32_t> crc32) {
+                           const DatFiles *dat, const Hashes *known) {
     Description out;
     out.json.insert(QStringLiteral("path"), path);
-    describe_bytes(data, length, dat, crc32, true, out);
+    describe_bytes(data, length, dat, known, true, out);
     return out;
 }
 
@@ -223,7 +222,7 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
     }
     if (is_cassette(data, length)) {
         out.lines.push_back({Line::Msg, tr("%1: cassette image, %2 bytes").arg(shown).arg(length)});
-        describe_bytes(data, length, dat, {}, true, out);
+        describe_bytes(data, length, dat, nullptr, true, out);
         return true;
     }
     // As Flash does: a copier header is not part of the game, and no DAT lists it.
@@ -236,11 +235,11 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
                             .arg(length - skip)
                             .arg(skip)});
         out.json.insert(QStringLiteral("copier_header"), int(skip));
-        describe_bytes(data + skip, length - skip, dat, {}, false, out);
+        describe_bytes(data + skip, length - skip, dat, nullptr, false, out);
         return true;
     }
     Description probe;
-    describe_bytes(data, length, dat, {}, false, probe);
+    describe_bytes(data, length, dat, nullptr, false, probe);
     const bool rom = probe.json.value(QStringLiteral("kind")).toString() == QLatin1String("rom");
     out.lines.push_back(
         {Line::Msg, rom ? tr("%1: ROM image, %2 bytes").arg(shown).arg(length)

@@ -6,12 +6,13 @@
 // Log texts are markup, as the worker's log lines are: titles and paths come escaped.
 #pragma once
 
+#include "insight/hashes.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace insight {
@@ -29,9 +30,10 @@ struct Description {
 };
 
 // A file the run saved or is about to write, held whole in memory. `dat` may be null (no DAT
-// files given): then no DAT line and no dat_name. `crc32` may be passed when already known.
+// files given): then no DAT line and no dat_name. `known`: the image's hashes, when the caller
+// has taken them already (a dump names its file by the CRC-32); they are used as given.
 Description describe_image(const QString &path, const uint8_t *data, size_t length,
-                           const DatFiles *dat, std::optional<uint32_t> crc32 = {});
+                           const DatFiles *dat, const Hashes *known = nullptr);
 
 // `vantle-cli info`: reads the file and describes it by what it holds: a whole-cassette image,
 // a ROM (a copier header in front is skipped), a 512-byte map file, or anything else. False

@@ -1,26 +1,11 @@
 #include "insight/hashes.h"
 
+#include <isa-l/crc.h>
 #include <nettle/sha1.h>
 #include <nettle/sha2.h>
-#include <zlib.h>
-
-#include <algorithm>
-#include <limits>
 
 namespace insight {
 namespace {
-
-uint32_t zlib_crc32(const uint8_t *data, size_t length) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most a uInt per call.
-    while (length > 0) {
-        const size_t piece = std::min<size_t>(length, std::numeric_limits<uInt>::max());
-        crc = crc32(crc, data, uInt(piece));
-        data += piece;
-        length -= piece;
-    }
-    return uint32_t(crc);
-}
 
 // Nettle rather than QCryptographicHash: Qt's own SHA-256 takes about 33 ms for a 4 MB dump
 // here, Nettle's (which uses the processor's SHA instructions where there are any) about
@@ -44,9 +29,12 @@ QByteArray Hashes::crc32_hex() const {
     return QByteArray::number(crc32, 16).rightJustified(8, '0');
 }
 
-Hashes hash_image(const uint8_t *data, size_t length, std::optional<uint32_t> crc32) {
+Hashes hash_image(const uint8_t *data, size_t length) {
     Hashes h;
-    h.crc32 = crc32 ? *crc32 : zlib_crc32(data, length);
+    // ISA-L's CRC-32 is zlib's (the reflected IEEE one gzip uses), folded with carry-less
+    // multiplies: about 0.25 ms for 2 MB where zlib's takes 1 ms, and every dump sums what it
+    // saves.
+    h.crc32 = crc32_gzip_refl(0, data, length);
     h.sha1 =
         hex_digest<sha1_ctx, SHA1_DIGEST_SIZE>(sha1_init, sha1_update, sha1_digest, data, length);
     h.sha256 = hex_digest<sha256_ctx, SHA256_DIGEST_SIZE>(sha256_init, sha256_update, sha256_digest,

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace insight {
 
@@ -18,7 +17,6 @@ struct Hashes {
     QByteArray crc32_hex() const;
 };
 
-// `crc32` may be passed when the caller has it already (the dumps name their files by it).
-Hashes hash_image(const uint8_t *data, size_t length, std::optional<uint32_t> crc32 = {});
+Hashes hash_image(const uint8_t *data, size_t length);
 
 } // namespace insight

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 
 constexpr int OP_INIT = 1;
 constexpr int OP_DUMP_ALL = 2;
@@ -105,9 +104,9 @@ public:
     void write_sram();
     void update_firmware();
     // Logs what an image holds (header, checksum, hashes, DAT match) and emits described();
-    // `crc32` when the caller has summed the bytes already.
+    // `known`: the image's hashes, when the caller has taken them already.
     void report_image(const QString &path, const uint8_t *data, uint32_t length,
-                      std::optional<uint32_t> crc32 = {});
+                      const insight::Hashes *known = nullptr);
 
 protected:
     void run() override;

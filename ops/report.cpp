@@ -4,9 +4,9 @@
 #include "ops/dump_thread.h"
 
 void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t length,
-                              std::optional<uint32_t> crc32) {
+                              const insight::Hashes *known) {
     const insight::Description description = insight::describe_image(
-        path, data, length, dat_files.empty() ? nullptr : &dat_files, crc32);
+        path, data, length, dat_files.empty() ? nullptr : &dat_files, known);
     for (const insight::Line &line : description.lines) {
         switch (line.kind) {
         case insight::Line::Msg:

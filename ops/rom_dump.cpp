@@ -1,5 +1,6 @@
 // Saving the cassette's ROM: every menu entry into a file named by its CRC-32, or the whole
 // 4 MB into the one file the user chose.
+#include "insight/hashes.h"
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -227,13 +227,11 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     }
     emit msg(tr("Dump rom success."));
 
-    // The CRC-32 serves only to name the file; a dump under the chosen name does not sum its
-    // 4 MB for nothing.
+    // Taken once: the CRC-32 names the file, and all three go to the log.
+    const insight::Hashes hashes = insight::hash_image(transfer_buffer, length);
     QByteArray path = name;
-    std::optional<uint32_t> crc;
     if (naming != RomFileName::AsChosen) {
-        crc = compute_crc32(transfer_buffer, length);
-        path += '_' + QByteArray::number(*crc, 16).rightJustified(8, '0');
+        path += '_' + hashes.crc32_hex();
         if (naming == RomFileName::ByCrcPartial)
             path += ".partial";
         path += ".sfc";
@@ -247,6 +245,6 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     // One substitution for both: a '%' in the path must not be taken for a place holder.
     emit msg(
         tr("Save rom to file %1(%2 bytes)").arg(shown(path.constData()), QString::number(written)));
-    report_image(QFile::decodeName(path), transfer_buffer, length, crc);
+    report_image(QFile::decodeName(path), transfer_buffer, length, &hashes);
     return true;
 }

@@ -7,7 +7,7 @@
 //   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus] [--cli PATH]
 //
 // --rounds: timing rounds per figure (default 11). --only: just the operation figure named
-// (e.g. "Dump 4MB"), for profiling. --keep: leave the work directories (plan, traces, files)
+// (e.g. "Dump 4MB"), or "start-up", for profiling. --keep: leave the work directories (plan, traces, files)
 // behind and name them, so that a profiler can be pointed at the same runs. --cli: measure
 // another build of vantle-cli (an older commit, say) against the same replay.
 //
@@ -531,6 +531,10 @@ int main(int argc, char **argv) {
     if (!all_cpus)
         bench::pin_to_one_cpu_and_say();
 
+    if (only == "start-up") {
+        startup(rounds);
+        return 0;
+    }
     if (!only.empty()) {
         for (const Operation &op : operations()) {
             if (op.figure == only) {

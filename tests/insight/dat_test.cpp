@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -36,8 +37,26 @@ TEST(Hashes, KnownValues) {
     EXPECT_EQ(h.sha1, QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d"));
     EXPECT_EQ(h.sha256,
               QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-    // A CRC-32 the caller already has is taken as it is.
-    EXPECT_EQ(insight::hash_image(abc, 3, 0x1234u).crc32_hex(), QByteArray("00001234"));
+}
+
+// The CRC-32 comes from a folding implementation with paths of its own for short inputs,
+// unaligned heads and tails: every such length and start must still give zlib's CRC-32, by
+// which DAT files and the dumps' file names go.
+TEST(Hashes, Crc32IsZlibsAtEveryLengthAndAlignment) {
+    const std::vector<uint8_t> bytes = image(70000, 7);
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (const size_t n : {size_t(1023), size_t(4096), size_t(8191), size_t(65537), size_t(69984)})
+        lengths.push_back(n);
+    for (size_t start = 0; start < 16; ++start) {
+        for (const size_t n : lengths) {
+            const uint8_t *data = bytes.data() + start;
+            const uint32_t zlib = uint32_t(::crc32(0L, data, uInt(n)));
+            ASSERT_EQ(insight::hash_image(data, n).crc32, zlib)
+                << "start " << start << " length " << n;
+        }
+    }
 }
 
 TEST(Dat, LooksUpBySha1ElseByCrcAndSize) {
