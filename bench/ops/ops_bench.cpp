@@ -290,6 +290,9 @@ void report_at_latency(const Operation &op, const Measured &m, int delay_ms) {
         return;
     }
     const double ratio = bench::median(m.ratio_after_start);
+    std::fprintf(stderr, "%s at %d ms: ratio without start-up p10 %.3f, p90 %.3f over %zu rounds\n",
+                 op.figure.c_str(), delay_ms, bench::percentile(m.ratio_after_start, 0.1),
+                 bench::percentile(m.ratio_after_start, 0.9), m.ratio.size());
     bench::report(figure,
                   format("%.3f (%.1f ms / %.1f ms; with start-up %.3f)", ratio,
                          bench::median(m.cli_s) * 1e3, bench::median(m.replay_s) * 1e3,

@@ -5,6 +5,7 @@
 #include "ops/sram_address.h"
 #include "tests/support/sim_cassette.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -48,13 +49,23 @@ protected:
         ASSERT_TRUE(device.set_sram(old_sram));
         ASSERT_TRUE(device.start(sim_args)) << device.sim.error();
         device.backup_folder = backup_folder;
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         log = device.run(op, save_path);
+        const QDateTime ended = QDateTime::currentDateTime().addSecs(1);
         lines = log.lines();
         device.finish();
         trace = device.trace;
         sram_after = device.sram;
         const QStringList kept = QDir(backups.path()).entryList(QDir::Files);
         backup = kept.size() == 1 ? backups.path() + QLatin1Char('/') + kept.first() : QString();
+        // A backup is named by the local time it was taken, so the user finds the right one.
+        if (kept.size() == 1) {
+            const QString name = kept.first();
+            const QDateTime taken =
+                QDateTime::fromString(name.left(19), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+            EXPECT_TRUE(taken >= started && taken <= ended) << name.toStdString();
+            EXPECT_EQ(name.mid(19), QStringLiteral("_sram.srm"));
+        }
         ASSERT_EQ(sram_after.size(), SRAM);
     }
 
