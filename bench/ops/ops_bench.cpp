@@ -7,9 +7,9 @@
 //   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus] [--cli PATH]
 //
 // --rounds: timing rounds per figure (default 11). --only: just the operation figure named
-// (e.g. "Dump 4MB"), or "start-up", for profiling. --keep: leave the work directories (plan, traces, files)
-// behind and name them, so that a profiler can be pointed at the same runs. --cli: measure
-// another build of vantle-cli (an older commit, say) against the same replay.
+// (e.g. "Dump 4MB"), or "start-up", for profiling. --keep: leave the work directories (plan,
+// traces, files) behind and name them, so that a profiler can be pointed at the same runs. --cli:
+// measure another build of vantle-cli (an older commit, say) against the same replay.
 //
 // How a figure is taken:
 //  1. vantle-cli runs once against a traced simulator; its trace is the request sequence.
@@ -62,6 +62,9 @@ const std::string qt_minimal_path = VANTLE_QT_MINIMAL_PATH;
 bool keep_work = false;
 constexpr int RUNS_PER_ROUND = 3;
 constexpr double ROUND_SECONDS_A_SIDE = 0.3;
+// At a drive's latency every run sleeps through its requests' delays, whose wake-ups scatter
+// each run by a few percent; more runs bring each side's fastest closer to its floor.
+constexpr double LATENCY_ROUND_SECONDS_A_SIDE = 1.5;
 constexpr int MOST_RUNS_PER_ROUND = 15;
 
 constexpr uint32_t ROM_SIZE = 4 * 1024 * 1024;
@@ -211,8 +214,9 @@ Measured measure(const Operation &op, int rounds, int delay_ms = 0) {
                                                    work.file("replay")};
     bench::run_child(cli); // warm-up: page cache, the simulator's first touches
     const double replay_s = bench::run_child(replay).wall_s;
-    const int runs = std::max(RUNS_PER_ROUND,
-                              std::min(MOST_RUNS_PER_ROUND, int(ROUND_SECONDS_A_SIDE / replay_s)));
+    const double budget_s = delay_ms > 0 ? LATENCY_ROUND_SECONDS_A_SIDE : ROUND_SECONDS_A_SIDE;
+    const int runs =
+        std::max(RUNS_PER_ROUND, std::min(MOST_RUNS_PER_ROUND, int(budget_s / replay_s)));
     for (int round = 0; round < rounds; ++round) {
         double best_cli = 1e9, best_replay = 1e9;
         for (int run = 0; run < runs; ++run) {
