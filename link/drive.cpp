@@ -13,6 +13,8 @@ char DeviceIdentity[17] = {};
 namespace {
 
 std::string drive_root;
+// The device's two files in that root, formed once per scan rather than for every request.
+std::string request_path, reply_path;
 bool vanished = false;
 bool cache_refused = false;
 
@@ -32,6 +34,8 @@ bool find_device_in(const std::vector<platform::Drive> &drives) {
             continue;
         drive_letter = letter;
         drive_root = drive->root;
+        request_path = device_file("CMD.CMD");
+        reply_path = device_file("T-DRIVER.DMP");
         if (drive->kind != platform::DriveKind::Removable)
             continue;
         const std::string path = platform::join_path(drive->root, "T-DRIVER.DMP");
@@ -58,6 +62,14 @@ std::string device_file(const char *file_name) {
     if (drive_root.empty())
         return std::string();
     return platform::join_path(drive_root, file_name);
+}
+
+const std::string &device_request_file() {
+    return request_path;
+}
+
+const std::string &device_reply_file() {
+    return reply_path;
 }
 
 std::string device_identity_text() {

@@ -24,6 +24,10 @@ bool find_device_in(const std::vector<platform::Drive> &drives);
 
 // Path of a file in the root of the drive `drive_letter` names.
 std::string device_file(const char *file_name);
+// device_file("CMD.CMD") and device_file("T-DRIVER.DMP"), kept from the last scan: the
+// transport asks for them on every request.
+const std::string &device_request_file();
+const std::string &device_reply_file();
 
 // Identity text (up to the first NUL, at most 16 characters).
 std::string device_identity_text();

@@ -67,13 +67,11 @@ uint32_t send_command(uint8_t *block, uint32_t length) {
         sector[511] = static_cast<uint8_t>(crc);
     }
 
-    const std::string path = device_file("CMD.CMD");
-    return write_request_file(path.c_str(), block, length);
+    return write_request_file(device_request_file().c_str(), block, length);
 }
 
 uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length) {
-    const std::string path = device_file("T-DRIVER.DMP");
-    return read_unbuffered(path.c_str(), buffer, length, offset);
+    return read_unbuffered(device_reply_file().c_str(), buffer, length, offset);
 }
 
 uint32_t compute_crc32(const uint8_t *data, uint32_t length) {
