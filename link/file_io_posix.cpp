@@ -447,7 +447,7 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
 DeviceFolderHold::DeviceFolderHold() {
     if (held_folder.fd >= 0)
         return; // an outer hold of this thread already has it
-    const std::string request = device_file("CMD.CMD");
+    const std::string &request = device_request_file();
     if (request.empty())
         return;
     const char *name = nullptr;
