@@ -5,9 +5,7 @@
 #include "link/drive.h"
 #include "sim/images.h"
 #include "tests/support/fake_drive.h"
-#include "tests/support/run_recorder.h"
-#include "tests/support/sim_mount.h"
-#include "tests/support/test_files.h"
+#include "tests/support/sim_cassette.h"
 
 #include <QDir>
 #include <QProcess>
@@ -152,22 +150,9 @@ std::vector<uint8_t> firmware_part(const std::vector<uint8_t> &flash) {
                                 flash.begin() + long(at + FIRMWARE_IMAGE_SIZE));
 }
 
-// The identity the device shows now, as the next scan would find it.
-std::string identity_now(const SimMount &sim) {
-    use_drives({sim.mountpoint()});
-    const bool found = find_device();
-    use_drives({});
-    return found ? device_identity_text() : std::string("(no device)");
-}
-
-// Runs one operation against the simulator and takes it down; the device's flash is then in
-// its state directory.
-RunLog run_against(SimMount &sim, DumpThread &worker, int op = OP_UPDATE_FIRMWARE) {
-    use_drives({sim.mountpoint()});
-    worker.op = op;
-    RunLog log = run_operation(worker);
-    use_drives({});
-    return log;
+// The identity the started cassette's device shows now, as the next scan would find it.
+std::string identity_now() {
+    return find_device() ? device_identity_text() : std::string("(no device)");
 }
 
 // ---- refusals before any change -------------------------------------------------------------
@@ -216,16 +201,17 @@ class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(Refusals, EndBeforeTheDeviceIsChanged) {
     const RefusalCase &c = GetParam();
     const std::vector<uint8_t> before = stored_image();
-    SimMount sim;
+    SimCassette cassette;
     QTemporaryDir empty;
     std::unique_ptr<FakeDrive> fake;
     DirectUpdate worker;
     RunLog log;
     if (c.fixture == Fixture::Simulator) {
         VANTLE_REQUIRE_FUSE();
-        ASSERT_TRUE(sim.start({"--identity", c.identity})) << sim.error();
-        log = run_against(sim, worker);
-        EXPECT_EQ(sim.trace_lines("cmd "), std::vector<std::string>{}) << "no command is sent";
+        ASSERT_TRUE(cassette.start({"--identity", c.identity})) << cassette.sim.error();
+        log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
+        EXPECT_EQ(cassette.sim.trace_lines("cmd "), std::vector<std::string>{})
+            << "no command is sent";
     } else if (c.fixture == Fixture::NoDevice) {
         use_drives({empty.path().toStdString()});
         log = run_operation(worker);
@@ -289,11 +275,11 @@ TEST(Update, WorkerGatePassesOldApplicationsAndBootLoadersOnly) {
 TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
     VANTLE_REQUIRE_FUSE();
     const std::vector<uint8_t> stored = stored_image();
-    SimMount sim(/*with_state=*/true);
-    ASSERT_TRUE(sim.start({"--identity", "GEN_KVB05_FW313"})) << sim.error();
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start({"--identity", "GEN_KVB05_FW313"})) << cassette.sim.error();
 
     DumpThread worker;
-    const RunLog log = run_against(sim, worker);
+    const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
 
     const QStringList expected = msgs(
         QStringList{QStringLiteral("Device: GEN_KVB05_FW313"),
@@ -309,12 +295,12 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
     EXPECT_EQ(log.lines(), expected);
     EXPECT_EQ(log.progress(), success_progress());
     EXPECT_EQ(log.verdict(), 1);
-    EXPECT_EQ(sim.trace_lines("cmd "), update_commands(true, old_banks_and_zero));
+    EXPECT_EQ(cassette.sim.trace_lines("cmd "), update_commands(true, old_banks_and_zero));
 
-    EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316");
+    EXPECT_EQ(identity_now(), "GEN_KVB05_FW316");
     EXPECT_EQ(stored_image(), stored) << "the image is back in its stored form";
-    ASSERT_TRUE(sim.stop());
-    EXPECT_EQ(firmware_part(read_bytes(sim.state_dir() + "/devflash.bin")), stored)
+    ASSERT_TRUE(cassette.finish());
+    EXPECT_EQ(firmware_part(read_bytes(cassette.state("devflash.bin"))), stored)
         << "the device holds the image as the package stores it";
 }
 
@@ -322,11 +308,12 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
 // meant for the boot loader: the identity read after the countdown stops the run first.
 TEST(Update, ApplicationThatDoesNotRestartIsLeftAsItWas) {
     VANTLE_REQUIRE_FUSE();
-    SimMount sim(/*with_state=*/true);
-    ASSERT_TRUE(sim.start({"--identity", "GEN_KVB05_FW313", "--ignore-restart"})) << sim.error();
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start({"--identity", "GEN_KVB05_FW313", "--ignore-restart"}))
+        << cassette.sim.error();
 
     DumpThread worker;
-    const RunLog log = run_against(sim, worker);
+    const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
 
     QStringList expected = msgs(QStringList{
         QStringLiteral("Device: GEN_KVB05_FW313"), QStringLiteral("Start Update firmware."),
@@ -350,8 +337,8 @@ TEST(Update, ApplicationThatDoesNotRestartIsLeftAsItWas) {
     std::vector<std::string> commands = update_commands(true, {});
     commands.resize(1 + BOOT_LOADER_PAGES + 2);
     commands.push_back(boot_mode_cmd(0));
-    EXPECT_EQ(sim.trace_lines("cmd "), commands);
-    EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW313");
+    EXPECT_EQ(cassette.sim.trace_lines("cmd "), commands);
+    EXPECT_EQ(identity_now(), "GEN_KVB05_FW313");
 }
 
 TEST(Update, BootLoaderCheckUsesOneSetChosenByTheFirstPage) {
@@ -372,21 +359,21 @@ TEST(Update, BootLoaderCheckUsesOneSetChosenByTheFirstPage) {
         {"V2 matching neither set", "BOOT_GEN_V2_400", std::vector<uint8_t>(4096, 0x00), true},
     };
     for (const Row &row : rows) {
-        SimMount sim(/*with_state=*/true);
-        ASSERT_TRUE(write_file(sim.state_dir() + "/devflash.bin",
+        SimCassette cassette;
+        ASSERT_TRUE(write_file(cassette.state("devflash.bin"),
                                device_flash(row.pages, sim::old_firmware_image())));
-        ASSERT_TRUE(sim.start({"--in-boot-loader", "--boot-identity", row.identity}))
-            << sim.error();
+        ASSERT_TRUE(cassette.start({"--in-boot-loader", "--boot-identity", row.identity}))
+            << cassette.sim.error();
         DumpThread worker;
-        const RunLog log = run_against(sim, worker);
+        const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
         const QString identity = QLatin1String(row.identity);
         if (row.goes_on) {
             EXPECT_EQ(log.lines(), boot_loader_update_lines(identity, old_banks_and_zero))
                 << row.name;
-            EXPECT_EQ(sim.trace_lines("cmd "), update_commands(false, old_banks_and_zero))
+            EXPECT_EQ(cassette.sim.trace_lines("cmd "), update_commands(false, old_banks_and_zero))
                 << row.name;
             EXPECT_EQ(log.verdict(), 1) << row.name;
-            EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316") << row.name;
+            EXPECT_EQ(identity_now(), "GEN_KVB05_FW316") << row.name;
         } else {
             const QString device = QStringLiteral("Device: ") + identity;
             EXPECT_EQ(log.lines(), msgs({device, QStringLiteral("Start Update firmware."), device,
@@ -395,7 +382,7 @@ TEST(Update, BootLoaderCheckUsesOneSetChosenByTheFirstPage) {
             EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}})) << row.name;
             std::vector<std::string> checks = update_commands(false, {});
             checks.resize(1 + BOOT_LOADER_PAGES);
-            EXPECT_EQ(sim.trace_lines("cmd "), checks) << row.name;
+            EXPECT_EQ(cassette.sim.trace_lines("cmd "), checks) << row.name;
             EXPECT_EQ(log.verdict(), 0) << row.name;
         }
     }
@@ -403,19 +390,19 @@ TEST(Update, BootLoaderCheckUsesOneSetChosenByTheFirstPage) {
 
 TEST(Update, CorrectBanksAreLeftAloneButBankZeroIsRewritten) {
     VANTLE_REQUIRE_FUSE();
-    SimMount sim(/*with_state=*/true);
+    SimCassette cassette;
     using sim::BootBuild;
     const BootBuild all_a[4] = {BootBuild::A, BootBuild::A, BootBuild::A, BootBuild::A};
-    ASSERT_TRUE(write_file(sim.state_dir() + "/devflash.bin",
+    ASSERT_TRUE(write_file(cassette.state("devflash.bin"),
                            device_flash(boot_pages(all_a), stored_image())));
-    ASSERT_TRUE(sim.start({"--in-boot-loader"})) << sim.error();
+    ASSERT_TRUE(cassette.start({"--in-boot-loader"})) << cassette.sim.error();
 
     DumpThread worker;
-    const RunLog log = run_against(sim, worker);
+    const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
     EXPECT_EQ(log.lines(), boot_loader_update_lines(QStringLiteral("BOOT_GEN301"), {0}));
     EXPECT_EQ(log.progress(), success_progress());
     EXPECT_EQ(log.verdict(), 1);
-    EXPECT_EQ(sim.trace_lines("cmd "), update_commands(false, {0}));
+    EXPECT_EQ(cassette.sim.trace_lines("cmd "), update_commands(false, {0}));
 }
 
 TEST(Update, FailedBankStopsTheUpdateInTheBootLoader) {
@@ -424,11 +411,12 @@ TEST(Update, FailedBankStopsTheUpdateInTheBootLoader) {
     // Bit 0 of bank 20's first byte holds the opposite of what the image needs there.
     const int needed = stored[20 * 1024] & 1;
     const std::string stuck = hex8(bank_address(20)) + ":0:" + std::to_string(1 - needed);
-    SimMount sim(/*with_state=*/true);
-    ASSERT_TRUE(sim.start({"--in-boot-loader", "--device-stuck-bit", stuck})) << sim.error();
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start({"--in-boot-loader", "--device-stuck-bit", stuck}))
+        << cassette.sim.error();
 
     DumpThread worker;
-    const RunLog log = run_against(sim, worker);
+    const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
     EXPECT_EQ(log.lines(),
               msgs(QStringList{
                   QStringLiteral("Device: BOOT_GEN301"), QStringLiteral("Start Update firmware."),
@@ -441,12 +429,12 @@ TEST(Update, FailedBankStopsTheUpdateInTheBootLoader) {
     EXPECT_EQ(log.progress(), progress);
     EXPECT_EQ(log.verdict(), 0);
     // Nothing after bank 20's re-check: no bank below it, no restart.
-    EXPECT_EQ(sim.trace_lines("cmd "), update_commands(false, old_banks_and_zero, 20));
+    EXPECT_EQ(cassette.sim.trace_lines("cmd "), update_commands(false, old_banks_and_zero, 20));
     EXPECT_EQ(stored_image(), stored) << "the image is back in its stored form";
-    EXPECT_EQ(identity_now(sim), "BOOT_GEN301") << "the device stays in its boot loader";
+    EXPECT_EQ(identity_now(), "BOOT_GEN301") << "the device stays in its boot loader";
 
-    ASSERT_TRUE(sim.stop());
-    const std::vector<uint8_t> flash = firmware_part(read_bytes(sim.state_dir() + "/devflash.bin"));
+    ASSERT_TRUE(cassette.finish());
+    const std::vector<uint8_t> flash = firmware_part(read_bytes(cassette.state("devflash.bin")));
     ASSERT_EQ(flash.size(), size_t(FIRMWARE_IMAGE_SIZE));
     const std::vector<uint8_t> old = sim::old_firmware_image();
     EXPECT_TRUE(std::all_of(flash.begin(), flash.begin() + 1024, [](uint8_t b) {
@@ -465,14 +453,15 @@ TEST(Update, SecondRunInTheSameProcessStartsFromTheStoredImage) {
     const char *serials[] = {"3A915C07E428B67F", "0123456789ABCDEF"};
     DumpThread worker;
     for (const char *serial : serials) {
-        SimMount sim;
-        ASSERT_TRUE(sim.start({"--in-boot-loader", "--serial", serial})) << sim.error();
-        const RunLog log = run_against(sim, worker);
+        SimCassette cassette;
+        ASSERT_TRUE(cassette.start({"--in-boot-loader", "--serial", serial}))
+            << cassette.sim.error();
+        const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
         EXPECT_EQ(log.lines(),
                   boot_loader_update_lines(QStringLiteral("BOOT_GEN301"), old_banks_and_zero))
             << serial;
         EXPECT_EQ(log.verdict(), 1) << serial;
-        EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316") << serial;
+        EXPECT_EQ(identity_now(), "GEN_KVB05_FW316") << serial;
     }
 }
 
@@ -481,13 +470,13 @@ TEST(Update, SecondRunInTheSameProcessStartsFromTheStoredImage) {
 TEST(Update, DeviceGoneInTheChecksIsSaidToBeGone) {
     VANTLE_REQUIRE_FUSE();
     const std::vector<uint8_t> stored = stored_image();
-    SimMount sim;
+    SimCassette cassette;
     // The serial read and four checksum requests are taken; the last answer is lost.
-    ASSERT_TRUE(sim.start(
+    ASSERT_TRUE(cassette.start(
         {"--in-boot-loader", "--boot-identity", "BOOT_GEN_V2_400", "--unplug-after", "5"}))
-        << sim.error();
+        << cassette.sim.error();
     DumpThread worker;
-    const RunLog log = run_against(sim, worker);
+    const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
     EXPECT_EQ(
         log.lines(),
         (QStringList{
@@ -498,16 +487,16 @@ TEST(Update, DeviceGoneInTheChecksIsSaidToBeGone) {
     EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}}));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(stored_image(), stored);
-    EXPECT_EQ(sim.trace_lines("cmd F00A"), std::vector<std::string>{});
+    EXPECT_EQ(cassette.sim.trace_lines("cmd F00A"), std::vector<std::string>{});
 }
 
 TEST(Update, CommandLineUpdatesTheDevice) {
     VANTLE_REQUIRE_FUSE();
-    SimMount sim;
-    ASSERT_TRUE(sim.start({"--identity", "GEN_KVB05_FW313"})) << sim.error();
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start({"--identity", "GEN_KVB05_FW313"})) << cassette.sim.error();
     QProcess cli;
     cli.start(QStringLiteral(VANTLE_CLI_PATH),
-              {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+              {QStringLiteral("--drive"), QString::fromStdString(cassette.sim.mountpoint()),
                QStringLiteral("update-firmware")});
     ASSERT_TRUE(cli.waitForFinished(60000));
     const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
@@ -520,7 +509,7 @@ TEST(Update, CommandLineUpdatesTheDevice) {
     EXPECT_TRUE(out.endsWith(QStringLiteral("Update success for bank: 0\n"
                                             "Update firmware successful.\n>Success!\n")))
         << out.toStdString();
-    EXPECT_EQ(identity_now(sim), "GEN_KVB05_FW316");
+    EXPECT_EQ(identity_now(), "GEN_KVB05_FW316");
 }
 
 } // namespace

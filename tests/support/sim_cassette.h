@@ -109,11 +109,18 @@ public:
     RunLog run_watched(int op, const QString &file, const QString &map, const Watcher &on_event,
                        int timeout_ms = 90000) {
         DumpThread worker;
-        worker.op = op;
         worker.file_name = file;
         worker.map_file_name = map;
         worker.verify_reads = verify_reads;
         worker.backup_folder = backup_folder;
+        return run_on(worker, op, on_event, timeout_ms);
+    }
+
+    // The same on a worker the test made: one that calls a procedure past run()'s gates, or
+    // one kept from an earlier run. Its own settings are left as they are.
+    RunLog run_on(DumpThread &worker, int op, const Watcher &on_event = nullptr,
+                  int timeout_ms = 90000) {
+        worker.op = op;
         const RunLog log = on_event ? run_operation(worker, timeout_ms,
                                                     [&](const RunEvent &e) { on_event(worker, e); })
                                     : run_operation(worker, timeout_ms);
