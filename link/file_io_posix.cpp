@@ -157,6 +157,22 @@ bool on_scanned_device(int fd, bool folder) {
     return (folder ? S_ISDIR(mode) : S_ISREG(mode)) && device == scanned_device;
 }
 
+// After a request or reply failed: notes the device gone when the error says so, or when the
+// folder held for the operation is no longer where the scan found it. A drive pulled out is
+// unmounted under our held folder, which keeps its file system alive: its files then answer
+// EIO where an open by path would have said ENOENT.
+void note_failure(int error) {
+    if (means_gone(error)) {
+        note_device_gone();
+        return;
+    }
+    if (held_folder.fd < 0)
+        return;
+    struct stat st;
+    if (::stat(held_folder.path.c_str(), &st) != 0 || st.st_dev != scanned_device)
+        note_device_gone();
+}
+
 // Opens the request file for writing, emptied, but only in a folder on the scanned file
 // system. The folder is opened first (O_PATH: no request reaches the drive) and checked, and
 // the file is then opened inside that very folder, so a mount point that now shows another
@@ -335,8 +351,7 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     bool cached = false;
     const int fd = open_uncached(path, &cached);
     if (fd < 0) {
-        if (means_gone(errno))
-            note_device_gone();
+        note_failure(errno);
         return 0;
     }
     if (cached)
@@ -348,8 +363,8 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         if (cached)
             drop_cached_range(fd, position, WINDOW_SIZE);
         const ssize_t n = window ? pread_retry(fd, window, WINDOW_SIZE, position) : -1;
-        if (n < 0 && means_gone(errno))
-            note_device_gone();
+        if (n < 0)
+            note_failure(errno);
         const uint32_t start = offset % WINDOW_ALIGN;
         // A window that ends before the asked bytes holds nothing we may hand out.
         if (n >= 0 && static_cast<uint32_t>(n) >= start + length) {
@@ -366,8 +381,8 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         if (cached)
             drop_cached_range(fd, position, rounded);
         const ssize_t n = area ? pread_retry(fd, area, rounded, position) : -1;
-        if (n < 0 && means_gone(errno))
-            note_device_gone();
+        if (n < 0)
+            note_failure(errno);
         if (n > 0) {
             result = static_cast<uint32_t>(n) < length ? static_cast<uint32_t>(n) : length;
             if (!in_place)
@@ -421,8 +436,7 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
         return 0;
     const int fd = open_request_file(path);
     if (fd < 0) {
-        if (means_gone(errno))
-            note_device_gone();
+        note_failure(errno);
         return 0;
     }
     // A regular file of that drive, not a device node or a folder mounted over the name.
@@ -437,8 +451,8 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     errno = 0;
     bool sent =
         write_retry(fd, block, length) == static_cast<ssize_t>(length) && ::fdatasync(fd) == 0;
-    if (!sent && means_gone(errno))
-        note_device_gone();
+    if (!sent)
+        note_failure(errno);
     if (::close(fd) != 0)
         sent = false;
     return sent ? length : 0;

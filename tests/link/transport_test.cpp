@@ -189,6 +189,28 @@ TEST(SendCommand, GoesOnlyToTheFileSystemOfTheScan) {
     }
 }
 
+// A drive pulled out is unmounted under the folder an operation holds, and its files then
+// answer EIO rather than ENOENT. A request that fails under a held folder means the device is
+// gone when the folder's path no longer leads to the scanned file system, and only then.
+TEST(SendCommand, AFailureUnderAHeldFolderWhosePathLeadsElsewhereMeansGone) {
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "the drive's path leads nowhere now" : "the drive is where it was");
+        QTemporaryDir base;
+        FakeDrive drive;
+        drive.make_current();
+        const DeviceFolderHold hold;
+        // Fails with an error (EISDIR) that says nothing of the device itself.
+        drive.block_requests();
+        if (moved) {
+            ASSERT_TRUE(QDir().rename(QString::fromStdString(drive.path()),
+                                      base.filePath(QStringLiteral("unmounted"))));
+        }
+        Bytes block(512, 0);
+        EXPECT_EQ(send_command(block.data(), 512), 0u);
+        EXPECT_EQ(device_vanished(), moved);
+    }
+}
+
 // Whatever a drive holds is outside data: a CMD.CMD that links to another file must not get
 // that file overwritten.
 TEST(SendCommand, NeverWritesThroughALink) {
