@@ -6,10 +6,11 @@
 //
 //   vantle-bench-ops [--rounds N] [--only FIGURE] [--keep] [--all-cpus] [--cli PATH]
 //
-// --rounds: timing rounds per figure (default 11). --only: just the operation figure named
-// (e.g. "Dump 4MB"), or "start-up", for profiling. --keep: leave the work directories (plan,
-// traces, files) behind and name them, so that a profiler can be pointed at the same runs. --cli:
-// measure another build of vantle-cli (an older commit, say) against the same replay.
+// --rounds: timing rounds per figure (default 11; three times as many at a drive's latency).
+// --only: just the operation figure named (e.g. "Dump 4MB"), or "start-up", for profiling. --keep:
+// leave the work directories (plan, traces, files) behind and name them, so that a profiler can be
+// pointed at the same runs. --cli: measure another build of vantle-cli (an older commit, say)
+// against the same replay.
 //
 // How a figure is taken:
 //  1. vantle-cli runs once against a traced simulator; its trace is the request sequence.
@@ -66,6 +67,10 @@ constexpr double ROUND_SECONDS_A_SIDE = 0.3;
 // each run by a few percent; more runs bring each side's fastest closer to its floor.
 constexpr double LATENCY_ROUND_SECONDS_A_SIDE = 1.5;
 constexpr int MOST_RUNS_PER_ROUND = 15;
+// The rows at a drive's latency are judged at 2%, about what their rounds' ratios spread over
+// on either side; three times the rounds narrow the median's interval to a few tenths of a
+// percent.
+constexpr int LATENCY_ROUNDS_FACTOR = 3;
 
 constexpr uint32_t ROM_SIZE = 4 * 1024 * 1024;
 constexpr uint32_t MAP_SIZE = 512;
@@ -254,6 +259,13 @@ Measured measure(const Operation &op, int rounds, int delay_ms = 0) {
     return m;
 }
 
+// How far the median of the rounds can be trusted: a verdict whose interval straddles the
+// target says as much about this machine's noise as about the client.
+std::string interval_text(const std::vector<double> &ratios) {
+    const auto [low, high] = bench::median_interval(ratios, 0.9);
+    return format("90%% interval %.3f-%.3f over %zu rounds", low, high, ratios.size());
+}
+
 // Only what an operation costs beyond starting the program is judged: start-up is judged on
 // its own (startup()), and loading Qt Core costs a fixed millisecond or so that the bare replay
 // does not pay and that no user can notice.
@@ -270,10 +282,10 @@ void report_ratio(const Operation &op, const Measured &m) {
                  op.figure.c_str(), bench::percentile(m.ratio_after_start, 0.1),
                  bench::percentile(m.ratio_after_start, 0.9), m.ratio.size());
     const std::string measured =
-        format("%.3f (%.1f ms / %.1f ms; start-up %.1f / %.1f ms; with it %.3f)", ratio,
-               bench::median(m.cli_s) * 1e3, bench::median(m.replay_s) * 1e3,
-               bench::median(m.cli_start_s) * 1e3, bench::median(m.replay_start_s) * 1e3,
-               bench::median(m.ratio));
+        format("%.3f (%s; %.1f ms / %.1f ms; start-up %.1f / %.1f ms; with it %.3f)", ratio,
+               interval_text(m.ratio_after_start).c_str(), bench::median(m.cli_s) * 1e3,
+               bench::median(m.replay_s) * 1e3, bench::median(m.cli_start_s) * 1e3,
+               bench::median(m.replay_start_s) * 1e3, bench::median(m.ratio));
     if (op.short_run) {
         bench::report_value(figure, measured,
                             "- (short: judged by one request, start-up and its 1 ms row)");
@@ -298,9 +310,9 @@ void report_at_latency(const Operation &op, const Measured &m, int delay_ms) {
                  op.figure.c_str(), delay_ms, bench::percentile(m.ratio_after_start, 0.1),
                  bench::percentile(m.ratio_after_start, 0.9), m.ratio.size());
     bench::report(figure,
-                  format("%.3f (%.1f ms / %.1f ms; with start-up %.3f)", ratio,
-                         bench::median(m.cli_s) * 1e3, bench::median(m.replay_s) * 1e3,
-                         bench::median(m.ratio)),
+                  format("%.3f (%s; %.1f ms / %.1f ms; with start-up %.3f)", ratio,
+                         interval_text(m.ratio_after_start).c_str(), bench::median(m.cli_s) * 1e3,
+                         bench::median(m.replay_s) * 1e3, bench::median(m.ratio)),
                   target, ratio <= 1.02);
 }
 
@@ -546,7 +558,9 @@ int main(int argc, char **argv) {
         for (const Operation &op : operations()) {
             if (op.figure == only) {
                 if (only_latency_ms > 0)
-                    report_at_latency(op, measure(op, rounds, only_latency_ms), only_latency_ms);
+                    report_at_latency(op,
+                                      measure(op, rounds * LATENCY_ROUNDS_FACTOR, only_latency_ms),
+                                      only_latency_ms);
                 else
                     report_ratio(op, measure(op, rounds));
                 return 0;
@@ -569,7 +583,8 @@ int main(int argc, char **argv) {
     for (const Operation &op : ops) {
         std::fprintf(stderr, "measuring %s at %d ms a request ...\n", op.figure.c_str(),
                      DRIVE_LATENCY_MS);
-        report_at_latency(op, measure(op, rounds, DRIVE_LATENCY_MS), DRIVE_LATENCY_MS);
+        report_at_latency(op, measure(op, rounds * LATENCY_ROUNDS_FACTOR, DRIVE_LATENCY_MS),
+                          DRIVE_LATENCY_MS);
     }
 
     const Measured &dump4 = results[0];

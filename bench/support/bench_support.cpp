@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -160,6 +161,30 @@ double percentile(std::vector<double> values, double p) {
     const size_t low = size_t(at);
     const size_t high = std::min(low + 1, values.size() - 1);
     return values[low] + (values[high] - values[low]) * (at - double(low));
+}
+
+std::pair<double, double> median_interval(std::vector<double> values, double confidence) {
+    if (values.empty())
+        return {0, 0};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    // The median lies below values[j] when at most j values fall below it: P(B <= j) for
+    // B ~ Bin(n, 1/2); the same chance on the other side. The largest j that keeps each side
+    // within (1 - confidence) / 2 gives the narrowest such range.
+    const double allowed = (1 - confidence) / 2;
+    double term = std::pow(0.5, double(n)); // P(B = k)
+    double at_most = term;                  // P(B <= k)
+    if (at_most > allowed)
+        return {values.front(), values.back()};
+    size_t j = 0;
+    for (size_t k = 1; k < n / 2; ++k) {
+        term *= double(n - k + 1) / double(k);
+        if (at_most + term > allowed)
+            break;
+        at_most += term;
+        j = k;
+    }
+    return {values[j], values[n - 1 - j]};
 }
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {

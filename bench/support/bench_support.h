@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -80,6 +81,10 @@ void pin_to_one_cpu_and_say();
 
 double median(std::vector<double> values);
 double percentile(std::vector<double> values, double p);
+// The range of order statistics that holds the true median with at least `confidence`, from
+// how many values fall below it (binomial, p = 1/2), whatever their distribution. With too few
+// values for that confidence, the whole range.
+std::pair<double, double> median_interval(std::vector<double> values, double confidence);
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 bool read_file(const std::string &path, std::vector<uint8_t> *bytes);
