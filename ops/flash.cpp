@@ -6,6 +6,7 @@
 #include "link/drive.h"
 #include "link/sequences.h"
 #include "link/transport.h"
+#include "ops/agreed_read.h"
 #include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
@@ -199,14 +200,27 @@ DumpThread::MapHalf DumpThread::write_map() {
     if (!unlock_and_check_chips())
         return MapHalf::Untouched;
 
-    // What the map areas hold now, kept before they are erased.
+    // What the map areas hold now, kept before they are erased. Read twice, as Dump Map reads
+    // them: a garbled reply would be kept as the only copy of what the erase destroys.
     if (!backup_folder.isEmpty()) {
-        const uint32_t read = read_map_area(readback_buffer);
-        reset_both_chips();
-        if (read != MAP_FILE_SIZE) {
+        const Agreement agreement =
+            read_agreed(readback_buffer, readback_buffer + MAP_FILE_SIZE,
+                        readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [](uint8_t *into) {
+                            const uint32_t read = read_map_area(into);
+                            reset_both_chips();
+                            return read == MAP_FILE_SIZE;
+                        });
+        if (agreement == Agreement::ReadFailed) {
             emit err(tr("Cannot back up the map areas: the device did not answer."));
             return MapHalf::Untouched;
         }
+        if (agreement == Agreement::NoneAgree) {
+            emit err(tr("Cannot back up the map areas: three reads gave three different "
+                        "answers."));
+            return MapHalf::Untouched;
+        }
+        if (agreement == Agreement::ByThird)
+            emit msg(tr("Two reads of the map areas differed; a third read settled it."));
         QString why;
         const QString path = save_backup(
             backup_folder, QStringLiteral("map"), QStringLiteral(".map"),

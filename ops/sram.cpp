@@ -12,6 +12,8 @@
 #include <algorithm>
 
 static_assert(SRAM_SIZE <= READBACK_BUFFER_SIZE, "the save memory is read back whole");
+static_assert(SRAM_SIZE + 2 * SRAM_CHUNK <= READBACK_BUFFER_SIZE,
+              "the backup is read whole, with room for two more reads of a chunk");
 
 void DumpThread::read_sram() {
     const QString shown = file_name.toHtmlEscaped();
@@ -73,17 +75,35 @@ void DumpThread::write_sram() {
     }
     emit msg(tr("Load sram %1 bytes.").arg(loaded));
 
-    // The saves about to be overwritten may exist nowhere else: they are kept first, whole.
+    // The saves about to be overwritten may exist nowhere else: they are kept first, whole,
+    // and read as Read SRAM reads them, twice: a garbled reply would otherwise become the only
+    // copy of what the write destroys, and look good until the day it is needed.
     if (!backup_folder.isEmpty()) {
+        uint8_t *const second = readback_buffer + SRAM_SIZE;
+        uint8_t *const third = second + SRAM_CHUNK;
         for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
-            if (bus_read_long(sram_address(offset), readback_buffer + offset, SRAM_CHUNK) !=
-                SRAM_CHUNK) {
+            const Agreement agreement = read_agreed(
+                readback_buffer + offset, second, third, SRAM_CHUNK, [&](uint8_t *into) {
+                    return bus_read_long(sram_address(offset), into, SRAM_CHUNK) == SRAM_CHUNK;
+                });
+            if (agreement == Agreement::ReadFailed) {
                 emit err(tr("Cannot back up the save memory: the device did not answer at "
                             "%1.")
                              .arg(offset));
                 emit error(0);
                 return;
             }
+            if (agreement == Agreement::NoneAgree) {
+                emit err(tr("Cannot back up the save memory: three reads at %1 gave three "
+                            "different answers. Nothing was written.")
+                             .arg(offset));
+                emit error(0);
+                return;
+            }
+            if (agreement == Agreement::ByThird)
+                emit msg(tr("Two reads of the save memory at %1 differed; a third read "
+                            "settled it.")
+                             .arg(offset));
             if (cancel_requested()) {
                 emit error(0);
                 return;

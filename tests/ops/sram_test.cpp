@@ -155,21 +155,30 @@ TEST_P(WriteSram, FileBytesOnlyInTheirWindows) {
     EXPECT_EQ(written_chunks(trace), c.chunks);
     // The whole save memory as it was is kept before the first write.
     EXPECT_EQ(read_file(backup), old_sram);
-    // The whole memory is read for the backup, then the range written is read back.
+    // The whole memory is read for the backup, each chunk twice as Read SRAM reads it, then
+    // the range written is read back.
     const std::vector<std::string> reads = starting_with(trace, "cmd 0F09 ");
-    ASSERT_EQ(reads.size(), all_chunks.size() + c.chunks.size());
+    const size_t backup_reads = 2 * all_chunks.size();
+    ASSERT_EQ(reads.size(), backup_reads + c.chunks.size());
+    for (size_t i = 0; i < all_chunks.size(); ++i) {
+        char want[64];
+        std::snprintf(want, sizeof want, "cmd 0F09 bus_read_long addr=%08X len=2048",
+                      all_chunks[i]);
+        EXPECT_EQ(reads[2 * i], want);
+        EXPECT_EQ(reads[2 * i + 1], want);
+    }
     for (size_t i = 0; i < c.chunks.size(); ++i) {
         char want[64];
         std::snprintf(want, sizeof want, "cmd 0F09 bus_read_long addr=%08X len=%d",
                       c.chunks[i].address, c.chunks[i].length);
-        EXPECT_EQ(reads[all_chunks.size() + i], want);
+        EXPECT_EQ(reads[backup_reads + i], want);
     }
     const auto first_write = std::find_if(trace.begin(), trace.end(), [](const std::string &l) {
         return l.rfind("cmd 0F0A ", 0) == 0;
     });
     EXPECT_EQ(std::count_if(trace.begin(), first_write,
                             [](const std::string &l) { return l.rfind("cmd 0F09 ", 0) == 0; }),
-              long(all_chunks.size()))
+              long(backup_reads))
         << "the backup is read before the first write";
 
     std::vector<std::pair<int, int>> progress = {{0, 1}};
@@ -308,10 +317,11 @@ const FailureCase failure_cases[] = {
      "save.srm",
      {"--unplug-after", "30"},
      QStringLiteral("err:Read sram failed at ")},
+    // Past the initialisation and the backup's 32 reads: the writes find the device gone.
     {"write_device_gone",
      OP_WRITE_SRAM,
      "save.srm",
-     {"--unplug-after", "50"},
+     {"--unplug-after", "70"},
      QStringLiteral("err:Write sram failed at ")},
 };
 

@@ -182,6 +182,12 @@ const Case cases[] = {
      0, "err:Check flash failed at 131072: the device did not answer."},
     {"flash_gone_at_the_last_verify_chunk", OP_FLASH, Fault::Unplug, end_of_run,
      0, "err:Check flash failed at 983040: the device did not answer."},
+    // The map areas' backup, read before anything is erased, is read twice as Dump Map reads.
+    {"flash_backup_map_reply_corrupted", OP_FLASH, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=E0FF00"); }, 1, nullptr},
+    {"flash_backup_map_replies_garbled", OP_FLASH, Fault::Garble,
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=C0FF00"); },
+     0, "err:Cannot back up the map areas: three reads gave three different answers."},
     {"flash_verify_reply_corrupted", OP_FLASH, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000"); },
      0, "err:Check error: 65536."},
@@ -221,7 +227,8 @@ const Case cases[] = {
     {"readsram_wrong_flash_id", OP_READ_SRAM, Fault::WrongFlashId, nullptr, 1, nullptr},
     {"readsram_power_locked", OP_READ_SRAM, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
 
-    // ---- Write SRAM: 16 reads for the backup, 16 requests of 5 sectors, 16 reads back ----
+    // ---- Write SRAM: 32 reads for the backup (each chunk twice), 16 requests of 5 sectors,
+    // 16 reads back ----
     {"writesram_gone_in_the_initialisation", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=E00000"); },
      0, GONE_IN_INIT},
@@ -245,10 +252,19 @@ const Case cases[] = {
      0, "err:Check sram failed at 0: the device did not answer."},
     {"writesram_gone_at_the_last_read_back", OP_WRITE_SRAM, Fault::Unplug, end_of_run,
      0, "err:Check sram failed at 30720: the device did not answer."},
+    // The backup is read as Read SRAM reads: one garbled reply is outvoted, and it is the
+    // cassette's save memory that is kept; three different answers keep nothing and write
+    // nothing.
+    {"writesram_backup_reply_corrupted", OP_WRITE_SRAM, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); }, 1, nullptr},
+    {"writesram_backup_replies_garbled", OP_WRITE_SRAM, Fault::Garble,
+     [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); },
+     0, "err:Cannot back up the save memory: three reads at 4096 gave three different answers. "
+        "Nothing was written."},
     // The backup could not be read whole: nothing is written.
     {"writesram_gone_in_the_backup", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F09 ", 3); },
-     0, "err:Cannot back up the save memory: the device did not answer at 4096."},
+     0, "err:Cannot back up the save memory: the device did not answer at 2048."},
     {"writesram_flash_id_corrupted", OP_WRITE_SRAM, Fault::Corrupt, first_id_read_reply,
      1, nullptr},
     {"writesram_erase_never_ready", OP_WRITE_SRAM, Fault::EraseNeverReady, nullptr, 1, nullptr},
@@ -389,6 +405,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(out_dir()));
         SimCassette device;
         ASSERT_TRUE(device.set_rom(known_rom()));
+        ASSERT_TRUE(device.set_map(map_before));
+        ASSERT_TRUE(device.set_sram(sram_before));
         ASSERT_TRUE(device.start(options)) << device.sim.error();
 
         device.verify_reads = verify;
@@ -460,12 +478,29 @@ protected:
         }
         claimed.sort();
         EXPECT_EQ(files_in(out_dir()), claimed) << "files the log does not present as saved";
+
+        // A backup the log names holds what the cassette held before the run: it is the only
+        // copy of what the write destroys.
+        const std::pair<QString, QByteArray> backups[] = {
+            {QStringLiteral("msg:Save memory backed up to "), sram_before},
+            {QStringLiteral("msg:Map areas backed up to "), map_before}};
+        for (const QString &line : r.log.lines()) {
+            for (const auto &[prefix, before] : backups) {
+                if (line.startsWith(prefix)) {
+                    EXPECT_TRUE(read_file(line.mid(prefix.size())) == before)
+                        << line.toStdString() << " is not what the cassette held";
+                }
+            }
+        }
     }
 
     QTemporaryDir dir;
     const QByteArray rom_image = pattern(1024 * KB, 31);
     const QByteArray map_image = pattern(512, 32);
     const QByteArray sram_image = pattern(SRAM_BYTES, 33);
+    // What the cassette's map areas and save memory hold before each run.
+    const QByteArray map_before = pattern(512, 34);
+    const QByteArray sram_before = pattern(SRAM_BYTES, 35);
 };
 
 TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
