@@ -333,7 +333,68 @@ uint32_t replace_file(const std::string &target, const uint8_t *buffer, uint32_t
     return length;
 }
 
+// Gives the flushed temporary file the name `target` only if nothing has that name, in one
+// step: two programs saving under one name at once each keep their own file. `taken` says the
+// name was there.
+bool rename_if_new(const std::string &temporary, const std::string &target, bool *taken) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) {
+        *taken = true;
+        return false;
+    }
+    // File systems without RENAME_NOREPLACE (some network and FUSE ones, older exFAT): a hard
+    // link is just as atomic, and refused when the name is there.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(temporary.c_str(), target.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
+        *taken = true;
+        return false;
+    }
+    if (errno != EPERM && errno != ENOTSUP)
+        return false;
+    // Neither (no hard links either): the name is checked, then taken, with a moment between.
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) {
+        *taken = true;
+        return false;
+    }
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
 } // namespace
+
+uint32_t write_new_host_file(const char *path, const uint8_t *buffer, uint32_t length,
+                             bool *taken) {
+    bool name_taken = false;
+    if (taken)
+        *taken = false;
+    if (!path || !*path || (!buffer && length))
+        return 0;
+    const std::string target = path;
+    const FileSizeSignalHeld no_kill;
+    std::string temporary;
+    const int fd = create_temporary(target, 0666, &temporary);
+    if (fd < 0)
+        return 0;
+    bool ok = write_all(fd, buffer, length) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && rename_if_new(temporary, target, &name_taken);
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        if (taken)
+            *taken = name_taken;
+        return 0;
+    }
+    sync_folder(folder_of(target));
+    return length;
+}
 
 void remember_device_volume(const std::string &root) {
     struct stat st;

@@ -255,6 +255,31 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
     return length;
 }
 
+uint32_t write_new_host_file(const char *path, const uint8_t *buffer, uint32_t length,
+                             bool *taken) {
+    if (taken)
+        *taken = false;
+    if (!path || !*path || (!buffer && length))
+        return 0;
+    std::string temporary;
+    Handle file = create_temporary(path, &temporary);
+    if (!file)
+        return 0;
+    bool saved = write_all(file.get(), buffer, length) && FlushFileBuffers(file.get());
+    saved = CloseHandle(file.release()) && saved;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is there.
+    saved = saved && MoveFileExA(temporary.c_str(), path, MOVEFILE_WRITE_THROUGH);
+    if (!saved) {
+        const DWORD error = GetLastError();
+        DeleteFileA(temporary.c_str());
+        if (taken)
+            *taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+        SetLastError(error);
+        return 0;
+    }
+    return length;
+}
+
 uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {
     if (!path || !block || length == 0)
         return 0;

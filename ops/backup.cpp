@@ -1,8 +1,9 @@
 #include "ops/backup.h"
 
+#include "link/drive.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <ctime>
@@ -41,21 +42,33 @@ QString save_backup(const QString &folder, const QString &kind, const QString &s
         *why = QStringLiteral("no folder for backups");
         return QString();
     }
+    if (data.isEmpty()) { // a save of nothing could not be told from a failed one
+        *why = QStringLiteral("nothing to keep");
+        return QString();
+    }
     if (!QDir().mkpath(folder)) {
         *why = QStringLiteral("cannot create the folder %1").arg(folder);
         return QString();
     }
     // Two writes within one second must not share a name: the second would replace the
-    // first backup, which may be the only copy of what the first write overwrote.
+    // first backup, which may be the only copy of what the first write overwrote. A name is
+    // only ever taken if nothing has it, in one step, so two programs (two devices) saving in
+    // the same second each keep theirs.
     const QString stem = QDir(folder).filePath(timestamp() + kind);
-    QString path = stem + suffix;
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = stem + QLatin1Char('-') + QString::number(n) + suffix;
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *why = file.errorString();
-        return QString();
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const uint32_t length = uint32_t(data.size());
+    for (int n = 1; n <= 1000; ++n) {
+        const QString path =
+            n == 1 ? stem + suffix : stem + QLatin1Char('-') + QString::number(n) + suffix;
+        bool taken = false;
+        if (write_new_host_file(QFile::encodeName(path).constData(), bytes, length, &taken) ==
+            length)
+            return path;
+        if (!taken) {
+            *why = qt_error_string();
+            return QString();
+        }
     }
-    return path;
+    *why = QStringLiteral("every name for it in %1 is taken").arg(folder);
+    return QString();
 }

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,6 +92,76 @@ TEST(FileIo, MissingRequestFileIsAFailedRequest) {
     EXPECT_EQ(send_command(request.data(), 512), 512u);
     EXPECT_EQ(dir.read("CMD.CMD"), request);
     EXPECT_FALSE(device_vanished());
+}
+
+std::vector<std::string> names_in(const TempDir &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A backup is made under a name nothing has: a save under a name that is there is refused,
+// the file there keeps its bytes, and no temporary file is left beside it.
+TEST(FileIo, NewFilesNeverTakeANameThatIsThere) {
+    TempDir dir;
+    const std::string name = dir.file("backup.srm");
+    const Bytes first = pattern_bytes(32768, 0x21), second = pattern_bytes(32768, 0x22);
+    bool taken = true;
+    EXPECT_EQ(write_new_host_file(name.c_str(), first.data(), 32768, &taken), 32768u);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(write_new_host_file(name.c_str(), second.data(), 32768, &taken), 0u);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(dir.read("backup.srm"), first);
+
+    // A folder that is not there: a failure, but not a name taken.
+    const std::string nowhere = (std::filesystem::path(dir.path()) / "no-such" / "x.srm").string();
+    EXPECT_EQ(write_new_host_file(nowhere.c_str(), second.data(), 300, &taken), 0u);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"backup.srm"});
+}
+
+// Two programs saving backups of the same second walk the same names at the same time: each
+// name ends up with exactly one of them, whole, and every save lands under some name.
+TEST(FileIo, NewFilesSavedAtOnceUnderOneNameEachKeepTheirOwn) {
+    TempDir dir;
+    constexpr int SAVES = 20;
+    const Bytes bytes[2] = {pattern_bytes(4096, 0x31), pattern_bytes(4096, 0x32)};
+    std::atomic<int> ready{0};
+    std::vector<int> owner(SAVES * 2, -1);
+    auto saver = [&](int who) {
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        int n = 0;
+        for (int save = 0; save < SAVES; ++save) {
+            for (;; ++n) {
+                const std::string name = dir.file(("b-" + std::to_string(n)).c_str());
+                bool taken = false;
+                if (write_new_host_file(name.c_str(), bytes[who].data(), 4096, &taken) == 4096) {
+                    owner[size_t(n)] = who;
+                    break;
+                }
+                if (!taken)
+                    return; // a failure of another kind: the count below shows it
+            }
+        }
+    };
+    std::thread a(saver, 0), b(saver, 1);
+    a.join();
+    b.join();
+
+    int saved[2] = {0, 0};
+    for (int n = 0; n < SAVES * 2; ++n) {
+        ASSERT_GE(owner[size_t(n)], 0) << "b-" << n << " was saved by neither";
+        ++saved[owner[size_t(n)]];
+        EXPECT_EQ(dir.read(("b-" + std::to_string(n)).c_str()), bytes[owner[size_t(n)]])
+            << "b-" << n << " holds another save's bytes";
+    }
+    EXPECT_EQ(saved[0], SAVES);
+    EXPECT_EQ(saved[1], SAVES);
+    EXPECT_EQ(names_in(dir).size(), size_t(SAVES * 2)) << "no temporary file is left";
 }
 
 TEST(FileIo, HostFilesAreReadAsTheyAreAndSavedWhole) {
