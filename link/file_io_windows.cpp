@@ -156,6 +156,23 @@ bool write_all(HANDLE file, const uint8_t *data, uint32_t length) {
     return true;
 }
 
+// The bytes of a save, flushed to the disk in a new file beside `target` that is named in
+// `temporary`; on failure no such file is left.
+bool write_temporary(const std::string &target, const uint8_t *buffer, uint32_t length,
+                     std::string *temporary) {
+    Handle file = create_temporary(target, temporary);
+    if (!file)
+        return false;
+    bool saved = write_all(file.get(), buffer, length) && FlushFileBuffers(file.get());
+    saved = CloseHandle(file.release()) && saved;
+    if (!saved) {
+        const DWORD error = GetLastError();
+        DeleteFileA(temporary->c_str());
+        SetLastError(error);
+    }
+    return saved;
+}
+
 } // namespace
 
 uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
@@ -237,17 +254,12 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
     // Whole or not at all: the bytes go into a new file beside the target, flushed to the
     // disk, which then takes the target's place. A failed save leaves the old file as it was.
     std::string temporary;
-    Handle file = create_temporary(target, &temporary);
-    if (!file)
+    if (!write_temporary(target, buffer, length, &temporary))
         return 0;
-    bool saved = write_all(file.get(), buffer, length) && FlushFileBuffers(file.get());
-    saved = CloseHandle(file.release()) && saved;
     // ReplaceFile keeps the replaced file's attributes and access rights, as a save should.
-    if (saved && existed)
-        saved = ReplaceFileA(path, temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                             nullptr, nullptr);
-    else if (saved)
-        saved = MoveFileExA(temporary.c_str(), path, MOVEFILE_WRITE_THROUGH);
+    const bool saved = existed ? ReplaceFileA(path, temporary.c_str(), nullptr,
+                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                               : MoveFileExA(temporary.c_str(), path, MOVEFILE_WRITE_THROUGH);
     if (!saved) {
         DeleteFileA(temporary.c_str());
         return 0;
@@ -262,14 +274,10 @@ uint32_t write_new_host_file(const char *path, const uint8_t *buffer, uint32_t l
     if (!path || !*path || (!buffer && length))
         return 0;
     std::string temporary;
-    Handle file = create_temporary(path, &temporary);
-    if (!file)
+    if (!write_temporary(path, buffer, length, &temporary))
         return 0;
-    bool saved = write_all(file.get(), buffer, length) && FlushFileBuffers(file.get());
-    saved = CloseHandle(file.release()) && saved;
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is there.
-    saved = saved && MoveFileExA(temporary.c_str(), path, MOVEFILE_WRITE_THROUGH);
-    if (!saved) {
+    if (!MoveFileExA(temporary.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         DeleteFileA(temporary.c_str());
         if (taken)

@@ -15,6 +15,19 @@ static_assert(SRAM_SIZE <= READBACK_BUFFER_SIZE, "the save memory is read back w
 static_assert(SRAM_SIZE + 2 * SRAM_CHUNK <= READBACK_BUFFER_SIZE,
               "the backup is read whole, with room for two more reads of a chunk");
 
+namespace {
+
+// One chunk of the save memory into `out`, read until two reads agree; `second` and `third`
+// take the other reads.
+Agreement read_sram_chunk(uint32_t offset, uint8_t *out, uint8_t *second, uint8_t *third) {
+    return read_agreed(out, second, third, SRAM_CHUNK, [offset](uint8_t *into) {
+        // A chunk that did not arrive would leave old buffer bytes in the image.
+        return bus_read_long(sram_address(offset), into, SRAM_CHUNK) == SRAM_CHUNK;
+    });
+}
+
+} // namespace
+
 void DumpThread::read_sram() {
     const QString shown = file_name.toHtmlEscaped();
     emit msg(tr("Dump sram to: ") + shown);
@@ -25,10 +38,7 @@ void DumpThread::read_sram() {
     uint8_t *const third = readback_buffer + SRAM_CHUNK;
     for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
         const Agreement agreement =
-            read_agreed(transfer_buffer + offset, second, third, SRAM_CHUNK, [&](uint8_t *into) {
-                // A chunk that did not arrive would leave old buffer bytes in the image.
-                return bus_read_long(sram_address(offset), into, SRAM_CHUNK) == SRAM_CHUNK;
-            });
+            read_sram_chunk(offset, transfer_buffer + offset, second, third);
         if (agreement == Agreement::ReadFailed) {
             emit err(tr("Read sram failed at %1: the device did not answer.").arg(offset));
             emit error(0);
@@ -82,10 +92,8 @@ void DumpThread::write_sram() {
         uint8_t *const second = readback_buffer + SRAM_SIZE;
         uint8_t *const third = second + SRAM_CHUNK;
         for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
-            const Agreement agreement = read_agreed(
-                readback_buffer + offset, second, third, SRAM_CHUNK, [&](uint8_t *into) {
-                    return bus_read_long(sram_address(offset), into, SRAM_CHUNK) == SRAM_CHUNK;
-                });
+            const Agreement agreement =
+                read_sram_chunk(offset, readback_buffer + offset, second, third);
             if (agreement == Agreement::ReadFailed) {
                 emit err(tr("Cannot back up the save memory: the device did not answer at "
                             "%1.")
