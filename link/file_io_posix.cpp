@@ -307,32 +307,6 @@ void sync_folder(const std::string &folder) {
     ::close(fd);
 }
 
-uint32_t replace_file(const std::string &target, const uint8_t *buffer, uint32_t length) {
-    struct stat old;
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    std::string temporary;
-    // A new file gets the usual rights through the umask; a replaced one keeps its own.
-    const int fd = create_temporary(target, existed ? 0600 : 0666, &temporary);
-    if (fd < 0)
-        return 0;
-    bool ok = true;
-    if (existed) {
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        if (ok && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; the contents matter more than the owner.
-        }
-    }
-    ok = ok && write_all(fd, buffer, length) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return 0;
-    }
-    sync_folder(folder_of(target));
-    return length;
-}
-
 // Gives the flushed temporary file the name `target` only if nothing has that name, in one
 // step: two programs saving under one name at once each keep their own file. `taken` says the
 // name was there.
@@ -366,6 +340,39 @@ bool rename_if_new(const std::string &temporary, const std::string &target, bool
     return ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
+// Saves through a flushed temporary file beside `target`, which then takes its name: over
+// whatever is there when `replace` (a replaced file keeps its rights and, where allowed, its
+// owner), or only where nothing is (`taken` then says the name was there).
+uint32_t save_file(const std::string &target, const uint8_t *buffer, uint32_t length, bool replace,
+                   bool *taken) {
+    struct stat old;
+    const bool existed = replace && ::stat(target.c_str(), &old) == 0;
+    std::string temporary;
+    // A new file gets the usual rights through the umask; a replaced one keeps its own.
+    const int fd = create_temporary(target, existed ? 0600 : 0666, &temporary);
+    if (fd < 0)
+        return 0;
+    bool ok = true;
+    if (existed) {
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        if (ok && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; the contents matter more than the owner.
+        }
+    }
+    ok = ok && write_all(fd, buffer, length) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && (replace ? ::rename(temporary.c_str(), target.c_str()) == 0
+                        : rename_if_new(temporary, target, taken));
+    if (!ok) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return 0;
+    }
+    sync_folder(folder_of(target));
+    return length;
+}
+
 } // namespace
 
 uint32_t write_new_host_file(const char *path, const uint8_t *buffer, uint32_t length,
@@ -375,25 +382,11 @@ uint32_t write_new_host_file(const char *path, const uint8_t *buffer, uint32_t l
         *taken = false;
     if (!path || !*path || (!buffer && length))
         return 0;
-    const std::string target = path;
     const FileSizeSignalHeld no_kill;
-    std::string temporary;
-    const int fd = create_temporary(target, 0666, &temporary);
-    if (fd < 0)
-        return 0;
-    bool ok = write_all(fd, buffer, length) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && rename_if_new(temporary, target, &name_taken);
-    if (!ok) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-        if (taken)
-            *taken = name_taken;
-        return 0;
-    }
-    sync_folder(folder_of(target));
-    return length;
+    const uint32_t saved = save_file(path, buffer, length, false, &name_taken);
+    if (taken)
+        *taken = name_taken;
+    return saved;
 }
 
 void remember_device_volume(const std::string &root) {
@@ -489,7 +482,7 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
         if (!S_ISREG(st.st_mode))
             return 0;
     }
-    return replace_file(target, buffer, length);
+    return save_file(target, buffer, length, true, nullptr);
 }
 
 uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {
