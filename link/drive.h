@@ -5,6 +5,7 @@
 #include "platform/volumes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,14 +57,17 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
 // callers check for themselves).
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length);
 // Saves a new file whole or not at all, and never over anything already there: the bytes go
-// to a temporary file in the target's folder and are flushed to the disk, and that file then
-// takes the name in one step that fails if the name exists (on Linux renameat2 with
-// RENAME_NOREPLACE, or a hard link; on Windows MoveFileEx without replacing). So of two
-// programs saving under one name at once, each keeps its own file. Returns `length`, 0 on
-// failure, with `*taken` (if given) telling that the name was already there; errno (on
-// Windows GetLastError) says why otherwise.
-uint32_t write_new_host_file(const char *path, const uint8_t *buffer, uint32_t length,
-                             bool *taken = nullptr);
+// to a temporary file in the names' folder and are flushed to the disk, once, and that file
+// then takes the first of `name_for(1)`, `name_for(2)`, ... that nothing has, each in one step
+// that fails if the name exists (on Linux renameat2 with RENAME_NOREPLACE, or a hard link; on
+// Windows MoveFileEx without replacing). So of two programs saving under one name at once,
+// each keeps its own file. `name_for` gives names in one folder and an empty one when it has
+// no more. Returns `length` with the name taken in `*saved_as`, or 0 on failure, with
+// `*taken` (if given) telling that every name offered was there; errno (on Windows
+// GetLastError) says why otherwise.
+using NameFor = std::function<std::string(int n)>;
+uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uint32_t length,
+                             std::string *saved_as, bool *taken = nullptr);
 
 // Writes one request into the device's existing request file: never creates it, and refuses
 // a file that is not on the file system the scan found (a device unmounted under its mount

@@ -340,53 +340,66 @@ bool rename_if_new(const std::string &temporary, const std::string &target, bool
     return ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
-// Saves through a flushed temporary file beside `target`, which then takes its name: over
-// whatever is there when `replace` (a replaced file keeps its rights and, where allowed, its
-// owner), or only where nothing is (`taken` then says the name was there).
-uint32_t save_file(const std::string &target, const uint8_t *buffer, uint32_t length, bool replace,
-                   bool *taken) {
-    struct stat old;
-    const bool existed = replace && ::stat(target.c_str(), &old) == 0;
-    std::string temporary;
-    // A new file gets the usual rights through the umask; a replaced one keeps its own.
-    const int fd = create_temporary(target, existed ? 0600 : 0666, &temporary);
+// Writes the bytes to a new temporary file beside `target`, flushed to the disk. `old` is the
+// file it will replace, whose rights (and, where allowed, owner) it takes; null for a new
+// file, which gets the usual rights through the umask. False with errno and nothing left
+// behind on failure.
+bool write_temporary(const std::string &target, const uint8_t *buffer, uint32_t length,
+                     const struct stat *old, std::string *temporary) {
+    const int fd = create_temporary(target, old ? 0600 : 0666, temporary);
     if (fd < 0)
-        return 0;
+        return false;
     bool ok = true;
-    if (existed) {
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        if (ok && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (old) {
+        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+        if (ok && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
             // Only root may give a file away; the contents matter more than the owner.
         }
     }
     ok = ok && write_all(fd, buffer, length) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && (replace ? ::rename(temporary.c_str(), target.c_str()) == 0
-                        : rename_if_new(temporary, target, taken));
     if (!ok) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        ::unlink(temporary->c_str());
         errno = error;
-        return 0;
     }
-    sync_folder(folder_of(target));
-    return length;
+    return ok;
 }
 
 } // namespace
 
-uint32_t write_new_host_file(const char *path, const uint8_t *buffer, uint32_t length,
-                             bool *taken) {
-    bool name_taken = false;
+uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uint32_t length,
+                             std::string *saved_as, bool *taken) {
     if (taken)
         *taken = false;
-    if (!path || !*path || (!buffer && length))
+    std::string name = name_for ? name_for(1) : std::string();
+    if (name.empty() || (!buffer && length)) {
+        errno = EINVAL;
         return 0;
+    }
     const FileSizeSignalHeld no_kill;
-    const uint32_t saved = save_file(path, buffer, length, false, &name_taken);
+    // Written and flushed once, whatever number of names are tried after.
+    std::string temporary;
+    if (!write_temporary(name, buffer, length, nullptr, &temporary))
+        return 0;
+    bool name_taken = false;
+    for (int n = 1; !name.empty(); name = name_for(++n)) {
+        name_taken = false;
+        if (rename_if_new(temporary, name, &name_taken)) {
+            sync_folder(folder_of(name));
+            if (saved_as)
+                *saved_as = name;
+            return length;
+        }
+        if (!name_taken)
+            break;
+    }
+    const int error = name_taken ? EEXIST : errno;
     if (taken)
         *taken = name_taken;
-    return saved;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return 0;
 }
 
 void remember_device_volume(const std::string &root) {
@@ -476,13 +489,24 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
         return 0;
     const FileSizeSignalHeld no_kill;
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
             return write_in_place(target, buffer, length);
         if (!S_ISREG(st.st_mode))
             return 0;
     }
-    return save_file(target, buffer, length, true, nullptr);
+    std::string temporary;
+    if (!write_temporary(target, buffer, length, exists ? &st : nullptr, &temporary))
+        return 0;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return 0;
+    }
+    sync_folder(folder_of(target));
+    return length;
 }
 
 uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {

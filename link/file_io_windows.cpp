@@ -267,25 +267,38 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
     return length;
 }
 
-uint32_t write_new_host_file(const char *path, const uint8_t *buffer, uint32_t length,
-                             bool *taken) {
+uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uint32_t length,
+                             std::string *saved_as, bool *taken) {
     if (taken)
         *taken = false;
-    if (!path || !*path || (!buffer && length))
-        return 0;
-    std::string temporary;
-    if (!write_temporary(path, buffer, length, &temporary))
-        return 0;
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is there.
-    if (!MoveFileExA(temporary.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        DeleteFileA(temporary.c_str());
-        if (taken)
-            *taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-        SetLastError(error);
+    std::string name = name_for ? name_for(1) : std::string();
+    if (name.empty() || (!buffer && length)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return length;
+    // Written and flushed once, whatever number of names are tried after.
+    std::string temporary;
+    if (!write_temporary(name, buffer, length, &temporary))
+        return 0;
+    bool name_taken = false;
+    for (int n = 1; !name.empty(); name = name_for(++n)) {
+        // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is there.
+        if (MoveFileExA(temporary.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            if (saved_as)
+                *saved_as = name;
+            return length;
+        }
+        const DWORD error = GetLastError();
+        name_taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+        if (!name_taken)
+            break;
+    }
+    const DWORD error = name_taken ? DWORD(ERROR_FILE_EXISTS) : GetLastError();
+    if (taken)
+        *taken = name_taken;
+    DeleteFileA(temporary.c_str());
+    SetLastError(error);
+    return 0;
 }
 
 uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -54,20 +55,24 @@ QString save_backup(const QString &folder, const QString &kind, const QString &s
     // first backup, which may be the only copy of what the first write overwrote. A name is
     // only ever taken if nothing has it, in one step, so two programs (two devices) saving in
     // the same second each keep theirs.
-    const QString stem = QDir(folder).filePath(timestamp() + kind);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
-    const uint32_t length = uint32_t(data.size());
-    for (int n = 1; n <= 1000; ++n) {
-        const QString path =
-            n == 1 ? stem + suffix : stem + QLatin1Char('-') + QString::number(n) + suffix;
-        bool taken = false;
-        if (write_new_host_file(QFile::encodeName(path).constData(), bytes, length, &taken) ==
-            length)
-            return path;
-        if (!taken) {
-            *why = qt_error_string();
-            return QString();
-        }
+    const QByteArray stem = QFile::encodeName(QDir(folder).filePath(timestamp() + kind));
+    const QByteArray tail = QFile::encodeName(suffix);
+    const auto name_for = [&](int n) {
+        if (n > 1000)
+            return std::string();
+        std::string name = stem.toStdString();
+        if (n > 1)
+            name += "-" + std::to_string(n);
+        return name + tail.toStdString();
+    };
+    std::string saved_as;
+    bool taken = false;
+    if (write_new_host_file(name_for, reinterpret_cast<const uint8_t *>(data.constData()),
+                            uint32_t(data.size()), &saved_as, &taken) == uint32_t(data.size()))
+        return QFile::decodeName(saved_as.c_str());
+    if (!taken) {
+        *why = qt_error_string();
+        return QString();
     }
     *why = QStringLiteral("every name for it in %1 is taken").arg(folder);
     return QString();

@@ -152,10 +152,21 @@ bool record(const Operation &op, const std::string &work, std::string *plan_path
         inputs.rom = rom_image();
         inputs.map = pattern_bytes(MAP_SIZE, 77);
         inputs.loads = {{"map.bin", MAP_SIZE}, {"rom.bin", ROM_SIZE}};
+        // Flash's backup of the map areas, read 256 bytes at a time, kept before they are
+        // programmed.
+        inputs.backup_bytes = MAP_SIZE;
+        inputs.backup_read = 0x0F02;
+        inputs.backup_read_len = 256;
+        inputs.first_write = 0x1406;
     }
     if (op.loads_sram) {
         inputs.sram = pattern_bytes(SRAM_SIZE, 99);
         inputs.loads = {{"save.bin", SRAM_SIZE}};
+        // Write SRAM's backup of the save memory, kept before its first write.
+        inputs.backup_bytes = SRAM_SIZE;
+        inputs.backup_read = 0x0F09;
+        inputs.backup_read_len = 2048;
+        inputs.first_write = 0x0F0A;
     }
     std::vector<uint8_t> bytes;
     if (!plan::build(client_trace, inputs, &bytes, counts, error))
@@ -413,7 +424,8 @@ std::vector<Operation> operations() {
 
     // The backups Flash and Write SRAM keep go beside the other host files, on tmpfs: still
     // the client's work, but no disk flush lands in the timing, and no run leaves a file in
-    // the user's data folder.
+    // the user's data folder. The replay saves a file of the same size at the same point,
+    // plainly (the client's temporary file, flush and one-step naming stay the client's).
     Operation flash;
     flash.figure = "Flash 4MB";
     flash.command = [](const std::string &d) {

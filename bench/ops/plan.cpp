@@ -135,6 +135,29 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
         put_name(*out, load.first);
     }
 
+    // Where the backup is saved: after the reply on this trace line.
+    size_t backup_after = trace.size();
+    if (inputs.backup_bytes > 0) {
+        bool backup_pending = false;
+        for (size_t i = 0; i < trace.size(); ++i) {
+            sim::TraceCommand c;
+            sim::TraceRead read;
+            if (sim::parse_trace_command(trace[i], &c)) {
+                if (c.code == inputs.first_write)
+                    break;
+                backup_pending =
+                    c.code == inputs.backup_read && c.field("len") == inputs.backup_read_len;
+            } else if (backup_pending && sim::parse_trace_read(trace[i], &read)) {
+                backup_after = i;
+                backup_pending = false;
+            }
+        }
+        if (backup_after == trace.size()) {
+            *error = "no reads for the backup before the first write";
+            return false;
+        }
+    }
+
     bool bulk_pending = false; // the last request asks for a bulk reply
     uint32_t run_bytes = 0;    // of the current run of bulk reads
     int saved_files = 0;
@@ -170,6 +193,13 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
             put_u32(*out, uint32_t(len));
             put_u32(*out, dest);
             ++counts->replies;
+            if (i == backup_after) {
+                out->push_back(SAVE);
+                put_u32(*out, inputs.backup_bytes);
+                put_u32(*out, 0);
+                put_name(*out, "backup.bin");
+                counts->saved_bytes += inputs.backup_bytes;
+            }
             continue;
         }
         sim::TraceWrite write;

@@ -52,6 +52,13 @@ struct Inputs {
     // The dumps and Read SRAM: each run of bulk reads (8192-byte cassette reads, 2048-byte
     // save-memory reads) not broken by another request ends with its file being saved.
     bool save_bulk_runs = false;
+    // The backup a writing run keeps of what it overwrites (`backup_bytes` > 0): saved once
+    // the reads of what it backs up have ended, after the last reply to a `backup_read`
+    // command of `backup_read_len` bytes that comes before the first `first_write` command.
+    uint32_t backup_bytes = 0;
+    uint16_t backup_read = 0;
+    uint32_t backup_read_len = 0;
+    uint16_t first_write = 0;
 };
 
 struct Counts {

@@ -102,24 +102,36 @@ std::vector<std::string> names_in(const TempDir &dir) {
     return names;
 }
 
-// A backup is made under a name nothing has: a save under a name that is there is refused,
-// the file there keeps its bytes, and no temporary file is left beside it.
+// Names offered one after another: `names[n - 1]` for n, then none.
+NameFor names_of(const std::vector<std::string> &names) {
+    return [names](int n) { return n <= int(names.size()) ? names[size_t(n - 1)] : std::string(); };
+}
+
+// A backup is made under a name nothing has: a name that is there is passed over and keeps
+// its bytes, a save with no free name is refused, and no temporary file is left beside them.
 TEST(FileIo, NewFilesNeverTakeANameThatIsThere) {
     TempDir dir;
-    const std::string name = dir.file("backup.srm");
+    const std::string name = dir.file("backup.srm"), next = dir.file("backup-2.srm");
     const Bytes first = pattern_bytes(32768, 0x21), second = pattern_bytes(32768, 0x22);
+    std::string saved_as;
     bool taken = true;
-    EXPECT_EQ(write_new_host_file(name.c_str(), first.data(), 32768, &taken), 32768u);
+    EXPECT_EQ(write_new_host_file(names_of({name}), first.data(), 32768, &saved_as, &taken),
+              32768u);
     EXPECT_FALSE(taken);
-    EXPECT_EQ(write_new_host_file(name.c_str(), second.data(), 32768, &taken), 0u);
+    EXPECT_EQ(saved_as, name);
+    EXPECT_EQ(write_new_host_file(names_of({name}), second.data(), 32768, &saved_as, &taken), 0u);
     EXPECT_TRUE(taken);
+    EXPECT_EQ(write_new_host_file(names_of({name, next}), second.data(), 32768, &saved_as, &taken),
+              32768u);
+    EXPECT_EQ(saved_as, next);
     EXPECT_EQ(dir.read("backup.srm"), first);
+    EXPECT_EQ(dir.read("backup-2.srm"), second);
 
     // A folder that is not there: a failure, but not a name taken.
     const std::string nowhere = (std::filesystem::path(dir.path()) / "no-such" / "x.srm").string();
-    EXPECT_EQ(write_new_host_file(nowhere.c_str(), second.data(), 300, &taken), 0u);
+    EXPECT_EQ(write_new_host_file(names_of({nowhere}), second.data(), 300, &saved_as, &taken), 0u);
     EXPECT_FALSE(taken);
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"backup.srm"});
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"backup-2.srm", "backup.srm"}));
 }
 
 // Two programs saving backups of the same second walk the same names at the same time: each
@@ -128,24 +140,21 @@ TEST(FileIo, NewFilesSavedAtOnceUnderOneNameEachKeepTheirOwn) {
     TempDir dir;
     constexpr int SAVES = 20;
     const Bytes bytes[2] = {pattern_bytes(4096, 0x31), pattern_bytes(4096, 0x32)};
+    const NameFor name_for = [&](int n) {
+        return n <= SAVES * 2 ? dir.file(("b-" + std::to_string(n - 1)).c_str()) : std::string();
+    };
     std::atomic<int> ready{0};
     std::vector<int> owner(SAVES * 2, -1);
     auto saver = [&](int who) {
         ready.fetch_add(1);
         while (ready.load() < 2) {
         }
-        int n = 0;
         for (int save = 0; save < SAVES; ++save) {
-            for (;; ++n) {
-                const std::string name = dir.file(("b-" + std::to_string(n)).c_str());
-                bool taken = false;
-                if (write_new_host_file(name.c_str(), bytes[who].data(), 4096, &taken) == 4096) {
-                    owner[size_t(n)] = who;
-                    break;
-                }
-                if (!taken)
-                    return; // a failure of another kind: the count below shows it
-            }
+            std::string saved_as;
+            if (write_new_host_file(name_for, bytes[who].data(), 4096, &saved_as) != 4096)
+                return; // the count below shows it
+            const std::string name = std::filesystem::path(saved_as).filename().string();
+            owner[size_t(std::stoi(name.substr(2)))] = who;
         }
     };
     std::thread a(saver, 0), b(saver, 1);
