@@ -55,15 +55,13 @@ QString save_backup(const QString &folder, const QString &kind, const QString &s
     // first backup, which may be the only copy of what the first write overwrote. A name is
     // only ever taken if nothing has it, in one step, so two programs (two devices) saving in
     // the same second each keep theirs.
-    const QByteArray stem = QFile::encodeName(QDir(folder).filePath(timestamp() + kind));
-    const QByteArray tail = QFile::encodeName(suffix);
+    const std::string stem =
+        QFile::encodeName(QDir(folder).filePath(timestamp() + kind)).toStdString();
+    const std::string tail = QFile::encodeName(suffix).toStdString();
     const auto name_for = [&](int n) {
         if (n > 1000)
             return std::string();
-        std::string name = stem.toStdString();
-        if (n > 1)
-            name += "-" + std::to_string(n);
-        return name + tail.toStdString();
+        return n == 1 ? stem + tail : stem + "-" + std::to_string(n) + tail;
     };
     std::string saved_as;
     bool taken = false;
