@@ -91,6 +91,14 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
     connect(wsram_button, &QPushButton::clicked, this, &Gui::wsram);
 
     dump_thread = new DumpThread;
+    // Asked from the worker, which waits for the answer: the dialog belongs to this thread.
+    dump_thread->ask_user = [this](const QString &question) {
+        bool yes = false;
+        QMetaObject::invokeMethod(
+            this, [&] { yes = ask_yes_no(this, tr("Vantle-client"), question); },
+            Qt::BlockingQueuedConnection);
+        return yes;
+    };
     connect(dump_thread, &DumpThread::set_progress, this, &Gui::setProgress);
     connect(dump_thread, &DumpThread::error, this, &Gui::print_error);
     connect(dump_thread, &DumpThread::msg, this, &Gui::gui_log_msg);

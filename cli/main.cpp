@@ -187,6 +187,11 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Keep no copy of what Flash and Write SRAM overwrite."));
     parser.addOption(backup_dir_option);
     parser.addOption(no_backup_option);
+    const QCommandLineOption force_option(
+        QStringLiteral("force"),
+        QStringLiteral("flash takes a ROM file that is neither a game nor a cassette image (no "
+                       "game header found). Never a file shorter than 32 KB or the map file."));
+    parser.addOption(force_option);
     add_dat_option(parser);
     const QString json_option = QStringLiteral("json");
     parser.addOption({json_option, QStringLiteral("After the verdict, print a JSON summary of "
@@ -263,6 +268,7 @@ int main(int argc, char *argv[]) {
     const auto worker = std::make_unique<DumpThread>();
     worker->op = command->op;
     worker->verify_reads = parser.isSet(verify_option);
+    worker->force_rom = parser.isSet(force_option);
     if (parser.isSet(no_backup_option))
         worker->backup_folder.clear();
     else if (parser.isSet(backup_dir_option))

@@ -196,6 +196,23 @@ Description describe_image(const QString &path, const uint8_t *data, size_t leng
     return out;
 }
 
+FlashImage judge_flash_image(const uint8_t *data, size_t length, QString *looks_like) {
+    const size_t signature_end = MENU_SIGNATURE_OFFSET + sizeof MENU_SIGNATURE - 1;
+    if (length >= signature_end &&
+        std::memcmp(data + MENU_SIGNATURE_OFFSET, MENU_SIGNATURE, sizeof MENU_SIGNATURE - 1) == 0)
+        return FlashImage::Cassette;
+    if (find_header(data, length))
+        return FlashImage::Game;
+    // The sizes a save file comes in: the likeliest wrong pick in the ROM dialog.
+    if (length == MAP_FILE_SIZE)
+        *looks_like = tr("a map file");
+    else if (length <= 128 * 1024 && (length & (length - 1)) == 0)
+        *looks_like = tr("the size of a save file");
+    else
+        *looks_like = tr("neither a cassette image, a ROM nor a map file");
+    return FlashImage::Unrecognised;
+}
+
 bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
     out = Description();
     out.json.insert(QStringLiteral("path"), path);

@@ -53,8 +53,28 @@ bool find_device_in(const std::vector<platform::Drive> &drives) {
     return false;
 }
 
+bool find_device_again() {
+    if (drive_root.empty())
+        return false;
+    forget_device_volume();
+    std::memset(DeviceIdentity, 0, sizeof DeviceIdentity);
+    cache_refused = false;
+    vanished = false;
+    if (read_unbuffered(reply_path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
+                        IDENTITY_LENGTH, IDENTITY_OFFSET) == 0)
+        return false;
+    remember_device_volume(drive_root);
+    return true;
+}
+
 bool find_device() {
     return find_device_in(platform::drive_table());
+}
+
+std::string device_place() {
+    if (drive_root.empty())
+        return std::string();
+    return std::string(1, drive_letter) + ": (" + drive_root + ")";
 }
 
 std::string device_file(const char *file_name) {

@@ -19,10 +19,17 @@ constexpr uint32_t IDENTITY_OFFSET = 0x8000;
 constexpr uint32_t IDENTITY_LENGTH = 16;
 
 bool find_device();
+// After the device restarted: the drive the last scan found, looked at again in the same place
+// (the same letter, the same folder), where a device comes back as a newly attached drive. Its
+// identity is read again, and the drive as it now is becomes the one every request must reach.
+// False while nothing answers there.
+bool find_device_again();
 // The scan itself, over a given table: letters D..Z in order, the first removable drive
 // whose identity record can be read wins.
 bool find_device_in(const std::vector<platform::Drive> &drives);
 
+// Where the last scan found the device, as the user knows the drive: "F: (/media/VANTLE)".
+std::string device_place();
 // Path of a file in the root of the drive `drive_letter` names.
 std::string device_file(const char *file_name);
 // device_file("CMD.CMD") and device_file("T-DRIVER.DMP"), kept from the last scan: the

@@ -47,7 +47,21 @@ bool DumpThread::cross_point_of_no_return() {
     return false;
 }
 
+void DumpThread::reopen_cancel() {
+    int expected = CANCEL_REFUSED;
+    cancel_flag.compare_exchange_strong(expected, CANCEL_NONE);
+}
+
 void DumpThread::run() {
+    // The files and the question first: a wrong file or a No must cost the device nothing.
+    const bool prepared = op == OP_FLASH             ? prepare_flash()
+                          : op == OP_WRITE_SRAM      ? prepare_write_sram()
+                          : op == OP_UPDATE_FIRMWARE ? prepare_update()
+                                                     : true;
+    if (!prepared) {
+        emit error(0);
+        return;
+    }
     if (!find_device()) {
         emit err(tr("No device."));
         // A second look, this time saying what each drive is, so the user knows what to fix.

@@ -34,6 +34,8 @@ constexpr const char *kDumpName = "T-DRIVER.DMP";
 // State is saved once requests have stopped for this long, so that a crash loses at most the
 // work of the last burst.
 constexpr auto kIdleBeforeSave = std::chrono::milliseconds(500);
+// How long a restarted drive is away before it is mounted again.
+constexpr auto kRemountPause = std::chrono::milliseconds(1000);
 
 enum class Node { None, Root, Request, Dump };
 
@@ -337,41 +339,75 @@ int main(int argc, char **argv) {
     ops.unlink = sim_unlink;
 
     // auto_unmount: the mount goes away even if this process is killed outright.
-    std::vector<std::string> fuse_argv_text = {argv[0], "-o",
-                                               "fsname=vantle-devsim,subtype=vantle-devsim,"
-                                               "auto_unmount"};
+    const std::vector<std::string> fuse_argv_text = {
+        argv[0], "-o", "fsname=vantle-devsim,subtype=vantle-devsim,auto_unmount"};
+    struct fuse *fuse = nullptr;
+    struct fuse_session *session = nullptr;
+    std::vector<std::string> argv_copy;
     std::vector<char *> fuse_argv;
-    for (std::string &text : fuse_argv_text)
-        fuse_argv.push_back(&text[0]);
-    struct fuse_args fargs = FUSE_ARGS_INIT(static_cast<int>(fuse_argv.size()), fuse_argv.data());
-
-    struct fuse *fuse = fuse_new(&fargs, &ops, sizeof ops, nullptr);
-    if (!fuse) {
-        std::cerr << "vantle-devsim: cannot set up the file system\n";
+    struct fuse_args fargs = FUSE_ARGS_INIT(0, nullptr);
+    const auto mount_at = [&](const std::string &place) {
+        argv_copy = fuse_argv_text;
+        fuse_argv.clear();
+        for (std::string &text : argv_copy)
+            fuse_argv.push_back(&text[0]);
+        fargs = FUSE_ARGS_INIT(static_cast<int>(fuse_argv.size()), fuse_argv.data());
+        fuse = fuse_new(&fargs, &ops, sizeof ops, nullptr);
+        if (!fuse) {
+            std::cerr << "vantle-devsim: cannot set up the file system\n";
+            return false;
+        }
+        if (fuse_mount(fuse, place.c_str()) != 0) {
+            std::cerr << "vantle-devsim: cannot mount on " << place << "\n";
+            fuse_destroy(fuse);
+            return false;
+        }
+        session = fuse_get_session(fuse);
+        if (fuse_set_signal_handlers(session) != 0) {
+            fuse_unmount(fuse);
+            fuse_destroy(fuse);
+            return false;
+        }
+        return true;
+    };
+    if (!mount_at(options.mountpoint))
         return 1;
-    }
-    if (fuse_mount(fuse, options.mountpoint.c_str()) != 0) {
-        std::cerr << "vantle-devsim: cannot mount on " << options.mountpoint << "\n";
-        fuse_destroy(fuse);
-        return 1;
-    }
-    struct fuse_session *session = fuse_get_session(fuse);
-    if (fuse_set_signal_handlers(session) != 0) {
-        fuse_unmount(fuse);
-        fuse_destroy(fuse);
-        return 1;
-    }
     if (options.daemon && fuse_daemonize(0) != 0) {
         fuse_remove_signal_handlers(session);
         fuse_unmount(fuse);
         fuse_destroy(fuse);
         return 1;
     }
+    // The restart request runs inside a write; the loop ends once its reply is out.
+    std::atomic<bool> remount{false};
+    if (options.restart_remounts || !options.restart_elsewhere.empty()) {
+        state.device.set_restart_hook([&] {
+            remount = true;
+            fuse_exit(fuse);
+        });
+    }
 
     StateSaver saver;
     if (!options.state_dir.empty())
         saver.start();
-    const int loop = fuse_loop(fuse);
+    int loop = fuse_loop(fuse);
+    while (remount.exchange(false)) {
+        // Gone from its place for a moment, then back as a newly attached drive.
+        fuse_remove_signal_handlers(session);
+        fuse_unmount(fuse);
+        fuse_destroy(fuse);
+        fuse_opt_free_args(&fargs);
+        std::this_thread::sleep_for(kRemountPause);
+        const std::string place =
+            options.restart_elsewhere.empty() ? options.mountpoint : options.restart_elsewhere;
+        if (!mount_at(place)) {
+            if (!options.state_dir.empty())
+                saver.stop();
+            save_now(&error);
+            return 1;
+        }
+        loop = fuse_loop(fuse);
+    }
     if (!options.state_dir.empty())
         saver.stop();
 

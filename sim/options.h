@@ -39,6 +39,7 @@ struct DevsimOptions {
     int erase_polls = 1;
     bool erase_never_ready = false;
     std::vector<StuckBit> stuck_bits;
+    std::vector<StaleErase> stale_erases;
 
     bool identity_set = false;
     std::string identity = kDefaultIdentity;
@@ -57,6 +58,10 @@ struct DevsimOptions {
     int unreadable_after_restart_reads = 0;
     bool refuse_direct_io = false;
     bool ignore_restart = false;
+    // A restart unmounts the drive and mounts it again after a pause, as a real device comes
+    // back as a newly attached drive: at the same place, or at restart_elsewhere.
+    bool restart_remounts = false;
+    std::string restart_elsewhere;
 };
 
 // `args` without the program name. False with a message on a bad option or value.
