@@ -274,6 +274,7 @@ DumpThread::Return DumpThread::wait_for_return(bool into_boot_loader) {
     emit busy(waiting, 0);
     const auto started = std::chrono::steady_clock::now();
     bool answered = false;
+    int shown_seconds = 0;
     for (;;) {
         if (find_device_again()) {
             answered = true;
@@ -286,7 +287,10 @@ DumpThread::Return DumpThread::wait_for_return(bool into_boot_loader) {
         if (spent >= COME_BACK_MS)
             return answered ? Return::Other : Return::Nothing;
         busy_wait_ms(LOOK_AGAIN_MS);
-        emit busy(waiting, int(spent / 1000));
+        if (int(spent / 1000) != shown_seconds) {
+            shown_seconds = int(spent / 1000);
+            emit busy(waiting, shown_seconds);
+        }
     }
 }
 

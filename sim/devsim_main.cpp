@@ -49,6 +49,8 @@ struct Simulator {
 };
 
 Simulator *simulator = nullptr;
+// Set by a restart that unmounts the drive; the mount loop then mounts it again.
+std::atomic<bool> remount_when_closed{false};
 
 Node node_of(const char *path) {
     if (std::strcmp(path, "/") == 0)
@@ -215,6 +217,10 @@ int sim_fsync(const char *, int, struct fuse_file_info *) {
     return 0;
 }
 int sim_release(const char *, struct fuse_file_info *) {
+    // A restart that takes the drive away waits until the request that asked for it is closed,
+    // as a device acts on a request once it has it whole.
+    if (remount_when_closed.exchange(false))
+        fuse_exit(fuse_get_context()->fuse);
     return 0;
 }
 int sim_unlink(const char *) {
@@ -378,12 +384,12 @@ int main(int argc, char **argv) {
         fuse_destroy(fuse);
         return 1;
     }
-    // The restart request runs inside a write; the loop ends once its reply is out.
+    // The restart request runs inside a write; the loop ends once its file is closed.
     std::atomic<bool> remount{false};
     if (options.restart_remounts || !options.restart_elsewhere.empty()) {
         state.device.set_restart_hook([&] {
             remount = true;
-            fuse_exit(fuse);
+            remount_when_closed = true;
         });
     }
 

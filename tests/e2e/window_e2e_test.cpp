@@ -389,7 +389,7 @@ TEST_F(WindowE2E, UpdateFromTheBootLoader) {
                     }));
     // Then one line per rewritten bank, from the top down to bank 0 (erased first).
     int previous = 36;
-    for (size_t i = 5; i + 2 < lines.size(); ++i) {
+    for (size_t i = 5; i + 3 < lines.size(); ++i) {
         ASSERT_TRUE(lines[i].text.startsWith(QStringLiteral("Update success for bank: ")))
             << lines[i].text.toStdString();
         const int bank = lines[i].text.mid(25).toInt();
@@ -397,6 +397,8 @@ TEST_F(WindowE2E, UpdateFromTheBootLoader) {
         previous = bank;
     }
     EXPECT_EQ(previous, 0);
+    EXPECT_EQ(lines[lines.size() - 3],
+              (Line{QStringLiteral("The device is back: GEN_KVB05_FW316"), green}));
     EXPECT_EQ(lines[lines.size() - 2],
               (Line{QStringLiteral("Update firmware successful."), white}));
     EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));

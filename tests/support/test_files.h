@@ -2,6 +2,7 @@
 // at what a run left behind.
 #pragma once
 
+#include "insight/sfc_header.h"
 #include "tests/support/pattern.h"
 
 #include <QByteArray>
@@ -64,5 +65,10 @@ inline QByteArray game_rom(int size, uint32_t seed) {
     h[0x18] = 0x00;
     h[0x1C] = char(0xFF), h[0x1D] = char(0xFF), h[0x1E] = 0x00, h[0x1F] = 0x00;
     h[0x3C] = 0x00, h[0x3D] = char(0x80);
+    // Any complement pair adds the same to the sum: sum with one in place, then write it.
+    const uint16_t sum =
+        insight::image_checksum(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(size));
+    h[0x1C] = char(~sum & 0xFF), h[0x1D] = char((~sum >> 8) & 0xFF);
+    h[0x1E] = char(sum & 0xFF), h[0x1F] = char(sum >> 8);
     return rom;
 }
