@@ -246,9 +246,12 @@ void Gui::call() {
     if (dump_thread->isRunning())
         return;
     setEnabledButtons(false);
-    cancel_button->setEnabled(dump_thread->cancellable());
     device_watcher->set_paused(true);
     dump_thread->start(QThread::NormalPriority);
+    // Every run may be stopped until it crosses its point of no return; a Cancel pressed
+    // after that is refused with the reason. Not read from the worker's flag: before start()
+    // that still holds the last run's "refused".
+    cancel_button->setEnabled(true);
 }
 
 void Gui::closeEvent(QCloseEvent *event) {

@@ -429,6 +429,77 @@ TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {
     EXPECT_LT(progress.steps.size(), 100u);
 }
 
+// One window used for several runs in a row, as a user does: what one run leaves behind (a
+// write's "Cancel refused", a cancelled dump, a refused file) must not reach the next.
+TEST_F(WindowE2E, ManyRunsInOneWindow) {
+    // Slow enough requests to press Cancel half-way through a dump.
+    start_device({"--games", "1", "--delay-ms", "3"});
+    gui.dump_thread->backup_folder = out_path("backups");
+    const QString device = QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)")
+                               .arg(QString::fromStdString(sim.mountpoint()));
+    const auto device_line_back = [&] {
+        return QTest::qWaitFor([&] { return gui.device_status->text() == device; },
+                               3 * DeviceWatcher::INTERVAL_MS);
+    };
+    ASSERT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    // 1. Write SRAM crosses its point of no return: Cancel is refused from then on.
+    QByteArray save(32768, '\0');
+    for (int i = 0; i < save.size(); ++i)
+        save[i] = char(i * 7 + 1);
+    ASSERT_TRUE(write_file(out_path("game.srm"), save));
+    std::vector<Line> lines = press(gui.wsram_button, {out_path("game.srm")}, true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+    EXPECT_FALSE(gui.dump_thread->cancellable());
+    EXPECT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    // 2. Dump All, cancelled half-way: Cancel is enabled again and works.
+    const QString dumped = out_path("cart.sfc");
+    set_file_dialog_hook([&](const FileDialogRequest &) { return dumped; });
+    int first = gui.console->document()->blockCount();
+    {
+        const ProgressLog progress(gui);
+        gui.dumpall_button->click();
+        ASSERT_TRUE(gui.dump_thread->isRunning());
+        EXPECT_EQ(operation_buttons(gui), std::vector<bool>(7, false));
+        ASSERT_TRUE(gui.cancel_button->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progress.steps.size() >= 3; }, 60000));
+        gui.cancel_button->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gui.init_button->isEnabled(); }, 60000));
+        EXPECT_LT(progress.steps.size(), 60u);
+    }
+    lines = run_lines(gui, first);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], (Line{QStringLiteral("Cancelled."), red}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+    EXPECT_EQ(operation_buttons(gui), std::vector<bool>(7, true));
+    EXPECT_FALSE(gui.cancel_button->isEnabled());
+    EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("cart*")}, QDir::Files), QStringList());
+    EXPECT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    // 3. Flash refused for a map file that is not one: nothing is erased.
+    ASSERT_TRUE(write_file(out_path("short.map"), QByteArray(100, 'm')));
+    ASSERT_TRUE(write_file(out_path("game.sfc"), QByteArray(65536, 'r')));
+    lines = press(gui.flash_button, {out_path("game.sfc"), out_path("short.map")}, true);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              (Line{QStringLiteral("Nothing was written; the cassette is as it was."), red}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+    EXPECT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    // 4. Dump Map, whole, with Cancel usable throughout.
+    lines = press(gui.dumpmap_button, {out_path("areas.map")}, true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+    EXPECT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    ASSERT_TRUE(sim.stop());
+    const QString state = QString::fromStdString(sim.state_dir());
+    EXPECT_EQ(read_file(state + "/sram.bin"), save);
+    EXPECT_EQ(read_file(out_path("areas.map")), read_file(state + "/map.bin"));
+}
+
 TEST_F(WindowE2E, ADumpShowsItsRateAndTimeLeft) {
     // Slow requests: the 4 MB take a few seconds, long enough for a rate.
     start_device({"--delay-ms", "4"});
