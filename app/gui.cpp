@@ -7,6 +7,7 @@
 #include "ops/dump_thread.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,6 +114,10 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
         // A new run may have started before this late signal arrived.
         if (dump_thread->isRunning())
             return;
+        if (quitting) {
+            QCoreApplication::quit();
+            return;
+        }
         device_watcher->set_paused(false);
         device_watcher->check(true);
     });
@@ -243,7 +248,8 @@ void Gui::call() {
     // The verdict enables the buttons a moment before the thread has ended. A start in that
     // moment would not run (start() does nothing on a running thread), yet it would disable
     // the buttons with no verdict left to enable them again.
-    if (dump_thread->isRunning())
+    // A dialog left open when a stop request came: its answer starts nothing.
+    if (dump_thread->isRunning() || quitting)
         return;
     setEnabledButtons(false);
     device_watcher->set_paused(true);
@@ -252,6 +258,17 @@ void Gui::call() {
     // after that is refused with the reason. Not read from the worker's flag: before start()
     // that still holds the last run's "refused".
     cancel_button->setEnabled(true);
+}
+
+void Gui::stop_requested() {
+    quitting = true;
+    if (!dump_thread->isRunning()) {
+        QCoreApplication::quit();
+        return;
+    }
+    // Says "Cancelled." through the run, or why it cannot stop; either way the quit follows
+    // the run's end.
+    dump_thread->canceled();
 }
 
 void Gui::closeEvent(QCloseEvent *event) {

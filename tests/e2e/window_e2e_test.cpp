@@ -5,6 +5,7 @@
 #include "app/device_watcher.h"
 #include "app/dialogs.h"
 #include "app/gui.h"
+#include "app/stop_requests.h"
 #include "insight/describe.h"
 #include "link/drive.h"
 #include "ops/dump_thread.h"
@@ -23,11 +24,15 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -498,6 +503,85 @@ TEST_F(WindowE2E, ManyRunsInOneWindow) {
     const QString state = QString::fromStdString(sim.state_dir());
     EXPECT_EQ(read_file(state + "/sram.bin"), save);
     EXPECT_EQ(read_file(out_path("areas.map")), read_file(state + "/map.bin"));
+}
+
+// SIGINT, SIGTERM and SIGHUP: a run that may still stop is cancelled, a write past its point
+// of no return finishes, and the window quits after the verdict; idle, it quits at once.
+TEST_F(WindowE2E, StopSignalsCancelOrLetTheWriteFinishThenQuit) {
+    StopRequests stop_requests;
+    ASSERT_TRUE(stop_requests.start());
+    // The program's own loop, which quit() ends.
+    const auto quits_within = [](int ms) {
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        timeout.start(ms);
+        return QCoreApplication::exec() == 0;
+    };
+
+    QByteArray save(32768, '\0');
+    for (int i = 0; i < save.size(); ++i)
+        save[i] = char(i * 5 + 3);
+    ASSERT_TRUE(write_file(out_path("game.srm"), save));
+    start_device({"--delay-ms", "20"});
+
+    struct Case {
+        int signal;
+        QPushButton *Gui::*button;
+        QString file;
+        bool write;
+    };
+    const Case cases[] = {
+        {SIGTERM, &Gui::dump4mb_button, out_path("whole.bin"), false},
+        {SIGHUP, &Gui::wsram_button, out_path("game.srm"), true},
+        {SIGINT, &Gui::rsram_button, out_path("read.srm"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.signal);
+        // A window that quit stays quitting: a fresh one for each case, as a new process.
+        Gui window;
+        window.dump_thread->backup_folder = out_path("backups");
+        const QMetaObject::Connection connection = QObject::connect(
+            &stop_requests, &StopRequests::requested, &window, &Gui::stop_requested);
+        set_file_dialog_hook([&](const FileDialogRequest &) { return c.file; });
+        const int first = window.console->document()->blockCount();
+        (window.*c.button)->click();
+        ASSERT_TRUE(window.dump_thread->isRunning());
+        if (c.write)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.dump_thread->cancellable(); }, 30000));
+        else
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return window.console->toPlainText().contains(QStringLiteral("Dump")); },
+                30000));
+        ::kill(::getpid(), c.signal);
+        EXPECT_TRUE(quits_within(60000));
+        EXPECT_FALSE(window.dump_thread->isRunning());
+        const std::vector<Line> lines = run_lines(window, first);
+        ASSERT_GE(lines.size(), 2u);
+        if (c.write) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                Line{QStringLiteral("Cannot cancel: stopping now would leave "
+                                                    "the cassette half-written."),
+                                     red}),
+                      lines.end());
+            EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+        } else {
+            EXPECT_EQ(lines[lines.size() - 2], (Line{QStringLiteral("Cancelled."), red}));
+            EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+            EXPECT_FALSE(QFile::exists(c.file));
+        }
+        // A window that is quitting starts no more runs.
+        window.init_button->click();
+        EXPECT_FALSE(window.dump_thread->isRunning());
+        QObject::disconnect(connection);
+    }
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(read_file(QString::fromStdString(sim.state_dir()) + "/sram.bin"), save);
+
+    // Idle: at once.
+    QObject::connect(&stop_requests, &StopRequests::requested, &gui, &Gui::stop_requested);
+    ::kill(::getpid(), SIGTERM);
+    EXPECT_TRUE(quits_within(5000));
 }
 
 TEST_F(WindowE2E, ADumpShowsItsRateAndTimeLeft) {
