@@ -1,6 +1,7 @@
 #include "link/transport.h"
 
 #include "link/drive.h"
+#include "link/file_io.h"
 
 #include <array>
 #include <zlib.h>
@@ -67,11 +68,17 @@ uint32_t send_command(uint8_t *block, uint32_t length) {
         sector[511] = static_cast<uint8_t>(crc);
     }
 
-    return write_request_file(device_request_file().c_str(), block, length);
+    const uint32_t sent = write_request_file(device_request_file().c_str(), block, length);
+    if (sent)
+        note_device_answered();
+    return sent;
 }
 
 uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length) {
-    return read_unbuffered(device_reply_file().c_str(), buffer, length, offset);
+    const uint32_t got = read_unbuffered(device_reply_file().c_str(), buffer, length, offset);
+    if (got)
+        note_device_answered();
+    return got;
 }
 
 uint32_t compute_crc32(const uint8_t *data, uint32_t length) {

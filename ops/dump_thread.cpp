@@ -2,11 +2,26 @@
 
 #include "link/drive.h"
 #include "link/scan_report.h"
+#include "link/system_error.h"
 #include "ops/backup.h"
 #include "ops/device_report.h"
 
 DumpThread::DumpThread() : backup_folder(default_backup_folder()) {}
 DumpThread::~DumpThread() = default;
+
+QString DumpThread::reason(int system_error) {
+    const std::string text = system_error_text(system_error);
+    if (text.empty())
+        return QString();
+    return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(text.c_str()).toHtmlEscaped());
+}
+
+QString DumpThread::not_taking_commands() {
+    if (device_refuses_writes())
+        return tr("The device's drive refuses writes%1: mount it writable.")
+            .arg(reason(last_device_error()));
+    return tr("The device does not take commands (is it still connected?).");
+}
 
 bool DumpThread::cancellable() const {
     return cancel_flag.load() != CANCEL_REFUSED;

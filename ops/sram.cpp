@@ -2,6 +2,7 @@
 // request. A chunk never crosses a window edge because 8192 is a multiple of 2048.
 #include "link/commands.h"
 #include "link/drive.h"
+#include "link/system_error.h"
 #include "link/transport.h"
 #include "ops/agreed_read.h"
 #include "ops/backup.h"
@@ -63,9 +64,11 @@ void DumpThread::read_sram() {
     }
 
     const uint32_t crc = compute_crc32(transfer_buffer, SRAM_SIZE);
+    clear_system_error();
     if (write_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, SRAM_SIZE) !=
         SRAM_SIZE) {
-        emit err(tr("Save file error: %1").arg(shown));
+        const int why = last_system_error();
+        emit err(tr("Save file error: %1%2").arg(shown, reason(why)));
         emit error(0);
         return;
     }
@@ -76,10 +79,12 @@ void DumpThread::read_sram() {
 
 void DumpThread::write_sram() {
     emit msg(tr("Write sram from: ") + file_name.toHtmlEscaped());
+    clear_system_error();
     const uint32_t loaded =
         read_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, SRAM_SIZE, 0);
     if (loaded == 0) {
-        emit err(tr("Load sram file error"));
+        const int why = last_system_error();
+        emit err(tr("Load sram file error") + reason(why));
         emit error(0);
         return;
     }

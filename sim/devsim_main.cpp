@@ -66,6 +66,12 @@ int gone_error(const sim::Device &device, bool opening) {
     return -EIO;
 }
 
+// Lookups and opens of a drive pulled out while still mounted are answered from what the
+// system has cached of it: they work, and only reads and writes fail.
+bool lookups_fail(const sim::Device &device) {
+    return !device.reachable() && !(device.unplugged() && simulator->options.unplug_eio);
+}
+
 void *sim_init(struct fuse_conn_info *, struct fuse_config *cfg) {
     cfg->direct_io = 1;
     cfg->kernel_cache = 0;
@@ -95,7 +101,7 @@ int sim_getattr(const char *path, struct stat *st, struct fuse_file_info *) {
     }
     if (node == Node::None)
         return -ENOENT;
-    if (!simulator->device.reachable())
+    if (lookups_fail(simulator->device))
         return gone_error(simulator->device, true);
     st->st_nlink = 1;
     if (node == Node::Request) {
@@ -128,14 +134,18 @@ int open_node(Node node, struct fuse_file_info *fi, bool creating) {
         return creating ? -EACCES : -ENOENT;
     if (node == Node::Root)
         return -EISDIR;
-    if (!device.reachable())
+    if (lookups_fail(device))
         return gone_error(device, true);
     if (node == Node::Dump && (fi->flags & O_ACCMODE) != O_RDONLY)
         return -EACCES;
     if (simulator->options.refuse_direct_io && (fi->flags & O_DIRECT))
         return -EINVAL;
-    if (node == Node::Request && (creating || (fi->flags & O_TRUNC)))
+    // Emptying the request file is a write, which a pulled drive fails.
+    if (node == Node::Request && (creating || (fi->flags & O_TRUNC))) {
+        if (!device.reachable())
+            return gone_error(device, false);
         device.begin_request();
+    }
     // Every read and write must reach the device.
     fi->direct_io = 1;
     fi->keep_cache = 0;
@@ -337,9 +347,10 @@ int main(int argc, char **argv) {
     ops.unlink = sim_unlink;
 
     // auto_unmount: the mount goes away even if this process is killed outright.
-    std::vector<std::string> fuse_argv_text = {argv[0], "-o",
-                                               "fsname=vantle-devsim,subtype=vantle-devsim,"
-                                               "auto_unmount"};
+    std::vector<std::string> fuse_argv_text = {
+        argv[0], "-o",
+        std::string("fsname=vantle-devsim,subtype=vantle-devsim,auto_unmount") +
+            (simulator->options.read_only ? ",ro" : "")};
     std::vector<char *> fuse_argv;
     for (std::string &text : fuse_argv_text)
         fuse_argv.push_back(&text[0]);

@@ -113,6 +113,9 @@ std::string usage_text(const char *program) {
         << "\n"
         << "Faults:\n"
         << "  --unplug-after N              vanish after taking N sectors (EIO/ENODEV)\n"
+        << "  --unplug-eio-after N          after N sectors, answer as a drive pulled out\n"
+        << "                                while mounted: opens work, reads and writes\n"
+        << "                                fail with EIO\n"
         << "  --delay-ms N                  wait N ms in every request write\n"
         << "  --corrupt-reply N|all         invert the bytes of the Nth (from 1) or every reply\n"
         << "  --garble-replies-from N       from the Nth reply on, garble every reply in a way\n"
@@ -123,6 +126,8 @@ std::string usage_text(const char *program) {
         << "                                      restart fail\n"
         << "  --refuse-direct-io            opens with O_DIRECT fail (EINVAL), as on drives\n"
         << "                                that cannot bypass the page cache\n"
+        << "  --read-only                   mount the drive read-only: every request write\n"
+        << "                                fails (EROFS)\n"
         << "  --ignore-restart              a restart request (F0 FF) changes nothing: the\n"
         << "                                application keeps running\n";
     return out.str();
@@ -334,6 +339,11 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
                 return bad();
             std::copy(bytes.begin(), bytes.end(), o->serial.begin());
             o->serial_set = true;
+        } else if (name == "--unplug-eio-after") {
+            if (!number(0, INT64_MAX, &v))
+                return false;
+            o->unplug_after = v;
+            o->unplug_eio = true;
         } else if (name == "--unplug-after") {
             if (!number(0, INT64_MAX, &v))
                 return false;
@@ -365,6 +375,8 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             o->garble_replies_from = v;
         } else if (name == "--refuse-direct-io") {
             o->refuse_direct_io = true;
+        } else if (name == "--read-only") {
+            o->read_only = true;
         } else if (name == "--ignore-restart") {
             o->ignore_restart = true;
         } else if (!name.empty() && name[0] == '-') {

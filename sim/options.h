@@ -50,12 +50,16 @@ struct DevsimOptions {
     std::array<uint8_t, 8> serial = kDefaultSerial;
 
     int64_t unplug_after = -1;
+    // Unplugged as a drive pulled out while still mounted: opens go on working, every read
+    // and write fails with EIO (instead of ENODEV at every open).
+    bool unplug_eio = false;
     int delay_ms = 0;
     int64_t corrupt_reply = 0;
     int64_t garble_replies_from = 0;
     int unreadable_after_restart_ms = 0;
     int unreadable_after_restart_reads = 0;
     bool refuse_direct_io = false;
+    bool read_only = false;
     bool ignore_restart = false;
 };
 

@@ -203,8 +203,11 @@ TEST_F(Sram, WriteWithNothingToLoadSendsNothing) {
         ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
 
         EXPECT_EQ(lines,
-                  (init_lines() + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
-                                              QStringLiteral("err:Load sram file error")}));
+                  (init_lines() +
+                   QStringList{
+                       QStringLiteral("msg:Write sram from: ") + save_shown,
+                       QStringLiteral("err:Load sram file error") +
+                           (exists ? QString() : QStringLiteral(" (No such file or directory)"))}));
         EXPECT_EQ(log.verdict(), 0);
         // The last request is the initialisation's final chip reset.
         EXPECT_EQ(starting_with(trace, "cmd ").back(),
