@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -677,10 +678,11 @@ TEST(Gui, AWaitShowsABusyBarWithWhatAndHowLongUntilProgressComes) {
 TEST(Gui, DeviceLineIsLeftAloneWhileARunUsesTheDevice) {
     DriveDir device(QByteArrayLiteral("SFC_KVB05_FW307"));
     Gui gui;
-    QCoreApplication::processEvents(); // the first look, once the window is up
     const QString device_line =
         QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)").arg(device.path());
-    EXPECT_EQ(gui.device_status->text(), device_line);
+    // The first look, once the window is up, on the watcher's own thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gui.device_status->text() == device_line; }, 5000))
+        << gui.device_status->text().toStdString();
 
     BlockingDrive other;
     ASSERT_TRUE(other.ok);
@@ -692,7 +694,25 @@ TEST(Gui, DeviceLineIsLeftAloneWhileARunUsesTheDevice) {
 
     other.release();
     ASSERT_TRUE(finish_run(gui));
-    EXPECT_EQ(gui.device_status->text(), QStringLiteral("No device connected"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return gui.device_status->text() == QStringLiteral("No device connected"); }, 5000))
+        << gui.device_status->text().toStdString();
+}
+
+// Looks asked for while one runs are not doubled: they wait, and one more look follows.
+TEST(Gui, LooksAtTheDrivesAreNeverDoubled) {
+    DriveDir device(QByteArrayLiteral("SFC_KVB05_FW307"));
+    Gui gui;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui.device_watcher->status().isEmpty(); }, 5000));
+    QSignalSpy looked(gui.device_watcher, &DeviceWatcher::looked);
+    const int before = gui.device_watcher->looks_started();
+    for (int i = 0; i < 5; ++i)
+        gui.device_watcher->check(i == 2);
+    EXPECT_EQ(gui.device_watcher->looks_started(), before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked.count() >= 2; }, 5000));
+    EXPECT_EQ(gui.device_watcher->looks_started(), before + 2);
+    QTest::qWait(100);
+    EXPECT_EQ(looked.count(), 2);
 }
 
 } // namespace

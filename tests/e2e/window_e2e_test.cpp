@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -637,8 +638,11 @@ TEST_F(WindowE2E, DeviceLineFollowsTheSimulatorBetweenRuns) {
 
     // While nothing changes, the identity is not read again.
     sim.clear_trace();
-    gui.device_watcher->check();
-    gui.device_watcher->check();
+    for (int i = 0; i < 2; ++i) {
+        QSignalSpy looked(gui.device_watcher, &DeviceWatcher::looked);
+        gui.device_watcher->check();
+        ASSERT_TRUE(looked.wait(5000));
+    }
     EXPECT_EQ(sim.trace_lines("read "), std::vector<std::string>{});
 
     ASSERT_TRUE(sim.stop());
