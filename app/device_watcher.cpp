@@ -1,5 +1,6 @@
 #include "app/device_watcher.h"
 
+#include "link/device_lock.h"
 #include "link/scan_report.h"
 #include "ops/device_report.h"
 
@@ -20,6 +21,17 @@ public:
         if (looked_once && !reread && same_drives(seen, last_seen)) {
             emit done(last_text);
             return;
+        }
+        // While another program has the device, its identity is not read: the read would
+        // fall among that program's requests. Looked at again next time.
+        for (const DriveReport &drive : seen) {
+            if (drive.finding == DriveFinding::DriverFileSeen &&
+                DeviceLock::in_use(drive.root, nullptr)) {
+                looked_once = false;
+                last_text = device_busy_line(drive);
+                emit done(last_text);
+                return;
+            }
         }
         looked_once = true;
         last_seen = std::move(seen);

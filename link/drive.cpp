@@ -77,6 +77,10 @@ std::string device_file(const char *file_name) {
     return platform::join_path(drive_root, file_name);
 }
 
+const std::string &device_drive_root() {
+    return drive_root;
+}
+
 const std::string &device_request_file() {
     return request_path;
 }

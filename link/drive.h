@@ -23,6 +23,8 @@ bool find_device();
 // whose identity record can be read wins.
 bool find_device_in(const std::vector<platform::Drive> &drives);
 
+// The folder of the drive `drive_letter` names, as the scan found it.
+const std::string &device_drive_root();
 // Path of a file in the root of the drive `drive_letter` names.
 std::string device_file(const char *file_name);
 // device_file("CMD.CMD") and device_file("T-DRIVER.DMP"), kept from the last scan: the

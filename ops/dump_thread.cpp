@@ -1,5 +1,6 @@
 #include "ops/dump_thread.h"
 
+#include "link/device_lock.h"
 #include "link/drive.h"
 #include "link/scan_report.h"
 #include "link/system_error.h"
@@ -68,6 +69,16 @@ void DumpThread::run() {
         // A second look, this time saying what each drive is, so the user knows what to fix.
         for (const QString &line : no_device_lines(scan_report(platform::drive_table())))
             emit msg(line.toHtmlEscaped());
+        emit error(0);
+        return;
+    }
+    // Before any request: another program's requests and ours would take each other's
+    // replies. Held to the verdict, which is this function's last signal.
+    DeviceLock lock;
+    if (!lock.take(device_drive_root()) && !lock.unavailable()) {
+        emit err(tr("The device is in use by another program."));
+        if (lock.holder() > 0)
+            emit msg(tr("Process %1 holds it.").arg(lock.holder()));
         emit error(0);
         return;
     }

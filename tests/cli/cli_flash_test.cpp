@@ -89,7 +89,8 @@ TEST_F(CliFlash, SaveMemoryRoundTrip) {
     EXPECT_TRUE(back.startsWith(save));
 
     r = run_cli(sim, {QStringLiteral("write-sram"), file("missing.srm")});
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Load sram file error\n>Failure!\n")))
+    EXPECT_TRUE(r.out.endsWith(
+        QStringLiteral("Load sram file error (No such file or directory)\n>Failure!\n")))
         << r.out.toStdString();
     EXPECT_EQ(r.exit_code, 1);
 }

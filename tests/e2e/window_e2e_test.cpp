@@ -7,6 +7,7 @@
 #include "app/gui.h"
 #include "app/stop_requests.h"
 #include "insight/describe.h"
+#include "link/device_lock.h"
 #include "link/drive.h"
 #include "ops/dump_thread.h"
 #include "platform/volumes.h"
@@ -583,6 +584,41 @@ TEST_F(WindowE2E, StopSignalsCancelOrLetTheWriteFinishThenQuit) {
     QObject::connect(&stop_requests, &StopRequests::requested, &gui, &Gui::stop_requested);
     ::kill(::getpid(), SIGTERM);
     EXPECT_TRUE(quits_within(5000));
+}
+
+// Another program holding the device: the window's line says it is busy without reading the
+// identity, and a run is refused before any request.
+TEST_F(WindowE2E, ADeviceInUseByAnotherProgramIsLeftAlone) {
+    start_device({});
+    const QString folder = QString::fromStdString(sim.mountpoint());
+    const auto shows = [&](const QString &text) {
+        return QTest::qWaitFor([&] { return gui.device_status->text() == text; },
+                               3 * DeviceWatcher::INTERVAL_MS);
+    };
+    ASSERT_TRUE(shows(QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)").arg(folder)))
+        << gui.device_status->text().toStdString();
+
+    DeviceLock other;
+    ASSERT_TRUE(other.take(sim.mountpoint()));
+    sim.clear_trace();
+    gui.device_watcher->check(true);
+    EXPECT_TRUE(
+        shows(QStringLiteral("Device busy: in use by another program (D:, %1)").arg(folder)))
+        << gui.device_status->text().toStdString();
+    EXPECT_EQ(sim.trace_lines("read "), std::vector<std::string>{});
+
+    const std::vector<Line> lines = press(gui.init_button, {}, true);
+    EXPECT_EQ(lines, (std::vector<Line>{
+                         {QStringLiteral("The device is in use by another program."), red},
+                         {QStringLiteral("Process %1 holds it.").arg(::getpid()), white},
+                         {QStringLiteral(">Failure!"), red},
+                     }));
+    EXPECT_EQ(sim.trace_lines("cmd "), std::vector<std::string>{});
+
+    other.release();
+    EXPECT_TRUE(shows(QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)").arg(folder)))
+        << gui.device_status->text().toStdString();
+    EXPECT_EQ(press(gui.init_button, {}, true).back(), (Line{QStringLiteral(">Success!"), green}));
 }
 
 TEST_F(WindowE2E, ADumpShowsItsRateAndTimeLeft) {
