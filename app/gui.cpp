@@ -185,8 +185,10 @@ void Gui::info() {
 void Gui::update() {
     // "Update" is the one button enabled during a run; the running operation reads op, so a
     // click now must not touch it.
-    if (dump_thread->isRunning())
+    if (dump_thread->isRunning()) {
+        console->log_err(tr("A run is in progress: press Update again once it has ended."));
         return;
+    }
     dump_thread->op = OP_UPDATE_FIRMWARE;
     call();
 }

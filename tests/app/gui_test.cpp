@@ -501,14 +501,16 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
         ASSERT_TRUE(finish_run(gui));
         EXPECT_EQ(started.count(), 1);
         const std::vector<Line> run = lines_after(gui, before);
-        ASSERT_GE(run.size(), 3u);
-        EXPECT_EQ(run[0], red("No device."));
+        ASSERT_GE(run.size(), 4u);
+        // Said at once, so the click is not taken for lost.
+        EXPECT_EQ(run[0], red("A run is in progress: press Update again once it has ended."));
+        EXPECT_EQ(run[1], red("No device."));
         // The FIFO is no file the scan may open.
-        EXPECT_EQ(run[1], white(QStringLiteral("D: (%1): T-DRIVER.DMP cannot be read, passed over.")
+        EXPECT_EQ(run[2], white(QStringLiteral("D: (%1): T-DRIVER.DMP cannot be read, passed over.")
                                     .arg(drive.path())
                                     .toUtf8()
                                     .constData()));
-        EXPECT_EQ(run[2], red(">Failure!"));
+        EXPECT_EQ(run[3], red(">Failure!"));
         EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
     }
 
@@ -670,7 +672,8 @@ TEST(Gui, AWaitShowsABusyBarWithWhatAndHowLongUntilProgressComes) {
     emit gui.dump_thread->busy(QStringLiteral("Restarting the device"), 4);
     gui.print_error(1);
     EXPECT_EQ(gui.progress_bar->maximum(), 1);
-    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("0%"));
+    // Idle, the bar shows no "0%".
+    EXPECT_EQ(gui.progress_bar->text(), QString());
 }
 
 // ---- the device line ----------------------------------------------------------------------

@@ -652,8 +652,8 @@ TEST_F(WindowE2E, ADumpShowsItsRateAndTimeLeft) {
     for (size_t i = first_rated; i < texts.size(); ++i)
         EXPECT_TRUE(rated.match(texts[i]).hasMatch()) << texts[i].toStdString();
     EXPECT_EQ(rated.match(texts.back()).captured(1), QStringLiteral("100"));
-    // Back to a bare 0% of 1 after the verdict.
-    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("0%"));
+    // Back to 0 of 1 after the verdict, with no text.
+    EXPECT_EQ(gui.progress_bar->text(), QString());
 }
 
 TEST_F(WindowE2E, DeviceLineFollowsTheSimulatorBetweenRuns) {
