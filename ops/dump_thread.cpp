@@ -4,8 +4,62 @@
 #include "link/drive.h"
 #include "link/scan_report.h"
 #include "link/system_error.h"
+#include "link/transport.h"
 #include "ops/backup.h"
 #include "ops/device_report.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int STALL_SAY_MS = 5000;
+
+// Says, from a thread of its own, when a request or reply has waited on the device for 5 s,
+// and again every 5 s while it waits: a drive that hangs would otherwise look like a frozen
+// run, and the worker itself is stuck in the call.
+class StallWatch {
+public:
+    explicit StallWatch(DumpThread *worker) : thread([this, worker] { watch(worker); }) {}
+    ~StallWatch() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+
+private:
+    void watch(DumpThread *worker) {
+        int64_t said = 0, last_ms = 0;
+        std::unique_lock<std::mutex> hold(lock);
+        while (!wake.wait_for(hold, std::chrono::milliseconds(250), [this] { return stopping; })) {
+            with_device_call_waiting([&](int64_t ms) {
+                if (ms < last_ms)
+                    said = 0; // another call
+                last_ms = ms;
+                const int64_t step = ms / STALL_SAY_MS;
+                if (step > said) {
+                    said = step;
+                    emit worker->msg(DumpThread::tr("The device has not answered for %1 s.")
+                                         .arg(step * STALL_SAY_MS / 1000));
+                }
+            });
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+};
+
+} // namespace
 
 DumpThread::DumpThread() : backup_folder(default_backup_folder()) {}
 DumpThread::~DumpThread() = default;
@@ -64,6 +118,7 @@ bool DumpThread::cross_point_of_no_return() {
 }
 
 void DumpThread::run() {
+    const StallWatch stall_watch(this);
     if (!find_device()) {
         emit err(tr("No device."));
         // A second look, this time saying what each drive is, so the user knows what to fix.

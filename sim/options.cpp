@@ -117,6 +117,9 @@ std::string usage_text(const char *program) {
         << "                                while mounted: opens work, reads and writes\n"
         << "                                fail with EIO\n"
         << "  --delay-ms N                  wait N ms in every request write\n"
+        << "  --hang-after K                after K requests (0: at once) the drive hangs:\n"
+        << "                                every operation waits until --hang-ms have passed\n"
+        << "  --hang-ms N                   how long the drive hangs (default 10000)\n"
         << "  --corrupt-reply N|all         invert the bytes of the Nth (from 1) or every reply\n"
         << "  --garble-replies-from N       from the Nth reply on, garble every reply in a way\n"
         << "                                of its own\n"
@@ -344,6 +347,14 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
                 return false;
             o->unplug_after = v;
             o->unplug_eio = true;
+        } else if (name == "--hang-after") {
+            if (!number(0, INT64_MAX, &v))
+                return false;
+            o->hang_after = v;
+        } else if (name == "--hang-ms") {
+            if (!number(1, 3600000, &v))
+                return false;
+            o->hang_ms = static_cast<int>(v);
         } else if (name == "--unplug-after") {
             if (!number(0, INT64_MAX, &v))
                 return false;

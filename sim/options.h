@@ -54,6 +54,10 @@ struct DevsimOptions {
     // and write fails with EIO (instead of ENODEV at every open).
     bool unplug_eio = false;
     int delay_ms = 0;
+    // A drive that hangs: once it has taken this many requests (0: from the start), every
+    // operation on it waits until hang_ms have passed, then goes on as before.
+    int64_t hang_after = -1;
+    int hang_ms = 10000;
     int64_t corrupt_reply = 0;
     int64_t garble_replies_from = 0;
     int unreadable_after_restart_ms = 0;
