@@ -5,6 +5,8 @@
 StopRequests::StopRequests(QObject *parent) : QObject(parent) {}
 
 StopRequests::~StopRequests() {
+    // A console being closed waits for this before the system ends the process (Windows).
+    process::run_ended();
     if (!listener.joinable())
         return;
     stopping = true;
