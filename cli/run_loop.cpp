@@ -127,10 +127,11 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
             if (interrupt)
                 last_interrupt.start();
             const bool refused = !worker.cancellable();
+            // Its refusal goes through the queue: queued too, the hint follows it.
             worker.canceled();
             if (refused && interrupt)
-                printer.print_err(
-                    QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway."));
+                queue.push({Said::Err,
+                            QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway.")});
         }
     };
     const auto show = [&](const Said &said) {
