@@ -105,7 +105,7 @@ void DumpThread::update_firmware() {
         emit set_progress(1, 1);
         emit error(0);
     };
-    const QString gone = tr("The device does not take commands (is it still connected?).");
+    const QString gone = not_taking_commands();
 
     emit msg(tr("Start Update firmware."));
 

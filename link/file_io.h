@@ -16,3 +16,9 @@ void forget_device_volume();
 void note_device_gone();
 // A read could not bypass the system's cache.
 void note_cache_refused();
+// A request or reply failed with this system error code (link/system_error.h); read through
+// last_device_error() and device_refuses_writes(). A run of I/O errors also counts the device
+// gone (drive.cpp).
+void note_device_error(int code);
+// A request or reply went through: any run of I/O errors is over.
+void note_device_answered();

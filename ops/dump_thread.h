@@ -142,6 +142,14 @@ public:
     void report_image(const QString &path, const uint8_t *data, uint32_t length,
                       const insight::Hashes *known = nullptr);
 
+    // Why a file call failed, as the log lines show it after what failed ("(Permission
+    // denied)", with a blank before it); empty when the system gave no reason.
+    static QString reason(int system_error);
+    // The line for a request the device did not take. A drive that refuses writes (mounted
+    // read-only, no permission on CMD.CMD) is not a device gone: remounting helps, plugging in
+    // again does not.
+    static QString not_taking_commands();
+
 protected:
     void run() override;
 

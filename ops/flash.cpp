@@ -157,7 +157,7 @@ bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
     case FlashWait::Busy:
         return true;
     case FlashWait::NoAnswer:
-        emit err(tr("The device does not take commands (is it still connected?)."));
+        emit err(not_taking_commands());
         break;
     case FlashWait::PollLimit:
         emit err(tr("The chip was still erasing after %1 status polls.").arg(flash_poll_limit));

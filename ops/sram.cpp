@@ -2,6 +2,7 @@
 // request. A chunk never crosses a window edge because 8192 is a multiple of 2048.
 #include "link/commands.h"
 #include "link/drive.h"
+#include "link/system_error.h"
 #include "link/transport.h"
 #include "ops/agreed_read.h"
 #include "ops/backup.h"
@@ -67,9 +68,11 @@ void DumpThread::read_sram() {
     }
 
     const uint32_t crc = compute_crc32(transfer_buffer, SRAM_SIZE);
+    clear_system_error();
     if (write_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, SRAM_SIZE) !=
         SRAM_SIZE) {
-        emit err(tr("Save file error: %1").arg(shown));
+        const int why = last_system_error();
+        emit err(tr("Save file error: %1%2").arg(shown, reason(why)));
         emit error(0);
         return;
     }
@@ -96,10 +99,11 @@ bool DumpThread::prepare_write_sram() {
     else if (info.size() > qint64(SRAM_SIZE))
         why = tr("it has %1 bytes; a save is %2").arg(info.size()).arg(SRAM_SIZE);
     if (why.isEmpty()) {
+        clear_system_error();
         sram_loaded =
             read_host_file(QFile::encodeName(file_name).constData(), transfer_buffer, SRAM_SIZE, 0);
         if (sram_loaded != uint32_t(info.size()))
-            why = tr("it cannot be read");
+            why = tr("it cannot be read") + reason(last_system_error());
     }
     if (!why.isEmpty()) {
         emit err(

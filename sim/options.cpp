@@ -115,7 +115,13 @@ std::string usage_text(const char *program) {
         << "\n"
         << "Faults:\n"
         << "  --unplug-after N              vanish after taking N sectors (EIO/ENODEV)\n"
+        << "  --unplug-eio-after N          after N sectors, answer as a drive pulled out\n"
+        << "                                while mounted: opens work, reads and writes\n"
+        << "                                fail with EIO\n"
         << "  --delay-ms N                  wait N ms in every request write\n"
+        << "  --hang-after K                after K requests (0: at once) the drive hangs:\n"
+        << "                                every operation waits until --hang-ms have passed\n"
+        << "  --hang-ms N                   how long the drive hangs (default 10000)\n"
         << "  --corrupt-reply N|all         invert the bytes of the Nth (from 1) or every reply\n"
         << "  --garble-replies-from N       from the Nth reply on, garble every reply in a way\n"
         << "                                of its own\n"
@@ -125,6 +131,8 @@ std::string usage_text(const char *program) {
         << "                                      restart fail\n"
         << "  --refuse-direct-io            opens with O_DIRECT fail (EINVAL), as on drives\n"
         << "                                that cannot bypass the page cache\n"
+        << "  --read-only                   mount the drive read-only: every request write\n"
+        << "                                fails (EROFS)\n"
         << "  --ignore-restart              a restart request (F0 FF) changes nothing: the\n"
         << "                                application keeps running\n"
         << "  --restart-remounts            a restart unmounts the drive and mounts it again\n"
@@ -348,6 +356,19 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
                 return bad();
             std::copy(bytes.begin(), bytes.end(), o->serial.begin());
             o->serial_set = true;
+        } else if (name == "--unplug-eio-after") {
+            if (!number(0, INT64_MAX, &v))
+                return false;
+            o->unplug_after = v;
+            o->unplug_eio = true;
+        } else if (name == "--hang-after") {
+            if (!number(0, INT64_MAX, &v))
+                return false;
+            o->hang_after = v;
+        } else if (name == "--hang-ms") {
+            if (!number(1, 3600000, &v))
+                return false;
+            o->hang_ms = static_cast<int>(v);
         } else if (name == "--unplug-after") {
             if (!number(0, INT64_MAX, &v))
                 return false;
@@ -379,6 +400,8 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             o->garble_replies_from = v;
         } else if (name == "--refuse-direct-io") {
             o->refuse_direct_io = true;
+        } else if (name == "--read-only") {
+            o->read_only = true;
         } else if (name == "--ignore-restart") {
             o->ignore_restart = true;
         } else if (name == "--restart-remounts") {

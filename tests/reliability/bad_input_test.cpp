@@ -318,8 +318,9 @@ private:
 };
 
 // Where the save goes: a folder stands in its place, or a file-size limit cuts it short, in a
-// folder that is empty or that already holds an earlier file under the name.
-enum class Target { Directory, CutShort, CutShortOverEarlier };
+// folder that is empty or that already holds an earlier file under the name; or that earlier
+// file is read-only (no write bit for anyone), which keeps it even from root.
+enum class Target { Directory, CutShort, CutShortOverEarlier, ReadOnlyEarlier };
 
 struct OutputCase {
     const char *name;
@@ -343,40 +344,63 @@ const OutputCase output_cases[] = {
      OP_DUMP_4MB,
      Target::Directory,
      0,
-     "err:Cannot write file %1.",
+     "err:Cannot write file %1 (Is a directory).",
      {}},
     {"dump_map_into_a_directory",
      OP_DUMP_MAP,
      Target::Directory,
      0,
-     "err:Cannot write file %1.",
+     "err:Cannot write file %1 (Is a directory).",
      {}},
     {"read_sram_into_a_directory",
      OP_READ_SRAM,
      Target::Directory,
      0,
-     "err:Save file error: %1",
+     "err:Save file error: %1 (Is a directory)",
      {}},
     // The menu and the first game fit; the 1 MB game does not.
     {"dump_all_disk_full_in_the_last_game",
      OP_DUMP_ALL,
      Target::CutShort,
      600 * KB,
-     "err:Cannot write file %1.",
+     "err:Cannot write file %1 (File too large).",
      {game_file(0, 512 * KB), game_file(0x80000, 512 * KB)}},
-    {"read_sram_disk_full", OP_READ_SRAM, Target::CutShort, 10000, "err:Save file error: %1", {}},
+    {"read_sram_disk_full",
+     OP_READ_SRAM,
+     Target::CutShort,
+     10000,
+     "err:Save file error: %1 (File too large)",
+     {}},
     // The earlier file under the name is kept exactly as it was.
     {"dump_4mb_disk_full_over_an_earlier_dump",
      OP_DUMP_4MB,
      Target::CutShortOverEarlier,
      1024 * KB,
-     "err:Cannot write file %1.",
+     "err:Cannot write file %1 (File too large).",
      {}},
     {"read_sram_disk_full_over_an_earlier_save",
      OP_READ_SRAM,
      Target::CutShortOverEarlier,
      10000,
-     "err:Save file error: %1",
+     "err:Save file error: %1 (File too large)",
+     {}},
+    {"dump_4mb_over_a_read_only_file",
+     OP_DUMP_4MB,
+     Target::ReadOnlyEarlier,
+     0,
+     "err:Cannot write file %1 (Permission denied).",
+     {}},
+    {"dump_map_over_a_read_only_file",
+     OP_DUMP_MAP,
+     Target::ReadOnlyEarlier,
+     0,
+     "err:Cannot write file %1 (Permission denied).",
+     {}},
+    {"read_sram_over_a_read_only_file",
+     OP_READ_SRAM,
+     Target::ReadOnlyEarlier,
+     0,
+     "err:Save file error: %1 (Permission denied)",
      {}},
 };
 
@@ -393,15 +417,19 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
         ASSERT_TRUE(QDir().mkdir(target));
     }
     const QByteArray earlier = pattern(4000, 46);
-    if (c.target == Target::CutShortOverEarlier) {
+    if (c.target == Target::CutShortOverEarlier || c.target == Target::ReadOnlyEarlier) {
         ASSERT_TRUE(write_file(target, earlier));
+    }
+    if (c.target == Target::ReadOnlyEarlier) {
+        ASSERT_TRUE(
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
 
     SimCassette device;
     ASSERT_TRUE(start_known(device)) << device.sim.error();
     RunLog log;
     {
-        const FileSizeCap cap(c.target == Target::Directory ? RLIM_INFINITY : rlim_t(c.cap));
+        const FileSizeCap cap(c.cap == 0 ? RLIM_INFINITY : rlim_t(c.cap));
         ASSERT_TRUE(cap.ok());
         log = c.op == OP_DUMP_MAP ? device.run(c.op, QString(), target) : device.run(c.op, target);
     }
@@ -428,7 +456,7 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
     if (c.target == Target::Directory) {
         EXPECT_TRUE(QFileInfo(target).isDir());
     }
-    if (c.target == Target::CutShortOverEarlier) {
+    if (c.target == Target::CutShortOverEarlier || c.target == Target::ReadOnlyEarlier) {
         EXPECT_TRUE(read_file(target) == earlier) << "the earlier file was not kept";
     }
     for (const QString &name : c.saved) {
@@ -439,6 +467,32 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
 
 INSTANTIATE_TEST_SUITE_P(BadInput, OutputFile, ::testing::ValuesIn(output_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- a drive mounted read-only ---------------------------------------------------------------
+
+// Not a device gone: plugging it in again would not help, mounting it writable does. Nothing
+// on the cassette changes and no file is left behind.
+TEST(ReadOnlyDrive, EveryOperationSaysTheDriveRefusesWrites) {
+    VANTLE_REQUIRE_FUSE();
+    QTemporaryDir tmp;
+    const QString save = tmp.path() + QStringLiteral("/game.srm");
+    ASSERT_TRUE(write_file(save, pattern(SRAM_BYTES, 47)));
+    const QString dumped = tmp.path() + QStringLiteral("/whole.bin");
+    for (const int op : {OP_INIT, OP_DUMP_4MB, OP_WRITE_SRAM}) {
+        SCOPED_TRACE(op);
+        SimCassette device;
+        ASSERT_TRUE(start_known(device, {"--read-only"})) << device.sim.error();
+        const RunLog log = device.run(op, op == OP_WRITE_SRAM ? save : dumped);
+        ASSERT_TRUE(device.finish());
+        const QStringList lines = log.lines();
+        EXPECT_EQ(lines.last(), QStringLiteral("err:The device's drive refuses writes (Read-only "
+                                               "file system): mount it writable."))
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(log.verdict(), 0);
+        EXPECT_FALSE(QFile::exists(dumped));
+        EXPECT_TRUE(device.sram == old_sram);
+    }
+}
 
 // ---- identity records ----------------------------------------------------------------------
 

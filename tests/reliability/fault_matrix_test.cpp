@@ -14,7 +14,19 @@ using namespace reliability;
 
 namespace {
 
-enum class Fault { Unplug, Corrupt, Garble, EraseNeverReady, Delay, WrongFlashId, PowerLocked };
+// Unplug: the drive's files are gone (ENODEV at every open). UnplugEio: the drive was pulled
+// out while still mounted (opens work, every read and write fails with EIO); every Unplug row
+// runs with it too, as "<row>_eio".
+enum class Fault {
+    Unplug,
+    UnplugEio,
+    Corrupt,
+    Garble,
+    EraseNeverReady,
+    Delay,
+    WrongFlashId,
+    PowerLocked
+};
 
 // Where in the operation's clean run the fault strikes: a sector count for Unplug, a reply
 // number for Corrupt and Garble (from it on); nullptr for a fault that holds for the whole run.
@@ -352,6 +364,8 @@ std::vector<std::string> fault_options(const Case &c, const Trace &clean) {
     switch (c.fault) {
     case Fault::Unplug:
         return {"--unplug-after", std::to_string(c.at(clean))};
+    case Fault::UnplugEio:
+        return {"--unplug-eio-after", std::to_string(c.at(clean))};
     case Fault::Corrupt:
         return {"--corrupt-reply", c.at ? std::to_string(c.at(clean)) : std::string("all")};
     case Fault::Garble:
@@ -518,7 +532,7 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     const Case &c = GetParam();
     const Trace &clean = clean_trace(c.op);
     ASSERT_FALSE(clean.empty());
-    if (c.at && c.fault == Fault::Unplug) {
+    if (c.at && (c.fault == Fault::Unplug || c.fault == Fault::UnplugEio)) {
         ASSERT_GE(c.at(clean), 0) << "the point is not in the clean run";
     }
     if (c.at && (c.fault == Fault::Corrupt || c.fault == Fault::Garble)) {
@@ -542,8 +556,9 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     // Update's five-second restart countdown comes first by design: a device that restarts
     // vanishes for a moment anyway, so only the read after it can tell that it is gone.
     if (c.line == GONE_IN_INIT && c.op != OP_UPDATE_FIRMWARE) {
-        // Said at once: the unlock tries alone would take 19 s.
-        EXPECT_LT(r.ms, 3000) << shown;
+        // Said at once: the unlock tries alone would take 19 s. A drive that only answers EIO
+        // is taken for gone after 2 s of that.
+        EXPECT_LT(r.ms, c.fault == Fault::UnplugEio ? 5000 : 3000) << shown;
     }
 
     if (c.verdict == 0) {
@@ -594,7 +609,24 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, Faults, ::testing::ValuesIn(cases),
+// The table, and each Unplug row again with the drive pulled out while mounted.
+std::vector<Case> all_cases() {
+    static std::vector<std::string> names;
+    names.reserve(std::size(cases));
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const Case &c : cases) {
+        if (c.fault != Fault::Unplug)
+            continue;
+        names.push_back(std::string(c.name) + "_eio");
+        Case eio = c;
+        eio.name = names.back().c_str();
+        eio.fault = Fault::UnplugEio;
+        all.push_back(eio);
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, Faults, ::testing::ValuesIn(all_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
