@@ -153,6 +153,12 @@ void DumpThread::update_firmware() {
         emit error(0);
         return;
     }
+    // Asked once the update is sure to happen, before the device is restarted.
+    if (!prepare_update()) {
+        emit set_progress(1, 1);
+        emit error(0);
+        return;
+    }
 
     // Into the boot loader. The drive comes back under the same letter; it is not looked for
     // again.

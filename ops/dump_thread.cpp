@@ -126,7 +126,6 @@ void DumpThread::run() {
     // The files and the question first: a wrong file or a No must cost the device nothing.
     const bool prepared = op == OP_FLASH             ? prepare_flash()
                           : op == OP_WRITE_SRAM      ? prepare_write_sram()
-                          : op == OP_UPDATE_FIRMWARE ? prepare_update()
                                                      : true;
     if (!prepared) {
         emit error(0);

@@ -129,7 +129,7 @@ public:
     // Before the device is touched: the save file judged and loaded, and the user asked.
     bool prepare_write_sram();
     void write_sram();
-    // Before the device is touched: the user asked.
+    // Once the update is sure to happen, before the device restarts: the user asked.
     bool prepare_update();
     void update_firmware();
     // After a restart of the device: looks for it in the same place for up to 15 s, until its

@@ -369,6 +369,21 @@ TEST(Gui, EachFileButtonAsksItsDialogAndStartsARunWithThePath) {
 
         ASSERT_TRUE(finish_run(gui));
         const std::vector<Line> run = lines_after(gui, before);
+        if (s.op == OP_WRITE_SRAM) {
+            // The save file is judged before the device is looked for.
+            const QString shown = chosen.toHtmlEscaped();
+            ASSERT_GE(run.size(), 4u);
+            EXPECT_THAT(std::vector<Line>(run.begin(), run.begin() + 4),
+                        ElementsAre(white(("Write sram from: " + shown).toUtf8().constData()),
+                                         red(("Load sram file error: the save file (" + shown +
+                                              ") cannot be used: it does not exist.")
+                                                 .toUtf8()
+                                                 .constData()),
+                                         red("Nothing was written; the save memory is as it was."),
+                                         red(">Failure!")));
+            EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+            continue;
+        }
         ASSERT_GE(run.size(), 3u);
         EXPECT_EQ(run[0], red("No device."));
         EXPECT_EQ(run[1], white(QStringLiteral("D: (%1): no T-DRIVER.DMP, passed over.")

@@ -104,6 +104,7 @@ protected:
     }
     void TearDown() override {
         set_file_dialog_hook(nullptr);
+        set_question_hook(nullptr);
         platform::set_drive_override({});
     }
 
@@ -117,6 +118,10 @@ protected:
     std::vector<Line> press(QPushButton *button, const QStringList &answers, bool cancellable) {
         int asked = 0;
         set_file_dialog_hook([&](const FileDialogRequest &) { return answers.value(asked++); });
+        set_question_hook([this](const QString &, const QString &text) {
+            questions << text;
+            return answer;
+        });
         const int first = gui.console->document()->blockCount();
         const ProgressLog progress(gui);
         button->click();
@@ -146,9 +151,19 @@ protected:
                                 : QStringLiteral("<%1 backups>").arg(kept.size());
     }
 
+    // The one backup of this suffix a run kept in out_path("backups").
+    QString only_backup(const char *suffix) const {
+        const QStringList kept =
+            QDir(out_path("backups")).entryList({QStringLiteral("*") + suffix}, QDir::Files);
+        return kept.size() == 1 ? out_path("backups") + QLatin1Char('/') + kept.first()
+                                : QStringLiteral("<%1 backups>").arg(kept.size());
+    }
+
     SimMount sim{true};
     QTemporaryDir out;
     Gui gui;
+    QStringList questions; // what the window asked, answered with `answer`
+    bool answer = true;
     std::pair<int, int> last_progress;
 };
 
@@ -281,9 +296,7 @@ TEST_F(WindowE2E, DumpMap) {
 
 TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
     // A 1 MB image: chip 0 only, 16 blocks of 64 KB.
-    QByteArray image(1024 * 1024, '\0');
-    for (int i = 0; i < image.size(); ++i)
-        image[i] = char((i * 7 + i / 4096) & 0xFF);
+    const QByteArray image = game_rom(1024 * 1024, 9);
     QByteArray map(512, '\0');
     for (int i = 0; i < map.size(); ++i)
         map[i] = char(0xFF - i);
@@ -296,17 +309,31 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
     // Cancel works until the first erase.
     gui.dump_thread->backup_folder = out_path("backups");
     const std::vector<Line> lines = press(gui.flash_button, {rom_file, map_file}, true);
-    const std::vector<Line> loaded = with_init({
+    // The files first, before the device is reached; then one question.
+    const std::vector<Line> loaded = {
         {QStringLiteral("Load map (%1) 512 bytes.").arg(map_file), green},
         {QStringLiteral("Load rom (%1) 1048576 bytes.").arg(rom_file), green},
-    });
+    };
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(
+        QStringLiteral("Flash %1 (1048576 bytes, \"TEST GAME\") and the map file %2 into the "
+                       "cassette?")
+            .arg(rom_file, map_file)))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(out_path("backups"))) << questions[0].toStdString();
+    const QString map_backup = only_backup(".map"), rom_backup = only_backup(".sfc");
     const std::vector<Line> written = {
         {QStringLiteral("Write Map file."), white},
         {QStringLiteral("Unlock write..."), white},
         {QStringLiteral("Unlock write success"), green},
         {QStringLiteral("Check flash id..."), white},
         {QStringLiteral("Flash id supported."), green},
-        {QStringLiteral("Map areas backed up to ") + only_backup(), white},
+        {QStringLiteral("Back up the flash chips,please wait..."), white},
+        {QStringLiteral("Map areas backed up to ") + map_backup, white},
+        {QStringLiteral("Flash chip 0 (2 MB) backed up to %1.").arg(rom_backup), white},
+        {QStringLiteral("To put the cassette back as it was, flash %1 with the map file %2.")
+             .arg(rom_backup, map_backup),
+         white},
         {QStringLiteral("Erase map,please wait..."), white},
         {QStringLiteral("Erase chip success."), green},
         {QStringLiteral("Flash map,please wait..."), white},
@@ -329,8 +356,9 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
         {QStringLiteral("Flash success."), green},
         {QStringLiteral(">Success!"), green},
     };
-    EXPECT_EQ(lines, loaded + report(image) + written);
-    EXPECT_EQ(last_progress, std::make_pair(1048576, 1048576));
+    EXPECT_EQ(lines, loaded + report(image) + with_init(written));
+    // The final check reads every byte erased: the whole of chip 0.
+    EXPECT_EQ(last_progress, std::make_pair(2097152, 2097152));
     ASSERT_TRUE(sim.stop());
     const QByteArray rom = read_file(QString::fromStdString(sim.state_dir()) + "/rom.bin");
     EXPECT_EQ(rom.left(image.size()), image);
@@ -369,16 +397,45 @@ TEST_F(WindowE2E, WriteSram) {
     // Cancel works until the first write.
     gui.dump_thread->backup_folder = out_path("backups");
     const std::vector<Line> lines = press(gui.wsram_button, {chosen}, true);
-    EXPECT_EQ(lines, with_init({
-                         {QStringLiteral("Write sram from: ") + chosen, white},
-                         {QStringLiteral("Load sram 5000 bytes."), white},
-                         {QStringLiteral("Save memory backed up to ") + only_backup(), white},
-                         {QStringLiteral("Write sram success."), white},
-                         {QStringLiteral(">Success!"), green},
-                     }));
+    const std::vector<Line> loaded = {
+        {QStringLiteral("Write sram from: ") + chosen, white},
+        {QStringLiteral("Load sram 5000 bytes."), white},
+        {QStringLiteral("The save file is shorter than the save memory (32768 bytes): bytes "
+                        "5000 to 32767 keep their old contents."),
+         white},
+    };
+    EXPECT_EQ(lines, loaded + with_init({
+                                  {QStringLiteral("Save memory backed up to ") + only_backup(),
+                                   white},
+                                  {QStringLiteral("Write sram success."), white},
+                                  {QStringLiteral(">Success!"), green},
+                              }));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0],
+              QStringLiteral("Write %1 (5000 bytes) into the cassette's save memory?\n\nThe saves "
+                             "it holds now are overwritten. They are backed up first, in %2.")
+                  .arg(chosen, out_path("backups")));
     EXPECT_EQ(last_progress, std::make_pair(6144, 5000));
     ASSERT_TRUE(sim.stop());
     EXPECT_EQ(read_file(QString::fromStdString(sim.state_dir()) + "/sram.bin").left(5000), save);
+}
+
+// Answered No, the window's question leaves the device untouched: not one request is sent.
+TEST_F(WindowE2E, NoToTheQuestionSendsNothing) {
+    const QString chosen = out_path("game.srm");
+    ASSERT_TRUE(write_file(chosen, QByteArray(32768, 's')));
+    start_device({});
+    sim.clear_trace();
+    answer = false;
+    const std::vector<Line> lines = press(gui.wsram_button, {chosen}, true);
+    ASSERT_EQ(questions.size(), 1);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              (Line{QStringLiteral("Not written: the answer was No. Nothing was written; the "
+                                   "save memory is as it was."),
+                    red}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+    EXPECT_EQ(sim.trace_lines("cmd "), std::vector<std::string>{});
 }
 
 TEST_F(WindowE2E, UpdateFromTheBootLoader) {
