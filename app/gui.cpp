@@ -246,9 +246,11 @@ void Gui::call() {
     if (dump_thread->isRunning())
         return;
     setEnabledButtons(false);
-    cancel_button->setEnabled(dump_thread->cancellable());
     device_watcher->set_paused(true);
     dump_thread->start(QThread::NormalPriority);
+    // Asked after start(), which clears what the last run left: a run that ended past its
+    // point of no return would otherwise leave Cancel off for the next one.
+    cancel_button->setEnabled(dump_thread->cancellable());
 }
 
 void Gui::closeEvent(QCloseEvent *event) {

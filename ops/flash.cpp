@@ -19,13 +19,9 @@
 
 namespace {
 
-constexpr uint32_t MAP_FILE_SIZE = 2 * MAP_AREA_SIZE;
-constexpr uint16_t MAP_AREA_OFFSET = 0xFF00;
 constexpr uint32_t ROM_MAX = TRANSFER_BUFFER_SIZE;
-constexpr uint32_t CHIP_SIZE = 2 * 1024 * 1024;
 constexpr uint32_t BLANK_BLOCK = 512 * 1024;
 constexpr uint32_t PROGRAM_BLOCK = 65536; // one bank, one request
-constexpr uint32_t ROM_BASE = 0xC00000;
 constexpr uint8_t ERASED = 0xFF;
 // How often a wait says it is still alive.
 constexpr uint32_t BUSY_SLICE_MS = 1000;
@@ -230,6 +226,7 @@ DumpThread::MapHalf DumpThread::write_map() {
             return MapHalf::Untouched;
         }
         emit msg(tr("Map areas backed up to %1").arg(path.toHtmlEscaped()));
+        report_saved(path, QStringLiteral("map-backup"), readback_buffer, MAP_FILE_SIZE);
     }
 
     if (!cross_point_of_no_return())
