@@ -232,7 +232,7 @@ TEST_F(WindowE2E, DumpAll) {
     EXPECT_EQ(read_file(menu_file), menu);
     EXPECT_EQ(read_file(game_file), game);
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(last_progress, std::make_pair(game.size(), game.size()));
+    EXPECT_EQ(last_progress, std::make_pair(int(game.size()), int(game.size())));
 }
 
 TEST_F(WindowE2E, Dump4MB) {
