@@ -139,17 +139,30 @@ TEST_F(CliJson, EachCommandPrintsOneDocumentListingItsFiles) {
 
 // A failure says why: the reason is the last red line of the log.
 TEST_F(CliJson, FailureCarriesTheReason) {
-    const Result r = run_cli({QStringLiteral("--drive"), drive, QStringLiteral("--json"),
-                              QStringLiteral("write-sram"), file(QStringLiteral("missing.srm"))});
-    EXPECT_EQ(r.exit_code, 1);
-    QJsonObject doc;
-    ASSERT_TRUE(parse_document(r, &doc));
-    EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
-    EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(),
-              QStringLiteral("Load sram file error"));
-    EXPECT_EQ(doc.value(QStringLiteral("files")).toArray(), QJsonArray());
-    EXPECT_EQ(r.err.mid(r.err.size() - 2),
-              (QStringList{QStringLiteral("Load sram file error"), QStringLiteral(">Failure!")}));
+    const struct {
+        QStringList args;
+        QString reason;
+    } cases[] = {
+        {{QStringLiteral("write-sram"), file(QStringLiteral("missing.srm"))},
+         QStringLiteral("Load sram file error")},
+        // The simulated SFC device takes no firmware update.
+        {{QStringLiteral("update-firmware")},
+         QStringLiteral("Not support update firmware for this device")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run_cli(
+            QStringList{QStringLiteral("--drive"), drive, QStringLiteral("--json")} + c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        QJsonObject doc;
+        ASSERT_TRUE(parse_document(r, &doc));
+        EXPECT_EQ(doc.value(QStringLiteral("command")).toString(), c.args.first());
+        EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
+        EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), c.reason);
+        EXPECT_EQ(doc.value(QStringLiteral("files")).toArray(), QJsonArray());
+        EXPECT_EQ(r.err.mid(r.err.size() - 2),
+                  (QStringList{c.reason, QStringLiteral(">Failure!")}));
+    }
 }
 
 // `devices --json`: every drive, what is on it, and why it was passed over.
