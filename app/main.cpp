@@ -64,6 +64,11 @@ int main(int argc, char *argv[]) {
     add_front_end_options(parser);
     add_dat_option(parser);
     parser.process(app);
+    const QString problem = front_end_option_problem(parser);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "vantle-client: %s\n", problem.toLocal8Bit().constData());
+        return 2;
+    }
     apply_front_end_options(parser);
     insight::DatFiles dat_files;
     QString dat_error;

@@ -25,6 +25,18 @@ void ConsolePrinter::show_rate_for(int operation) {
     op = operation;
 }
 
+void ConsolePrinter::set_quiet(bool quiet_) {
+    const std::lock_guard<std::mutex> hold(lock);
+    quiet = quiet_;
+    if (quiet)
+        progress_stream = nullptr;
+}
+
+QString ConsolePrinter::failure_reason() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return last_red.isEmpty() ? last_line : last_red;
+}
+
 void ConsolePrinter::print_msg(const QString &text) {
     line(text, nullptr);
 }
@@ -32,14 +44,18 @@ void ConsolePrinter::print_ok(const QString &text) {
     line(text, "32");
 }
 void ConsolePrinter::print_err(const QString &text) {
-    line(text, "31");
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        last_red = plain_text(text);
+    }
+    line(text, "31", true);
 }
 
 void ConsolePrinter::print_verdict(int verdict) {
     if (verdict == 1)
-        line(QStringLiteral(">Success!"), "32");
+        line(QStringLiteral(">Success!"), "32", true);
     else if (verdict == 0)
-        line(QStringLiteral(">Failure!"), "31");
+        line(QStringLiteral(">Failure!"), "31", true);
     const std::lock_guard<std::mutex> hold(lock);
     clear_progress();
 }
@@ -107,15 +123,20 @@ void ConsolePrinter::clear_progress() {
     transfer_shown = false;
 }
 
-void ConsolePrinter::line(const QString &text, const char *colour_code) {
-    const QByteArray bytes = plain_text(text).toLocal8Bit();
+void ConsolePrinter::line(const QString &text, const char *colour_code, bool always) {
+    const QString plain = plain_text(text);
+    const QByteArray bytes = plain.toLocal8Bit();
     const std::lock_guard<std::mutex> hold(lock);
     clear_progress();
-    if (colour && colour_code)
-        std::fprintf(out, "\033[%sm%s\033[0m\n", colour_code, bytes.constData());
-    else
-        std::fprintf(out, "%s\n", bytes.constData());
-    std::fflush(out);
+    if (!plain.isEmpty() && !always)
+        last_line = plain;
+    if (!quiet || always) {
+        if (colour && colour_code)
+            std::fprintf(out, "\033[%sm%s\033[0m\n", colour_code, bytes.constData());
+        else
+            std::fprintf(out, "%s\n", bytes.constData());
+        std::fflush(out);
+    }
     if (log) {
         std::fprintf(log, "%s\n", bytes.constData());
         std::fflush(log);

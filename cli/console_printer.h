@@ -25,6 +25,11 @@ public:
     void set_log(FILE *log);
     // The bar shows a rate and the time left for the transfers of a run of `op`.
     void show_rate_for(int op);
+    // Only red lines and the verdict reach `out` (the log still gets every line); no bar.
+    void set_quiet(bool quiet);
+    // Why a run failed, as plain text: the last red line; the last line where there was none
+    // (Update says everything in white).
+    QString failure_reason();
 
     // A wait with no terminal bar prints a line only this often, so that a script's log shows
     // the run is alive without filling up.
@@ -41,7 +46,7 @@ public slots:
     void print_verdict(int verdict);
 
 private:
-    void line(const QString &text, const char *colour_code);
+    void line(const QString &text, const char *colour_code, bool always = false);
     void draw_bar();       // with `lock` held
     void clear_progress(); // with `lock` held
 
@@ -57,4 +62,7 @@ private:
     int done = 0, total = 0;
     bool transfer_shown = false;
     int busy_printed = -1; // seconds of the last plain busy line in this wait
+    bool quiet = false;
+    QString last_red;
+    QString last_line;
 };

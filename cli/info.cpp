@@ -29,7 +29,11 @@ int run_info(const QStringList &files, const insight::DatFiles *dat, bool json,
         }
         described.append(d.json);
     }
-    if (json)
-        print_json_summary(stdout, all_read, described);
+    if (json) {
+        QJsonObject document =
+            json_verdict(QStringLiteral("info"), all_read, printer.failure_reason());
+        document.insert(QStringLiteral("files"), described);
+        print_json_document(stdout, document);
+    }
     return all_read ? 0 : 1;
 }

@@ -1,14 +1,19 @@
 #include "cli/json_summary.h"
 
 #include <QJsonDocument>
-#include <QJsonObject>
 
-void print_json_summary(FILE *out, bool success, const QJsonArray &files) {
-    QJsonObject summary;
-    summary.insert(QStringLiteral("verdict"),
-                   success ? QStringLiteral("success") : QStringLiteral("failure"));
-    summary.insert(QStringLiteral("files"), files);
-    const QByteArray text = QJsonDocument(summary).toJson(QJsonDocument::Compact);
+QJsonObject json_verdict(const QString &command, bool success, const QString &reason) {
+    QJsonObject document;
+    document.insert(QStringLiteral("command"), command);
+    document.insert(QStringLiteral("verdict"),
+                    success ? QStringLiteral("success") : QStringLiteral("failure"));
+    if (!success)
+        document.insert(QStringLiteral("reason"), reason);
+    return document;
+}
+
+void print_json_document(FILE *out, const QJsonObject &document) {
+    const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
     std::fwrite(text.constData(), 1, size_t(text.size()), out);
     std::fputc('\n', out);
     std::fflush(out);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 #include <vector>
@@ -20,6 +21,17 @@ void add_front_end_options(QCommandLineParser &parser) {
                           "FrontEnd", "Use DIR as a device drive instead of the system's "
                                       "removable drives (repeatable; D, E, ... in order)."),
                       QStringLiteral("DIR")});
+}
+
+QString front_end_option_problem(const QCommandLineParser &parser) {
+    for (const QString &dir : parser.values(drive_option)) {
+        const QFileInfo info(dir);
+        if (!info.exists())
+            return QCoreApplication::translate("FrontEnd", "--drive %1: no such folder").arg(dir);
+        if (!info.isDir())
+            return QCoreApplication::translate("FrontEnd", "--drive %1: not a folder").arg(dir);
+    }
+    return QString();
 }
 
 void apply_front_end_options(const QCommandLineParser &parser) {

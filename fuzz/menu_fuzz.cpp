@@ -2,7 +2,7 @@
 // within 0..7, and no entry's dump reaches past bank 0xFF or past the 4 MB transfer buffer.
 // The input is the slots' first 6 bytes each, slot after slot; bytes not given read as erased
 // flash (0xFF).
-#include "ops/menu_directory.h"
+#include "link/menu_directory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@ QString tr(const char *text) {
     return QCoreApplication::translate("DatFiles", text);
 }
 
-bool is_hex(const QStringRef &text, int digits) {
+bool is_hex(const QString &text, int digits) {
     if (text.size() != digits)
         return false;
     for (const QChar c : text) {
@@ -65,10 +65,10 @@ bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
                 continue;
             }
             const QXmlStreamAttributes a = xml.attributes();
-            const QStringRef size = a.value(QLatin1String("size"));
-            const QStringRef crc = a.value(QLatin1String("crc"));
-            const QStringRef sha1 = a.value(QLatin1String("sha1"));
-            const QStringRef sha256 = a.value(QLatin1String("sha256"));
+            const QString size = a.value(QLatin1String("size")).toString();
+            const QString crc = a.value(QLatin1String("crc")).toString();
+            const QString sha1 = a.value(QLatin1String("sha1")).toString();
+            const QString sha256 = a.value(QLatin1String("sha256")).toString();
             // A ROM nobody has dumped yet is listed without hashes: nothing can match it.
             if (crc.isEmpty() && sha1.isEmpty()) {
                 xml.skipCurrentElement();

@@ -4,7 +4,7 @@
 #include "insight/dat.h"
 #include "insight/hashes.h"
 #include "insight/sfc_header.h"
-#include "ops/menu_directory.h"
+#include "link/menu_directory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,15 +21,10 @@ QString tr(const char *text) {
 }
 
 // A whole-cassette image: 4 MB with the menu program's signature in its header.
-constexpr size_t CASSETTE_SIZE = 4 * 1024 * 1024;
-constexpr size_t MENU_SIGNATURE_OFFSET = 0x7FC0;
-constexpr char MENU_SIGNATURE[] = "MENU PROGRAM";
-constexpr size_t MENU_DIRECTORY = 0x60000;
-constexpr size_t MENU_SLOT_STRIDE = 0x2000;
-constexpr size_t SLOT_INDEX = 0, SLOT_START = 1, SLOT_SIZE = 3, SLOT_SAVE = 5;
-
-constexpr size_t MAP_FILE_SIZE = 512;
-constexpr size_t MAP_AREA_SIZE = 256;
+// In an image, the cassette's bus addresses less ROM_BASE.
+constexpr size_t CASSETTE_SIZE = ROM_SIZE;
+constexpr size_t MENU_SIGNATURE_OFFSET = menu::SIGNATURE_ADDRESS - ROM_BASE;
+constexpr size_t MENU_DIRECTORY = menu::DIRECTORY - ROM_BASE;
 
 QString hex16(uint16_t value) {
     return QStringLiteral("0x%1")
@@ -39,8 +34,8 @@ QString hex16(uint16_t value) {
 }
 
 bool is_cassette(const uint8_t *data, size_t length) {
-    return length == CASSETTE_SIZE && std::memcmp(data + MENU_SIGNATURE_OFFSET, MENU_SIGNATURE,
-                                                  sizeof MENU_SIGNATURE - 1) == 0;
+    return length == CASSETTE_SIZE &&
+           std::memcmp(data + MENU_SIGNATURE_OFFSET, menu::SIGNATURE, menu::SIGNATURE_LENGTH) == 0;
 }
 
 // The header lines of one game's image, and its fields into `fields`. False when it has none.
@@ -107,24 +102,25 @@ void add_dat(const DatFiles *dat, const Hashes &h, size_t length, Description &o
 void add_menu_entries(const uint8_t *data, Description &out) {
     uint8_t index[menu::SLOTS];
     for (int k = 0; k < menu::SLOTS; ++k)
-        index[k] = data[MENU_DIRECTORY + k * MENU_SLOT_STRIDE + SLOT_INDEX];
+        index[k] = data[MENU_DIRECTORY + k * menu::SLOT_STRIDE + menu::SLOT_INDEX];
     const int count = menu::count_entries(index);
     out.lines.push_back({Line::Msg, tr("The menu lists %1 games.").arg(std::max(count - 1, 0))});
 
     QJsonArray entries;
     for (int i = 0; i < count; ++i) {
-        const uint8_t *slot = data + MENU_DIRECTORY + i * MENU_SLOT_STRIDE;
-        const menu::EntryPlan plan = menu::plan_entry(i, slot[SLOT_START], slot[SLOT_SIZE]);
-        const int save = slot[SLOT_SAVE] >> 3;
+        const uint8_t *slot = data + MENU_DIRECTORY + i * menu::SLOT_STRIDE;
+        const menu::EntryPlan plan =
+            menu::plan_entry(i, slot[menu::SLOT_START], slot[menu::SLOT_SIZE]);
+        const int save = slot[menu::SLOT_SAVE] >> 3;
         out.lines.push_back({Line::Msg, tr("Slot %1: index %2, bank %3, %4 KB, save %5")
                                             .arg(i)
-                                            .arg(slot[SLOT_INDEX])
+                                            .arg(slot[menu::SLOT_INDEX])
                                             .arg(plan.bank)
                                             .arg(plan.size_kb)
                                             .arg(save)});
         QJsonObject entry;
         entry.insert(QStringLiteral("slot"), i);
-        entry.insert(QStringLiteral("index"), slot[SLOT_INDEX]);
+        entry.insert(QStringLiteral("index"), slot[menu::SLOT_INDEX]);
         entry.insert(QStringLiteral("first_bank"), int(plan.bank));
         entry.insert(QStringLiteral("size_kb"), plan.size_kb);
         entry.insert(QStringLiteral("save"), save);
@@ -197,9 +193,9 @@ Description describe_image(const QString &path, const uint8_t *data, size_t leng
 }
 
 FlashImage judge_flash_image(const uint8_t *data, size_t length, QString *looks_like) {
-    const size_t signature_end = MENU_SIGNATURE_OFFSET + sizeof MENU_SIGNATURE - 1;
+    const size_t signature_end = MENU_SIGNATURE_OFFSET + menu::SIGNATURE_LENGTH;
     if (length >= signature_end &&
-        std::memcmp(data + MENU_SIGNATURE_OFFSET, MENU_SIGNATURE, sizeof MENU_SIGNATURE - 1) == 0)
+        std::memcmp(data + MENU_SIGNATURE_OFFSET, menu::SIGNATURE, menu::SIGNATURE_LENGTH) == 0)
         return FlashImage::Cassette;
     if (find_header(data, length))
         return FlashImage::Game;

@@ -7,10 +7,10 @@
 namespace insight {
 namespace {
 
-// Nettle rather than QCryptographicHash: Qt's own SHA-256 takes about 33 ms for a 4 MB dump
-// here, Nettle's (which uses the processor's SHA instructions where there are any) about
-// 3 ms, and the hashes run between the last read and the verdict. Nettle rather than
-// libcrypto: as fast, and a small library, where loading libcrypto added 2 ms to every start.
+// Nettle rather than QCryptographicHash: Nettle's SHA-256 uses the processor's SHA
+// instructions where there are any and is several times faster than Qt's, and the hashes run
+// between the last read and the verdict. Nettle rather than libcrypto: as fast, and a small
+// library, where loading libcrypto slowed every start (bench/RESULTS.md has the figures).
 template <class Context, size_t DigestSize>
 QByteArray hex_digest(void (*init)(Context *), void (*update)(Context *, size_t, const uint8_t *),
                       void (*digest)(Context *, size_t, uint8_t *), const uint8_t *data,
@@ -32,8 +32,7 @@ QByteArray Hashes::crc32_hex() const {
 Hashes hash_image(const uint8_t *data, size_t length) {
     Hashes h;
     // ISA-L's CRC-32 is zlib's (the reflected IEEE one gzip uses), folded with carry-less
-    // multiplies: about 0.25 ms for 2 MB where zlib's takes 1 ms, and every dump sums what it
-    // saves.
+    // multiplies: several times faster than zlib's, and every dump sums what it saves.
     h.crc32 = crc32_gzip_refl(0, data, length);
     h.sha1 =
         hex_digest<sha1_ctx, SHA1_DIGEST_SIZE>(sha1_init, sha1_update, sha1_digest, data, length);

@@ -7,6 +7,8 @@
 // count of send_command (0 = the request was not written).
 #pragma once
 
+#include "link/cassette_layout.h"
+
 #include <cstdint>
 
 // Groups (sector byte 1) and operations (byte 2).
@@ -38,7 +40,6 @@ constexpr uint32_t SINGLE_REPLY_LENGTH = 1024;
 constexpr uint32_t PROGRAM_DATA_PER_SECTOR = 384;
 constexpr uint32_t BUS_WRITE_DATA_PER_SECTOR = 498;
 constexpr uint32_t DEVICE_DATA_PER_SECTOR = 256;
-constexpr uint32_t MAP_AREA_SIZE = 256;
 
 // Group 0x14: the memory cassette.
 uint32_t cassette_begin();

@@ -29,7 +29,6 @@ constexpr uint8_t FLASH_MAP_ERASE_SETUP = 0x77;
 constexpr uint8_t FLASH_MAP_ERASE = 0xE0;
 constexpr uint8_t FLASH_READY = 0x80; // status bit 7
 
-constexpr uint32_t MAP_AREA_OFFSET = 0xFF00;
 constexpr uint8_t MAP_READ_ENTRY[] = {0x38, 0xD0, 0x71, 0x72, 0x75};
 
 uint32_t chip_base(uint8_t chip) {

@@ -45,8 +45,10 @@ public:
     static constexpr int CANCEL_REFUSED = 2;
     std::atomic<int> cancel_flag{CANCEL_NONE};
     // Dump 4MB and Dump All read every chunk twice (a third time when the two differ) and
-    // keep only bytes two reads agree on. Twice the requests; off unless asked for.
-    bool verify_reads = false;
+    // keep only bytes two reads agree on: a reply carries no checksum, and one garbled reply
+    // would otherwise be saved as the cassette's data. False reads each chunk once, at half
+    // the requests, and the log says the dump was not verified (vantle-cli --single-read).
+    bool verify_reads = true;
     // The DAT files saved and flashed images are looked up in; none given, no lookup.
     insight::DatFiles dat_files;
     // Flash a ROM file that is neither a game nor a cassette image (vantle-cli --force).
@@ -78,6 +80,10 @@ signals:
     // One per image the run saved or is about to write, after its log lines: what they said,
     // as fields (ops/report.cpp), for the front ends' summaries.
     void described(QJsonObject file);
+    // One per file the run saved or kept that is not an image described above: a map file,
+    // a save file, a backup. Its path, kind ("map", "save", "map-backup", "save-backup"),
+    // size and hashes.
+    void saved_file(QJsonObject file);
 
 public slots:
     void canceled();
@@ -91,7 +97,15 @@ public:
     // of the bytes + ".sfc" (Dump All), with ".partial" before ".sfc" for an entry that could
     // not be read whole.
     enum class RomFileName { AsChosen, ByCrc, ByCrcPartial };
-    bool dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming);
+    // What a dump's reads came to, for the line that ends it.
+    struct DumpTally {
+        int files_saved = 0;
+        int chunks_settled_by_third = 0;
+    };
+    bool dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
+                  DumpTally &tally);
+    // The line that ends every dump that saved a file: whether its chunks were verified.
+    void report_verification(const DumpTally &tally);
     bool unlock_and_check_chips();
     void dump_map();
     void flash_cassette();
@@ -141,6 +155,9 @@ public:
     // `known`: the image's hashes, when the caller has taken them already.
     void report_image(const QString &path, const uint8_t *data, uint32_t length,
                       const insight::Hashes *known = nullptr);
+    // Emits saved_file() for a file of `kind` that now holds `length` bytes of `data`.
+    void report_saved(const QString &path, const QString &kind, const uint8_t *data,
+                      uint32_t length);
 
     // Why a file call failed, as the log lines show it after what failed ("(Permission
     // denied)", with a blank before it); empty when the system gave no reason.

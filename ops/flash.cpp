@@ -23,17 +23,13 @@
 
 namespace {
 
-constexpr uint32_t MAP_FILE_SIZE = 2 * MAP_AREA_SIZE;
-constexpr uint16_t MAP_AREA_OFFSET = 0xFF00;
 constexpr uint32_t ROM_MAX = TRANSFER_BUFFER_SIZE;
 // The smallest game there is; a map file (512 bytes) or a small save file is far below it.
 constexpr uint32_t ROM_MIN = 32 * 1024;
 // The ROM backup is read as the dumps read: a chunk at a time, until two reads agree.
 constexpr uint32_t BACKUP_CHUNK = 8192;
-constexpr uint32_t CHIP_SIZE = 2 * 1024 * 1024;
 constexpr uint32_t BLANK_BLOCK = 512 * 1024;
 constexpr uint32_t PROGRAM_BLOCK = 65536; // one bank, one request
-constexpr uint32_t ROM_BASE = 0xC00000;
 constexpr uint8_t ERASED = 0xFF;
 // How often a wait says it is still alive.
 constexpr uint32_t BUSY_SLICE_MS = 1000;
@@ -406,6 +402,7 @@ bool DumpThread::backup_before_flash() {
         return false;
     }
     emit msg(tr("Map areas backed up to %1").arg(map_backup_path.toHtmlEscaped()));
+    report_saved(map_backup_path, QStringLiteral("map-backup"), readback_buffer, MAP_FILE_SIZE);
 
     const QByteArray sha1 =
         insight::hash_image(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size()))
@@ -417,6 +414,8 @@ bool DumpThread::backup_before_flash() {
     if (!rom_backup_path.isEmpty()) {
         emit msg(tr("%1 already backed up in %2.")
                      .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path.toHtmlEscaped()));
+        report_saved(rom_backup_path, QStringLiteral("rom-backup"),
+                     reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
     } else {
         rom_backup_path = save_backup(backup_folder, QStringLiteral("rom"), QStringLiteral(".sfc"),
                                       rom, &why, stamp);
@@ -426,6 +425,8 @@ bool DumpThread::backup_before_flash() {
         }
         emit msg(tr("%1 backed up to %2.")
                      .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path.toHtmlEscaped()));
+        report_saved(rom_backup_path, QStringLiteral("rom-backup"),
+                     reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
     }
     emit msg(tr("To put the cassette back as it was, flash %1 with the map file %2.")
                  .arg(rom_backup_path.toHtmlEscaped(), map_backup_path.toHtmlEscaped()));

@@ -1,4 +1,5 @@
 // Saving the two hidden map areas into one 512-byte map file, the file Flash writes back.
+#include "link/cassette_layout.h"
 #include "link/drive.h"
 #include "link/sequences.h"
 #include "link/system_error.h"
@@ -7,10 +8,6 @@
 #include "ops/dump_thread.h"
 
 #include <QFile>
-
-namespace {
-constexpr uint32_t MAP_FILE_SIZE = 512;
-} // namespace
 
 void DumpThread::dump_map() {
     // The path is the user's text: shown as typed, never read as markup.
@@ -62,5 +59,6 @@ void DumpThread::dump_map() {
         return;
     }
     emit msg(tr("Save file to:") + shown_path);
+    report_saved(map_file_name, QStringLiteral("map"), readback_buffer, MAP_FILE_SIZE);
     emit error(1);
 }

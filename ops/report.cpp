@@ -1,6 +1,7 @@
 // What the run says about the images it saves or is about to write: header, checksum, hashes
 // and DAT match, as insight/describe.cpp words them.
 #include "insight/describe.h"
+#include "insight/hashes.h"
 #include "ops/dump_thread.h"
 
 void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t length,
@@ -21,4 +22,17 @@ void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t
         }
     }
     emit described(description.json);
+}
+
+void DumpThread::report_saved(const QString &path, const QString &kind, const uint8_t *data,
+                              uint32_t length) {
+    const insight::Hashes h = insight::hash_image(data, length);
+    QJsonObject file;
+    file.insert(QStringLiteral("path"), path);
+    file.insert(QStringLiteral("kind"), kind);
+    file.insert(QStringLiteral("size"), qint64(length));
+    file.insert(QStringLiteral("crc32"), QString::fromLatin1(h.crc32_hex()));
+    file.insert(QStringLiteral("sha1"), QString::fromLatin1(h.sha1));
+    file.insert(QStringLiteral("sha256"), QString::fromLatin1(h.sha256));
+    emit saved_file(file);
 }

@@ -3,13 +3,13 @@
 #include "insight/hashes.h"
 #include "link/commands.h"
 #include "link/drive.h"
+#include "link/menu_directory.h"
 #include "link/sequences.h"
 #include "link/system_error.h"
 #include "link/transport.h"
 #include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
-#include "ops/menu_directory.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,17 +20,7 @@
 
 namespace {
 
-constexpr uint32_t MENU_SIGNATURE_ADDRESS = 0xC07FC0;
-constexpr char MENU_SIGNATURE[] = "MENU PROGRAM";
-constexpr uint32_t MENU_SIGNATURE_LENGTH = sizeof MENU_SIGNATURE - 1;
-
-constexpr uint32_t MENU_DIRECTORY = 0xC60000;
-constexpr uint32_t MENU_SLOT_STRIDE = 0x2000;
-constexpr uint32_t SLOT_START = 1;
-constexpr uint32_t SLOT_SIZE = 3;
-constexpr uint32_t SLOT_SAVE = 5;
-
-constexpr int WHOLE_CASSETTE_KB = 4096;
+constexpr int WHOLE_CASSETTE_KB = ROM_SIZE / 1024;
 
 constexpr uint32_t DUMP_CHUNK = READ_CHUNK;
 
@@ -72,10 +62,27 @@ void DumpThread::dump_4mb() {
     flash_reset(CHIP0);
     flash_reset(CHIP1);
     const QByteArray name = QFile::encodeName(file_name);
-    emit error(
-        dump_rom(name.constData(), menu::FIRST_ROM_BANK, WHOLE_CASSETTE_KB, RomFileName::AsChosen)
-            ? 1
-            : 0);
+    DumpTally tally;
+    const bool whole = dump_rom(name.constData(), menu::FIRST_ROM_BANK, WHOLE_CASSETTE_KB,
+                                RomFileName::AsChosen, tally);
+    report_verification(tally);
+    emit error(whole ? 1 : 0);
+}
+
+void DumpThread::report_verification(const DumpTally &tally) {
+    // A dump that saved nothing has nothing to vouch for; its last line is why it failed.
+    if (tally.files_saved == 0)
+        return;
+    if (!verify_reads)
+        emit msg(tr("Not verified: every chunk read once."));
+    else if (tally.chunks_settled_by_third == 0)
+        emit msg(tr("Verified: every chunk read twice and equal."));
+    else
+        emit msg(tr("Verified: every chunk read twice; %1 differed, and a third read agreed with "
+                    "one of the two.")
+                     .arg(tally.chunks_settled_by_third == 1
+                              ? tr("1 chunk")
+                              : tr("%1 chunks").arg(tally.chunks_settled_by_third)));
 }
 
 void DumpThread::dump_all() {
@@ -87,14 +94,14 @@ void DumpThread::dump_all() {
     // zero bytes for a directory.
     const QString no_answer = tr("Cannot read the menu: the device did not answer.");
 
-    char signature[MENU_SIGNATURE_LENGTH];
-    if (cassette_read(MENU_SIGNATURE_ADDRESS, reinterpret_cast<uint8_t *>(signature),
-                      MENU_SIGNATURE_LENGTH) != MENU_SIGNATURE_LENGTH) {
+    char signature[menu::SIGNATURE_LENGTH];
+    if (cassette_read(menu::SIGNATURE_ADDRESS, reinterpret_cast<uint8_t *>(signature),
+                      menu::SIGNATURE_LENGTH) != menu::SIGNATURE_LENGTH) {
         emit err(no_answer);
         emit error(0);
         return;
     }
-    if (std::memcmp(signature, MENU_SIGNATURE, MENU_SIGNATURE_LENGTH) != 0) {
+    if (std::memcmp(signature, menu::SIGNATURE, menu::SIGNATURE_LENGTH) != 0) {
         emit err(tr("No menu found,maybe it's a simple game cartridge."));
         emit error(0);
         return;
@@ -104,7 +111,7 @@ void DumpThread::dump_all() {
     uint8_t index[menu::SLOTS];
     for (int k = 0; k < menu::SLOTS; ++k) {
         bool ok = false;
-        index[k] = cassette_read_byte(MENU_DIRECTORY + k * MENU_SLOT_STRIDE, &ok);
+        index[k] = cassette_read_byte(menu::DIRECTORY + k * menu::SLOT_STRIDE, &ok);
         if (!ok) {
             emit err(no_answer);
             emit error(0);
@@ -121,26 +128,32 @@ void DumpThread::dump_all() {
     }
 
     const QByteArray base = base_name(QFile::encodeName(file_name));
+    DumpTally tally;
+    // Every way out after the first read of a game ends with the verification line.
+    const auto finish = [&](int verdict) {
+        report_verification(tally);
+        emit error(verdict);
+    };
     // Entries that could not be saved whole are logged and passed over, so that the rest is
     // still saved; the run then does not count as a success.
     bool every_entry_whole = true;
     for (int i = 0; i < count; ++i) {
-        const uint32_t entry = MENU_DIRECTORY + i * MENU_SLOT_STRIDE;
+        const uint32_t entry = menu::DIRECTORY + i * menu::SLOT_STRIDE;
         bool ok_start = false, ok_size = false, ok_save = false;
-        const uint8_t start_slot = cassette_read_byte(entry + SLOT_START, &ok_start);
-        const uint8_t size_units = cassette_read_byte(entry + SLOT_SIZE, &ok_size);
+        const uint8_t start_slot = cassette_read_byte(entry + menu::SLOT_START, &ok_start);
+        const uint8_t size_units = cassette_read_byte(entry + menu::SLOT_SIZE, &ok_size);
         if (!ok_start || !ok_size) {
             emit err(no_answer);
-            emit error(0);
+            finish(0);
             return;
         }
         const menu::EntryPlan plan = menu::plan_entry(i, start_slot, size_units);
         emit msg(tr("Game %1 address: %2").arg(i).arg(plan.bank));
         emit msg(tr("Game %1 size: %2").arg(i).arg(plan.size_kb));
-        const uint8_t save = cassette_read_byte(entry + SLOT_SAVE, &ok_save);
+        const uint8_t save = cassette_read_byte(entry + menu::SLOT_SAVE, &ok_save);
         if (!ok_save) {
             emit err(no_answer);
-            emit error(0);
+            finish(0);
             return;
         }
         emit msg(tr("Game %1 save: %2").arg(i).arg(save >> 3));
@@ -150,6 +163,12 @@ void DumpThread::dump_all() {
             emit err(tr("Game %1 starts past the end of the cassette (bank %2); it is not dumped.")
                          .arg(i)
                          .arg(plan.bank));
+            every_entry_whole = false;
+            continue;
+        }
+        // An empty file would look like a game that was saved; there is nothing to save.
+        if (plan.dump_kb == 0) {
+            emit err(tr("Game %1 is listed with size 0; no file is saved for it.").arg(i));
             every_entry_whole = false;
             continue;
         }
@@ -165,20 +184,21 @@ void DumpThread::dump_all() {
         // The later entries would fail the same way (device gone, directory not writable):
         // the first failure ends the run.
         if (!dump_rom(base.constData(), plan.bank, plan.dump_kb,
-                      plan.clamped ? RomFileName::ByCrcPartial : RomFileName::ByCrc)) {
-            emit error(0);
+                      plan.clamped ? RomFileName::ByCrcPartial : RomFileName::ByCrc, tally)) {
+            finish(0);
             return;
         }
     }
     if (!every_entry_whole) {
         emit err(tr("Not every game could be saved whole."));
-        emit error(0);
+        finish(0);
         return;
     }
-    emit error(1);
+    finish(1);
 }
 
-bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming) {
+bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
+                          DumpTally &tally) {
     emit msg(tr("Dumping %1 ...").arg(shown(name)));
     emit set_progress(0, 1);
 
@@ -220,9 +240,11 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
                          .arg(hex_address(address)));
             return false;
         }
-        if (agreement == Agreement::ByThird)
+        if (agreement == Agreement::ByThird) {
+            ++tally.chunks_settled_by_third;
             emit msg(
                 tr("Two reads at %1 differed; a third read settled it.").arg(hex_address(address)));
+        }
         done += chunk;
         emit set_progress(int(done), int(length));
     }
@@ -249,6 +271,7 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     // One substitution for both: a '%' in the path must not be taken for a place holder.
     emit msg(
         tr("Save rom to file %1(%2 bytes)").arg(shown(path.constData()), QString::number(written)));
+    ++tally.files_saved;
     report_image(QFile::decodeName(path), transfer_buffer, length, &hashes);
     return true;
 }

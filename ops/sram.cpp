@@ -1,5 +1,6 @@
 // Moving the cassette's save memory between the cassette and a host file, 2048 bytes per
 // request. A chunk never crosses a window edge because 8192 is a multiple of 2048.
+#include "link/cassette_layout.h"
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/system_error.h"
@@ -8,13 +9,15 @@
 #include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
-#include "ops/sram_address.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+// One request carries this much of the save memory.
+constexpr uint32_t SRAM_CHUNK = 2048;
 
 static_assert(SRAM_SIZE <= READBACK_BUFFER_SIZE, "the save memory is read back whole");
 static_assert(SRAM_SIZE + 2 * SRAM_CHUNK <= READBACK_BUFFER_SIZE,
@@ -78,6 +81,7 @@ void DumpThread::read_sram() {
     }
     emit msg(tr("Save file success.") + shown);
     emit msg(tr("File CRC: 0x") + QString::number(crc, 16));
+    report_saved(file_name, QStringLiteral("save"), transfer_buffer, SRAM_SIZE);
     emit error(1);
 }
 
@@ -180,6 +184,7 @@ void DumpThread::write_sram() {
             return;
         }
         emit msg(tr("Save memory backed up to %1").arg(path.toHtmlEscaped()));
+        report_saved(path, QStringLiteral("save-backup"), readback_buffer, SRAM_SIZE);
     }
 
     if (!cross_point_of_no_return()) {

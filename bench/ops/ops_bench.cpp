@@ -31,9 +31,9 @@
 // then hand each request over on one core. Across the two virtual CPUs of the machine this was
 // measured on, each hand-over was a cross-CPU wake-up whose latency, under other sessions'
 // builds, went from microseconds to milliseconds for whole stretches of runs, and hit the
-// bare replay's tight request loop many times harder than the client's (35 ms runs taking
-// 550 ms). On one core the client's second thread also competes with the simulator, so its
-// cost shows in full.
+// bare replay's tight request loop many times harder than the client's (bench/RESULTS.md
+// keeps the figures). On one core the client's second thread also competes with the simulator, so
+// its cost shows in full.
 //
 // The simulator runs with its default options: the port is unlocked, writing is enabled by the
 // first port command and an erase is ready at the first status poll, so no operation makes any
@@ -84,9 +84,9 @@ struct Operation {
     bool save_bulk_runs = false;
     bool loads_rom_and_map = false;
     bool loads_sram = false;
-    // Its replay takes under 10 ms without start-up on a quiet machine (about 2 ms), so fixed
-    // costs dominate it: judged by the one-request ratio, the start-up ratio and its row at a
-    // real drive's latency rather than by its own ratio.
+    // Its replay is over in a few milliseconds without start-up, so fixed costs dominate it: judged
+    // by the one-request ratio, the start-up ratio and its row at a real drive's latency rather
+    // than by its own ratio.
     bool short_run = false;
 };
 
@@ -370,10 +370,15 @@ void startup(int rounds) {
 //  - every reply that is not a bulk chunk is read into the aligned staging area and copied out
 //    (at most 1024 bytes each);
 //  - the 8192-byte chunks are read straight into the page-aligned transfer buffer: no copy;
+//  - read twice (the default), the two reads of each chunk are compared;
 //  - no CRC-32: a 4 MB dump keeps the chosen name, and the CRC-32 only names files.
 // Everything else the client does is a system call (made by the replay too), or Qt's start-up
 // and signal traffic, which the CPU row shows.
 double own_work_seconds(const plan::Counts &counts, int reps) {
+    // A 4 MB dump read once is 512 chunks; more means every chunk was read twice.
+    constexpr int WHOLE_CHUNKS = 512;
+    const std::vector<uint8_t> first_read(8192, 0x5A);
+    const std::vector<uint8_t> second_read(8192, 0x5A);
     std::vector<uint8_t> staging(8192, 0xA5);
     uint8_t reply[1024];
     uint8_t sector[SECTOR_SIZE];
@@ -396,6 +401,8 @@ double own_work_seconds(const plan::Counts &counts, int reps) {
             std::memcpy(reply, staging.data() + (i % 7) * 1024, sizeof reply);
             sink += reply[i % sizeof reply];
         }
+        for (int i = 0; i + 1 < counts.rom_reads && counts.rom_reads > WHOLE_CHUNKS; i += 2)
+            sink += std::memcmp(first_read.data(), second_read.data(), first_read.size()) == 0;
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         times.push_back(spent.count());
         staging[rep % 8192] ^= uint8_t(sink);
@@ -453,6 +460,21 @@ std::vector<Operation> operations() {
     write_sram.loads_sram = true;
     write_sram.short_run = true;
     ops.push_back(write_sram);
+
+    // The dumps above read every chunk twice (the default); these read each once.
+    Operation dump4_once = dump4;
+    dump4_once.figure = "Dump 4MB --single-read";
+    dump4_once.command = [](const std::string &d) {
+        return std::vector<std::string>{"--single-read", "dump-4mb", d + "/dump4mb.bin"};
+    };
+    ops.push_back(dump4_once);
+
+    Operation dump_all_once = dump_all;
+    dump_all_once.figure = "Dump All (3 games) --single-read";
+    dump_all_once.command = [](const std::string &d) {
+        return std::vector<std::string>{"--single-read", "dump-all", d + "/all.sfc"};
+    };
+    ops.push_back(dump_all_once);
     return ops;
 }
 
@@ -602,13 +624,25 @@ int main(int argc, char **argv) {
     const Measured &dump4 = results[0];
     const Measured &flash = results[2];
     const Measured &rsram = results[3];
-    if (dump4.ok)
-        bench::report("requests: Dump 4MB",
-                      format("%d reads of 8192 bytes (%d requests in all)", dump4.counts.rom_reads,
-                             dump4.counts.requests),
-                      "512 reads", dump4.counts.rom_reads == 512);
-    else
-        bench::report_failure("requests: Dump 4MB", "512 reads", dump4.error);
+    const Measured &dump4_once = results[5];
+    const struct {
+        const char *figure;
+        const Measured &m;
+        int reads;
+        const char *target;
+    } dump_requests[] = {
+        {"requests: Dump 4MB", dump4, 1024, "1024 reads (each chunk twice)"},
+        {"requests: Dump 4MB --single-read", dump4_once, 512, "512 reads"},
+    };
+    for (const auto &d : dump_requests) {
+        if (d.m.ok)
+            bench::report(d.figure,
+                          format("%d reads of 8192 bytes (%d requests in all)",
+                                 d.m.counts.rom_reads, d.m.counts.requests),
+                          d.target, d.m.counts.rom_reads == d.reads);
+        else
+            bench::report_failure(d.figure, d.target, d.m.error);
+    }
     if (flash.ok)
         bench::report("requests: Flash 4MB",
                       format("%d program + %d verify reads (%d requests in all)",

@@ -159,7 +159,12 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
     }
 
     bool bulk_pending = false; // the last request asks for a bulk reply
-    uint32_t run_bytes = 0;    // of the current run of bulk reads
+    // It asks again for the bulk reply before it (a verified read): the client keeps that
+    // read beside the first only to compare, so it goes to the scratch area.
+    bool reread_pending = false;
+    uint16_t last_bulk_code = 0;
+    uint32_t last_bulk_addr = 0xFFFFFFFF;
+    uint32_t run_bytes = 0; // of the current run of bulk reads
     int saved_files = 0;
     auto end_run = [&] {
         if (inputs.save_bulk_runs && run_bytes > 0) {
@@ -179,7 +184,7 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
             const uint64_t offset = read.offset;
             const size_t len = read.length;
             uint32_t dest = NO_DEST;
-            if (bulk_pending) {
+            if (bulk_pending && !reread_pending) {
                 if (run_bytes + len > BUFFER_SIZE) {
                     *error = "a run of bulk reads longer than the buffer";
                     return false;
@@ -188,6 +193,7 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
                 run_bytes += uint32_t(len);
             }
             bulk_pending = false;
+            reread_pending = false;
             out->push_back(REPLY);
             put_u32(*out, uint32_t(offset));
             put_u32(*out, uint32_t(len));
@@ -228,9 +234,17 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
         const uint32_t len = first.field("len");
         const bool bulk = sectors == 1 && ((first.code == 0x1403 && len == ROM_CHUNK) ||
                                            (first.code == 0x0F09 && len == SRAM_CHUNK));
-        if (!bulk)
+        if (!bulk) {
             end_run();
+            last_bulk_addr = 0xFFFFFFFF;
+        }
         bulk_pending = bulk;
+        if (bulk) {
+            const uint32_t addr = first.field("addr");
+            reread_pending = first.code == last_bulk_code && addr == last_bulk_addr;
+            last_bulk_code = first.code;
+            last_bulk_addr = addr;
+        }
         counts->rom_reads += first.code == 0x1403 && len == ROM_CHUNK;
         counts->sram_reads += first.code == 0x0F09;
         counts->program_writes += first.code == 0x1405;

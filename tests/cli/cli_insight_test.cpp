@@ -22,14 +22,26 @@ constexpr size_t KB = 1024;
 
 struct Result {
     int exit_code;
-    QStringList lines; // stdout
+    QStringList lines; // the log: stdout, or stderr with --json
     QString err;
-    // The --json document: the last line of stdout.
+    QByteArray out; // stdout as it came
+    // The --json document: the whole of stdout, one line, parsed by a JSON parser.
     QJsonObject json() const {
-        return lines.isEmpty() ? QJsonObject()
-                               : QJsonDocument::fromJson(lines.last().toUtf8()).object();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+        EXPECT_EQ(out.count('\n'), 1) << "one line: " << out.toStdString();
+        EXPECT_TRUE(out.endsWith('\n'));
+        return doc.object();
     }
 };
+
+QStringList split_lines(const QString &text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 
 Result run_cli(const QStringList &args) {
     QProcess p;
@@ -38,11 +50,13 @@ Result run_cli(const QStringList &args) {
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VANTLE_CLI_PATH), args);
     p.waitForFinished(60000);
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, lines,
-            QString::fromUtf8(p.readAllStandardError())};
+    Result r;
+    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.lines =
+        split_lines(args.contains(QStringLiteral("--json")) ? r.err : QString::fromUtf8(r.out));
+    return r;
 }
 
 // The hashes line, from zlib and QCryptographicHash directly.
@@ -112,8 +126,9 @@ TEST_F(CliInfo, EachKindOfFile) {
              &stale_sum);
     const std::vector<uint8_t> behind =
         game(256 * KB, 3, {0x7FC0, "BEHIND", 0x20, 0x00, 0x08, 0x00, 0x00, 0x00}, Sum::Right);
-    std::vector<uint8_t> copier(512, 0x00);
-    copier.insert(copier.end(), behind.begin(), behind.end());
+    // A 512-byte copier header of zeros in front of the game.
+    std::vector<uint8_t> copier(512 + behind.size(), 0x00);
+    std::copy(behind.begin(), behind.end(), copier.begin() + 512);
 
     // A cassette: the menu, and one 256 KB game with a katakana title at bank 200.
     std::vector<uint8_t> cassette = pattern_bytes(4096 * KB, 4);
@@ -185,7 +200,7 @@ TEST_F(CliInfo, EachKindOfFile) {
          hash_line(other.data(), other.size())}));
     EXPECT_FALSE(r.lines.join(QLatin1Char('\n')).contains(QLatin1String("DAT")))
         << "no DAT files, no DAT lines";
-    EXPECT_FALSE(r.lines.last().startsWith(QLatin1Char('{'))) << "no --json, no JSON";
+    EXPECT_FALSE(r.out.contains('{')) << "no --json, no JSON";
 
     // The same as JSON, with a file that cannot be read at the end: exit status 1.
     r = run_cli(QStringList{QStringLiteral("info"), QStringLiteral("--json")} + files +
@@ -370,9 +385,8 @@ TEST(CliDumpInsight, DumpAllShowsHeadersHashesDatAndJson) {
     }
     expected_order << QStringLiteral(">Success!");
     EXPECT_TRUE(in_order(r.lines, expected_order));
-    // The document is the last line, right after the verdict.
-    ASSERT_GE(r.lines.size(), 2);
-    EXPECT_EQ(r.lines[r.lines.size() - 2], QStringLiteral(">Success!"));
+    // The log, verdict last, went to stderr.
+    EXPECT_EQ(r.lines.last(), QStringLiteral(">Success!"));
 }
 
 } // namespace

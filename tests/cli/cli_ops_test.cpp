@@ -50,22 +50,29 @@ TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
     QTemporaryDir out;
     const QString dir = out.path() + QLatin1Char('/');
 
-    // Markup characters in a name reach the terminal as typed.
+    // Markup characters in a name reach the terminal as typed. Every chunk is read twice.
+    int reads_before = count_trace(device.sim, "cmd 1403 cassette_read");
     Result r = run_cli(device, {QStringLiteral("dump-4mb"), dir + QStringLiteral("a<b>&c.bin")});
     EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nSave rom to file ") + dir +
                                QStringLiteral("a<b>&c.bin(4194304 bytes)\n")))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\n>Success!\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(
+        QStringLiteral("\nVerified: every chunk read twice and equal.\n>Success!\n")))
+        << r.out.toStdString();
     EXPECT_TRUE(read_bytes(dir + QStringLiteral("a<b>&c.bin")) == rom);
-
-    // --verify reads every chunk twice.
-    const int reads_before = count_trace(device.sim, "cmd 1403 cassette_read");
-    r = run_cli(device, {QStringLiteral("--verify"), QStringLiteral("dump-4mb"),
-                         dir + QStringLiteral("verified.bin")});
-    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
-    EXPECT_TRUE(read_bytes(dir + QStringLiteral("verified.bin")) == rom);
     EXPECT_EQ(count_trace(device.sim, "cmd 1403 cassette_read") - reads_before, 2 * 512);
+
+    // --single-read reads every chunk once, and says so.
+    reads_before = count_trace(device.sim, "cmd 1403 cassette_read");
+    r = run_cli(device, {QStringLiteral("--single-read"), QStringLiteral("dump-4mb"),
+                         dir + QStringLiteral("once.bin")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(
+        r.out.endsWith(QStringLiteral("\nNot verified: every chunk read once.\n>Success!\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(read_bytes(dir + QStringLiteral("once.bin")) == rom);
+    EXPECT_EQ(count_trace(device.sim, "cmd 1403 cassette_read") - reads_before, 512);
 
     r = run_cli(device, {QStringLiteral("dump-all"), dir + QStringLiteral("cart.sfc")});
     EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
@@ -88,8 +95,8 @@ TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
         << r.out.toStdString();
     EXPECT_TRUE(read_bytes(dir + map_name) == map_bytes());
 
-    QStringList expected = {QStringLiteral("a<b>&c.bin"), QStringLiteral("verified.bin"), menu,
-                            game, map_name};
+    QStringList expected = {QStringLiteral("a<b>&c.bin"), QStringLiteral("once.bin"), menu, game,
+                            map_name};
     expected.sort();
     EXPECT_EQ(files_in(out.path()), expected);
 }

@@ -135,7 +135,8 @@ TEST(Cli, WrongUsageExitsTwoWithoutTouchingTheDevice) {
         const Result r = run_cli(args);
         EXPECT_EQ(r.exit_code, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage:"))) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.endsWith(QStringLiteral("\nTry 'vantle-cli --help'.\n")))
+            << args.join(' ').toStdString();
     }
 }
 

@@ -247,13 +247,14 @@ TEST_F(WindowE2E, DumpAll) {
              white}} +
         report(game) +
         std::vector<Line>{
+            {QStringLiteral("Verified: every chunk read twice and equal."), white},
             {QStringLiteral(">Success!"), green},
         };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(read_file(menu_file), menu);
     EXPECT_EQ(read_file(game_file), game);
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(last_progress, std::make_pair(game.size(), game.size()));
+    EXPECT_EQ(last_progress, std::make_pair(int(game.size()), int(game.size())));
 }
 
 TEST_F(WindowE2E, Dump4MB) {
@@ -271,7 +272,9 @@ TEST_F(WindowE2E, Dump4MB) {
             {QStringLiteral("Dump rom success."), white},
             {QStringLiteral("Save rom to file %1(4194304 bytes)").arg(chosen), white},
         }) +
-        report(whole) + std::vector<Line>{{QStringLiteral(">Success!"), green}};
+        report(whole) +
+        std::vector<Line>{{QStringLiteral("Verified: every chunk read twice and equal."), white},
+                          {QStringLiteral(">Success!"), green}};
     EXPECT_EQ(lines, expected);
 }
 
@@ -470,6 +473,24 @@ TEST_F(WindowE2E, UpdateFromTheBootLoader) {
     // The device restarted into its new application firmware.
     ASSERT_TRUE(find_device());
     EXPECT_EQ(device_identity_text(), "GEN_KVB05_FW316");
+}
+
+// The device of scripts/demo (a GEN device running firmware 313, with three games) takes the
+// firmware the client carries from its application: every button of the demo works. Once
+// updated, it needs no update.
+TEST_F(WindowE2E, TheDemoDeviceCanBeUpdated) {
+    start_device({"--games", "3", "--identity", "GEN_KVB05_FW313"});
+    std::vector<Line> lines = press(gui.update_button, {}, true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), (Line{QStringLiteral("Device: GEN_KVB05_FW313"), white}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+    ASSERT_TRUE(find_device());
+    EXPECT_EQ(device_identity_text(), "GEN_KVB05_FW316");
+
+    lines = press(gui.update_button, {}, true);
+    EXPECT_EQ(lines, (std::vector<Line>{{QStringLiteral("Device: GEN_KVB05_FW316"), white},
+                                        {QStringLiteral("Do not need update firmware"), green},
+                                        {QStringLiteral(">Success!"), green}}));
 }
 
 TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {

@@ -28,7 +28,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t ROM_BASE = 0xC00000;
 constexpr uint32_t CASSETTE_SPAN = 65536;
 // The save memory's first 8 KB window: bank 0x30, offsets 0x6000-0x7FFF.
 constexpr uint32_t SRAM_BASE = 0x306000;

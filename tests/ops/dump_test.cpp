@@ -1,6 +1,7 @@
 // Dump All and Dump 4MB against the simulated device holding a ROM the test built: which
 // entries are dumped, where from, how long, under which name, and what the log says; and the
 // runs that must fail (no menu, unwritable target, device gone, cancelled).
+#include "tests/reliability/reliability.h"
 #include "tests/support/report_lines.h"
 #include "tests/support/sim_cassette.h"
 
@@ -41,6 +42,7 @@ struct DumpAllCase {
 };
 
 constexpr char NOT_ALL_WHOLE[] = "err:Not every game could be saved whole.";
+constexpr char VERIFIED[] = "msg:Verified: every chunk read twice and equal.";
 
 const DumpAllCase dump_all_cases[] = {
     {"menu_and_two_games_smc_name",
@@ -79,18 +81,23 @@ const DumpAllCase dump_all_cases[] = {
      "dump.sfcx",
      1,
      {{0, 512 * KB, nullptr, true}, {0x80000, 512 * KB, nullptr, true}}},
-    {"empty_entry_gives_empty_file",
+    // An empty file would pass for a saved game: none is made, and the run fails.
+    {"empty_entry_is_not_saved",
      {{{0, 0, 4, 0},
        {1, 1, 0, 0},
-       UNUSED_SLOT,
+       {2, 2, 1, 0},
        UNUSED_SLOT,
        UNUSED_SLOT,
        UNUSED_SLOT,
        UNUSED_SLOT}},
      "cart.bin",
      "cart",
-     1,
-     {{0, 512 * KB, nullptr, true}, {0x80000, 0, nullptr, true}}},
+     2,
+     {{0, 512 * KB, nullptr, true},
+      {0x80000, 0, "err:Game 1 is listed with size 0; no file is saved for it.", false},
+      {0x100000, 128 * KB, nullptr, true}},
+     NOT_ALL_WHOLE,
+     0},
     // 4096 KB is named like every other entry: only Dump 4MB keeps the chosen name.
     {"whole_cassette_entry_is_named_by_its_crc",
      {{{0, 0, 4, 0},
@@ -213,6 +220,8 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
 
     if (c.closing)
         lines << QLatin1String(c.closing);
+    if (!files.empty())
+        lines << QLatin1String(VERIFIED);
 
     const RunLog log = device.run(OP_DUMP_ALL, dir + QLatin1String(c.chosen));
     EXPECT_EQ(log.lines(), lines);
@@ -234,9 +243,9 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
 INSTANTIATE_TEST_SUITE_P(Ops, DumpAll, ::testing::ValuesIn(dump_all_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Without the menu, Dump 4MB still saves the whole cassette, in 512 reads of 8 KB; Dump All
-// stops at the signature. The chosen name carries markup and '%' characters: the log shows it
-// as typed and the file is made under it.
+// Without the menu, Dump 4MB still saves the whole cassette, each of its 512 chunks of 8 KB
+// read twice; Dump All stops at the signature. The chosen name carries markup and '%' characters:
+// the log shows it as typed and the file is made under it.
 TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
     VANTLE_REQUIRE_FUSE();
     const std::vector<uint8_t> rom = patterned_rom(11);
@@ -254,10 +263,10 @@ TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
                                << QStringLiteral("msg:Dump rom success.")
                                << QStringLiteral("msg:Save rom to file ") + shown +
                                       QStringLiteral("(4194304 bytes)")
-                               << report_lines(rom));
+                               << report_lines(rom) << QLatin1String(VERIFIED));
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_TRUE(read_bytes(chosen) == rom);
-    EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 512);
+    EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 2 * 512) << "every chunk read twice";
     std::vector<std::pair<int, int>> progress = {{0, 1}};
     for (int j = 1; j <= 512; ++j)
         progress.push_back({j * 8192, 4194304});
@@ -360,7 +369,11 @@ TEST(Dump, DeviceGoneMidDumpFailsAndSavesNoStaleFile) {
         QTemporaryDir out;
 
         const RunLog log = device.run(c.op, out.path() + QStringLiteral("/cart.sfc"));
-        EXPECT_EQ(log.lines().last(), c.failure);
+        // The files saved before it were verified, and the log says so last.
+        QStringList last = {c.failure};
+        if (!c.left.empty())
+            last << QLatin1String(VERIFIED);
+        EXPECT_EQ(log.lines().mid(log.lines().size() - last.size()), last);
         EXPECT_EQ(log.verdict(), 0);
         QStringList names;
         for (const Piece &p : c.left) {
@@ -372,6 +385,92 @@ TEST(Dump, DeviceGoneMidDumpFailsAndSavesNoStaleFile) {
         }
         names.sort();
         EXPECT_EQ(files_in(out.path()), names);
+    }
+}
+
+// A garbled reply, with every chunk read twice (the default) and read once (--single-read):
+// verified, it is outvoted and the file is the cassette's, or the run fails and saves
+// nothing; read once, it is saved as it came, and the last line says the dump was not verified.
+TEST(Dump, GarbledReplyVerifiedOrNot) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> rom = patterned_rom(13);
+    constexpr uint32_t hit = 0x100000; // the chunk at 0xD00000
+    std::vector<uint8_t> inverted = rom;
+    for (uint32_t k = hit; k < hit + 8 * KB; ++k)
+        inverted[k] = uint8_t(~inverted[k]);
+
+    const struct {
+        const char *name;
+        bool verify;
+        const char *fault; // from the first reply to the chunk at 0xD00000 on
+        int verdict;
+        const std::vector<uint8_t> *saved; // nullptr: no file
+        QStringList last_lines;
+        int reads;
+    } cases[] = {
+        {"verified_one_corrupted_reply",
+         true,
+         "--corrupt-reply",
+         1,
+         &rom,
+         {QStringLiteral("msg:Two reads at 0xD00000 differed; a third read settled it."),
+          QStringLiteral("msg:Dump rom success.")},
+         2 * 512 + 1},
+        {"verified_every_reply_garbled",
+         true,
+         "--garble-replies-from",
+         0,
+         nullptr,
+         {QStringLiteral("err:Read error at 0xD00000: three reads gave three different answers. "
+                         "Nothing was saved.")},
+         2 * 128 + 3},
+        {"single_read_one_corrupted_reply",
+         false,
+         "--corrupt-reply",
+         1,
+         &inverted,
+         {QStringLiteral("msg:Not verified: every chunk read once.")},
+         512},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        long reply = 0;
+        {
+            SimCassette clean;
+            QTemporaryDir out;
+            ASSERT_TRUE(clean.set_rom(rom));
+            ASSERT_TRUE(clean.start()) << clean.sim.error();
+            clean.verify_reads = c.verify;
+            ASSERT_EQ(clean.run(OP_DUMP_4MB, out.path() + QStringLiteral("/x.bin")).verdict(), 1);
+            reply = reliability::reply_of(clean.sim.trace_lines(),
+                                          "cmd 1403 cassette_read addr=D00000");
+            ASSERT_GT(reply, 0);
+        }
+        SimCassette device;
+        ASSERT_TRUE(device.set_rom(rom));
+        ASSERT_TRUE(device.start({c.fault, std::to_string(reply)})) << device.sim.error();
+        device.verify_reads = c.verify;
+        QTemporaryDir out;
+        const QString file = out.path() + QStringLiteral("/cart.bin");
+
+        const RunLog log = device.run(OP_DUMP_4MB, file);
+        EXPECT_EQ(log.verdict(), c.verdict);
+        const QStringList lines = log.lines();
+        if (c.last_lines.size() == 1) {
+            EXPECT_EQ(lines.last(), c.last_lines.first()) << lines.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(lines.join('\n').contains(c.last_lines.join('\n')))
+                << lines.join('\n').toStdString();
+            EXPECT_EQ(lines.last(),
+                      QStringLiteral("msg:Verified: every chunk read twice; 1 chunk differed, and "
+                                     "a third read agreed with one of the two."));
+        }
+        if (c.saved) {
+            EXPECT_TRUE(read_bytes(file) == *c.saved);
+        } else {
+            EXPECT_EQ(files_in(out.path()), QStringList());
+        }
+        EXPECT_EQ(count_trace(device.sim, "cmd 1403 cassette_read"), c.reads);
     }
 }
 

@@ -1,8 +1,8 @@
 // Read SRAM and Write SRAM against the simulated device: the windows and chunks on the bus,
 // the log and progress, what the save memory and the save file hold afterwards, and the
 // failures that must not look like a good save.
+#include "link/cassette_layout.h"
 #include "ops/buffers.h"
-#include "ops/sram_address.h"
 #include "tests/support/sim_cassette.h"
 
 #include <QDateTime>

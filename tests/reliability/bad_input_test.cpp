@@ -442,7 +442,11 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
     QString failed = target;
     if (c.op == OP_DUMP_ALL)
         failed = tmp.path() + QLatin1Char('/') + game_file(0x100000, 1024 * KB);
-    EXPECT_EQ(lines.last(), QString::fromLatin1(c.line).arg(failed)) << shown;
+    // After the failure, a Dump All that saved games before it says they were verified.
+    QStringList last = {QString::fromLatin1(c.line).arg(failed)};
+    if (c.op == OP_DUMP_ALL && !c.saved.isEmpty())
+        last << QStringLiteral("msg:Verified: every chunk read twice and equal.");
+    EXPECT_EQ(lines.mid(lines.size() - last.size()), last) << shown;
 
     QStringList expected = c.saved;
     if (c.target != Target::CutShort)

@@ -42,8 +42,8 @@ struct Case {
     const char *line;
     // For Update: what the device runs when the run starts.
     enum Start { BootLoader, BootLoaderV2, Application } start = BootLoader;
-    // The dumps: every chunk read twice (vantle-cli --verify).
-    bool verify = false;
+    // The dumps read every chunk once (vantle-cli --single-read).
+    bool single_read = false;
 };
 void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
@@ -126,15 +126,21 @@ const Case cases[] = {
     // The port's first answer is garbled; the next unlock test gets through.
     {"dump4mb_port_answer_corrupted", OP_DUMP_4MB, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=002400"); }, 1, nullptr},
-    // With --verify a garbled chunk is read again and the file is still the cassette's.
-    {"dump4mb_verified_chunk_corrupted", OP_DUMP_4MB, Fault::Corrupt,
+    // Every chunk is read twice: a garbled chunk is read again and the file is still the
+    // cassette's; three different answers save nothing.
+    {"dump4mb_chunk_corrupted", OP_DUMP_4MB, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=D00000"); },
-     1, nullptr, Case::BootLoader, true},
-    // The point is placed by the one-pass run: with every chunk read twice, that reply is the
-    // first read of the chunk halfway there.
-    {"dump4mb_verified_chunks_garbled", OP_DUMP_4MB, Fault::Garble,
+     1, nullptr},
+    {"dump4mb_chunks_garbled", OP_DUMP_4MB, Fault::Garble,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=D00000"); },
-     0, "err:Read error at 0xC80000: three reads gave three different answers. Nothing was saved.",
+     0, "err:Read error at 0xD00000: three reads gave three different answers. Nothing was saved."},
+    {"dumpall_chunk_corrupted", OP_DUMP_ALL, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C80000"); },
+     1, nullptr},
+    // Read once, a chunk that never arrives still fails the run and saves nothing.
+    {"dump4mb_single_read_gone_in_the_second_chip", OP_DUMP_4MB, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=E00000"); },
+     0, "err:Read error at 0xE00000: the device did not answer. Nothing was saved.",
      Case::BootLoader, true},
     {"dump4mb_erase_never_ready", OP_DUMP_4MB, Fault::EraseNeverReady, nullptr, 1, nullptr},
     {"dump4mb_slow_requests", OP_DUMP_4MB, Fault::Delay, nullptr, 1, nullptr},
@@ -425,7 +431,8 @@ protected:
         return {"--in-boot-loader"};
     }
 
-    void run(int op, const std::vector<std::string> &options, Outcome *out, bool verify = false) {
+    void run(int op, const std::vector<std::string> &options, Outcome *out,
+             bool single_read = false) {
         QDir(out_dir()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(out_dir()));
         SimCassette device;
@@ -434,7 +441,7 @@ protected:
         ASSERT_TRUE(device.set_sram(sram_before));
         ASSERT_TRUE(device.start(options)) << device.sim.error();
 
-        device.verify_reads = verify;
+        device.verify_reads = !single_read;
         QString file, map;
         switch (op) {
         case OP_DUMP_ALL:
@@ -468,16 +475,18 @@ protected:
         out->sram = device.sram;
     }
 
-    // The clean run of each operation, once per process; its trace places the faults.
-    const Trace &clean_trace(int op) {
-        static std::map<int, Trace> traces;
-        auto found = traces.find(op);
+    // The clean run of each operation (read once or verified), once per process; its trace
+    // places the faults.
+    const Trace &clean_trace(int op, bool single_read) {
+        static std::map<std::pair<int, bool>, Trace> traces;
+        const std::pair<int, bool> key{op, single_read};
+        auto found = traces.find(key);
         if (found != traces.end())
             return found->second;
         Outcome clean;
-        run(op, device_options(op, Case::BootLoader), &clean);
+        run(op, device_options(op, Case::BootLoader), &clean, single_read);
         EXPECT_EQ(clean.log.verdict(), 1) << clean.log.lines().join('\n').toStdString();
-        return traces[op] = clean.trace;
+        return traces[key] = clean.trace;
     }
 
     // Every file in the output directory is one the log says was saved, and it holds what the
@@ -530,7 +539,7 @@ protected:
 
 TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     const Case &c = GetParam();
-    const Trace &clean = clean_trace(c.op);
+    const Trace &clean = clean_trace(c.op, c.single_read);
     ASSERT_FALSE(clean.empty());
     if (c.at && (c.fault == Fault::Unplug || c.fault == Fault::UnplugEio)) {
         ASSERT_GE(c.at(clean), 0) << "the point is not in the clean run";
@@ -546,7 +555,7 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     const std::vector<uint8_t> image_before = stored_image();
     const PollLimit limit(50);
     Outcome r;
-    ASSERT_NO_FATAL_FAILURE(run(c.op, options, &r, c.verify));
+    ASSERT_NO_FATAL_FAILURE(run(c.op, options, &r, c.single_read));
     const QStringList lines = r.log.lines();
     const std::string shown = lines.join('\n').toStdString();
 

@@ -5,8 +5,8 @@
 // known), and readers of the simulator's trace.
 #pragma once
 
+#include "link/cassette_layout.h"
 #include "ops/backup.h"
-#include "ops/sram_address.h"
 #include "sim/trace.h"
 #include "tests/support/run_recorder.h"
 #include "tests/support/sim_mount.h"
@@ -30,7 +30,6 @@ inline void PrintTo(const QString &text, std::ostream *os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-constexpr uint32_t ROM_SIZE = 4 * 1024 * 1024;
 constexpr uint32_t MENU_SIGNATURE_AT = 0x7FC0;
 constexpr uint32_t DIRECTORY_AT = 0x60000;
 constexpr uint32_t SLOT_STRIDE = 0x2000;
@@ -150,7 +149,7 @@ public:
     std::string state(const char *name) const { return sim.state_dir() + "/" + name; }
 
     SimMount sim;
-    bool verify_reads = false; // the dumps read every chunk twice (vantle-cli --verify)
+    bool verify_reads = true; // false: the dumps read every chunk once (--single-read)
     bool force_rom = false;    // Flash takes an unrecognised ROM (vantle-cli --force)
     std::function<bool(const QString &)> ask_user;   // the window's questions; unset: none
     QString backup_folder = default_backup_folder(); // handed to every run

@@ -4,12 +4,13 @@
 // make of any bytes at all can be checked without a device.
 #pragma once
 
+#include "link/cassette_layout.h"
+
 #include <cstdint>
 
 namespace menu {
 
-constexpr int SLOTS = 7;
-constexpr unsigned FIRST_ROM_BANK = 0xC0;
+constexpr unsigned FIRST_ROM_BANK = ROM_BASE >> 16;
 constexpr unsigned LAST_ROM_BANK = 0xFF;
 constexpr unsigned BANKS_PER_START_SLOT = 8; // 512 KB steps
 constexpr int KB_PER_SIZE_UNIT = 128;

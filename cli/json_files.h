@@ -1,0 +1,25 @@
+// The files a run reports for the --json document: the images the worker described (the dumps,
+// or what flash is about to write) and the other files it saved or kept (map file, save file,
+// backups).
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+class DumpThread;
+
+class JsonFiles {
+public:
+    // Collects the worker's described() and saved_file() on its own thread; read them only
+    // once it has ended.
+    void listen(DumpThread &worker);
+
+    // "files": every file saved or kept, in the order the run saved them, each with its "kind"
+    // (a dump: "cassette", "rom" or "other", as `info` would say; "map", "save",
+    // "map-backup", "save-backup"). For flash, the image it wrote goes to "flashed" instead.
+    void add_to(QJsonObject &document, int op) const;
+
+private:
+    QJsonArray files;
+    QJsonArray flashed;
+};

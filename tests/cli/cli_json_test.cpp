@@ -1,0 +1,261 @@
+// vantle-cli for scripts: with --json, stdout holds one JSON document on one line (read here
+// by a JSON parser) and the log goes to stderr; -q keeps only the red lines and the verdict;
+// wrong usage is one line and a pointer to --help, exit status 2.
+#include "tests/support/sim_mount.h"
+#include "tests/support/test_files.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int exit_code;
+    QByteArray out;
+    QStringList err; // stderr, line by line
+};
+
+Result run_cli(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral(VANTLE_CLI_PATH), args);
+    p.waitForFinished(90000);
+    QStringList err = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'));
+    if (!err.isEmpty() && err.last().isEmpty())
+        err.removeLast();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            err};
+}
+
+// stdout must be exactly one line that a JSON parser takes whole, holding an object.
+::testing::AssertionResult parse_document(const Result &r, QJsonObject *doc) {
+    if (r.out.count('\n') != 1 || !r.out.endsWith('\n'))
+        return ::testing::AssertionFailure() << "stdout is not one line: " << r.out.toStdString();
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(r.out, &error);
+    if (error.error != QJsonParseError::NoError || !parsed.isObject())
+        return ::testing::AssertionFailure()
+               << "not a JSON object (" << error.errorString().toStdString()
+               << "): " << r.out.toStdString();
+    *doc = parsed.object();
+    return ::testing::AssertionSuccess();
+}
+
+QStringList kinds_of(const QJsonArray &files) {
+    QStringList kinds;
+    for (const QJsonValue &f : files)
+        kinds << f.toObject().value(QStringLiteral("kind")).toString();
+    return kinds;
+}
+
+class CliJson : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VANTLE_REQUIRE_FUSE();
+        ASSERT_TRUE(sim.start({"--games", "2"})) << sim.error();
+        drive = QString::fromStdString(sim.mountpoint());
+    }
+    QString file(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    SimMount sim;
+    QString drive;
+    QTemporaryDir dir;
+};
+
+// Every command that runs on the device, with --json: what it saved or kept, by kind, each
+// file there with the size the document gives; the log, verdict last, on stderr.
+TEST_F(CliJson, EachCommandPrintsOneDocumentListingItsFiles) {
+    ASSERT_TRUE(write_file(file(QStringLiteral("game.sfc")), pattern(512 * 1024, 41)));
+    ASSERT_TRUE(write_file(file(QStringLiteral("game.map")), pattern(512, 42)));
+    ASSERT_TRUE(write_file(file(QStringLiteral("in.srm")), pattern(32768, 43)));
+    const QString kept = file(QStringLiteral("kept"));
+
+    const struct {
+        QStringList args;
+        QStringList kinds; // of "files", in order
+        qint64 size;       // of the first file, -1: not checked
+    } cases[] = {
+        {{QStringLiteral("init")}, {}, -1},
+        {{QStringLiteral("dump-4mb"), file(QStringLiteral("whole.bin"))},
+         {QStringLiteral("cassette")},
+         4194304},
+        {{QStringLiteral("dump-all"), file(QStringLiteral("cart.sfc"))},
+         {QStringLiteral("rom"), QStringLiteral("rom"), QStringLiteral("rom")},
+         524288},
+        {{QStringLiteral("dump-map"), file(QStringLiteral("cart.map"))},
+         {QStringLiteral("map")},
+         512},
+        {{QStringLiteral("read-sram"), file(QStringLiteral("cart.srm"))},
+         {QStringLiteral("save")},
+         32768},
+        {{QStringLiteral("--backup-dir"), kept, QStringLiteral("write-sram"),
+          file(QStringLiteral("in.srm"))},
+         {QStringLiteral("save-backup")},
+         32768},
+        {{QStringLiteral("--backup-dir"), kept, QStringLiteral("flash"),
+          file(QStringLiteral("game.sfc")), file(QStringLiteral("game.map"))},
+         {QStringLiteral("map-backup")},
+         512},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run_cli(
+            QStringList{QStringLiteral("--drive"), drive, QStringLiteral("--json")} + c.args);
+        EXPECT_EQ(r.exit_code, 0) << r.err.join('\n').toStdString();
+        QJsonObject doc;
+        ASSERT_TRUE(parse_document(r, &doc));
+        const QString command = c.args.at(c.args.first().startsWith(QLatin1String("--")) ? 2 : 0);
+        EXPECT_EQ(doc.value(QStringLiteral("command")).toString(), command);
+        EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("success"));
+        EXPECT_FALSE(doc.contains(QStringLiteral("reason")));
+        const QJsonArray files = doc.value(QStringLiteral("files")).toArray();
+        EXPECT_EQ(kinds_of(files), c.kinds);
+        for (const QJsonValue &v : files) {
+            const QJsonObject f = v.toObject();
+            const QFileInfo saved(f.value(QStringLiteral("path")).toString());
+            EXPECT_TRUE(saved.isFile()) << saved.filePath().toStdString();
+            EXPECT_EQ(saved.size(), qint64(f.value(QStringLiteral("size")).toDouble()));
+            EXPECT_EQ(f.value(QStringLiteral("crc32")).toString().size(), 8);
+        }
+        if (c.size >= 0 && !files.isEmpty()) {
+            EXPECT_EQ(qint64(files[0].toObject().value(QStringLiteral("size")).toDouble()), c.size);
+        }
+        if (command == QLatin1String("flash")) {
+            const QJsonArray flashed = doc.value(QStringLiteral("flashed")).toArray();
+            ASSERT_EQ(flashed.size(), 1);
+            EXPECT_EQ(flashed[0].toObject().value(QStringLiteral("path")).toString(),
+                      file(QStringLiteral("game.sfc")));
+        }
+        ASSERT_FALSE(r.err.isEmpty());
+        EXPECT_EQ(r.err.last(), QStringLiteral(">Success!"));
+    }
+    // The backups the documents named are the ones in the folder.
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 2);
+}
+
+// A failure says why: the reason is the last red line of the log.
+TEST_F(CliJson, FailureCarriesTheReason) {
+    const struct {
+        QStringList args;
+        QString reason;
+    } cases[] = {
+        {{QStringLiteral("write-sram"), file(QStringLiteral("missing.srm"))},
+         QStringLiteral("Load sram file error")},
+        // The simulated SFC device takes no firmware update.
+        {{QStringLiteral("update-firmware")},
+         QStringLiteral("Not support update firmware for this device")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run_cli(
+            QStringList{QStringLiteral("--drive"), drive, QStringLiteral("--json")} + c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        QJsonObject doc;
+        ASSERT_TRUE(parse_document(r, &doc));
+        EXPECT_EQ(doc.value(QStringLiteral("command")).toString(), c.args.first());
+        EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
+        EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), c.reason);
+        EXPECT_EQ(doc.value(QStringLiteral("files")).toArray(), QJsonArray());
+        EXPECT_EQ(r.err.mid(r.err.size() - 2),
+                  (QStringList{c.reason, QStringLiteral(">Failure!")}));
+    }
+}
+
+// `devices --json`: every drive, what is on it, and why it was passed over.
+TEST_F(CliJson, DevicesListsEveryDrive) {
+    QTemporaryDir stick;
+    Result r = run_cli({QStringLiteral("--drive"), stick.path(), QStringLiteral("--drive"), drive,
+                        QStringLiteral("devices"), QStringLiteral("--json")});
+    EXPECT_EQ(r.exit_code, 0);
+    QJsonObject doc;
+    ASSERT_TRUE(parse_document(r, &doc));
+    EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("success"));
+    const QJsonArray drives = doc.value(QStringLiteral("drives")).toArray();
+    ASSERT_EQ(drives.size(), 2);
+    const QJsonObject d = drives[0].toObject(), e = drives[1].toObject();
+    EXPECT_EQ(d.value(QStringLiteral("letter")).toString(), QStringLiteral("D"));
+    EXPECT_EQ(d.value(QStringLiteral("folder")).toString(), stick.path());
+    EXPECT_FALSE(d.value(QStringLiteral("t_driver_dmp")).toBool());
+    EXPECT_TRUE(d.value(QStringLiteral("identity")).isNull());
+    EXPECT_EQ(d.value(QStringLiteral("passed_over")).toString(), QStringLiteral("no T-DRIVER.DMP"));
+    EXPECT_EQ(e.value(QStringLiteral("letter")).toString(), QStringLiteral("E"));
+    EXPECT_TRUE(e.value(QStringLiteral("t_driver_dmp")).toBool());
+    EXPECT_EQ(e.value(QStringLiteral("identity")).toString(), QStringLiteral("SFC_KVB05_FW307"));
+    EXPECT_TRUE(e.value(QStringLiteral("passed_over")).isNull());
+    EXPECT_TRUE(e.value(QStringLiteral("used")).toBool());
+
+    r = run_cli({QStringLiteral("--drive"), stick.path(), QStringLiteral("--json"),
+                 QStringLiteral("devices")});
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_TRUE(parse_document(r, &doc));
+    EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), QStringLiteral("No device."));
+}
+
+// -q: the red lines and the verdict, nothing else.
+TEST_F(CliJson, QuietKeepsRedLinesAndTheVerdict) {
+    Result r = run_cli({QStringLiteral("--drive"), drive, QStringLiteral("-q"),
+                        QStringLiteral("dump-map"), file(QStringLiteral("cart.map"))});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, QByteArray(">Success!\n"));
+    r = run_cli({QStringLiteral("--drive"), drive, QStringLiteral("--quiet"),
+                 QStringLiteral("write-sram"), file(QStringLiteral("missing.srm"))});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, QByteArray("Load sram file error\n>Failure!\n"));
+}
+
+// Wrong usage: one line saying what is wrong, then where help is; nothing reaches the device.
+TEST(CliUsage, OneLineAndAPointerToHelp) {
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("f.bin"));
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder"));
+    const struct {
+        QStringList args;
+        QString problem;
+        bool try_help = true;
+    } cases[] = {
+        {{}, QStringLiteral("no command given")},
+        {{QStringLiteral("frobnicate")}, QStringLiteral("unknown command 'frobnicate'")},
+        {{QStringLiteral("dump-all")}, QStringLiteral("'dump-all' needs 1 file argument(s)")},
+        {{QStringLiteral("init"), QStringLiteral("extra")},
+         QStringLiteral("too many arguments for 'init'")},
+        {{QStringLiteral("--no-such-option"), QStringLiteral("init")},
+         QStringLiteral("Unknown option 'no-such-option'.")},
+        {{QStringLiteral("--verify"), QStringLiteral("--single-read"), QStringLiteral("dump-4mb"),
+          f},
+         QStringLiteral("--verify and --single-read cannot be given together")},
+        {{QStringLiteral("--no-backup"), QStringLiteral("--backup-dir"), dir.path(),
+          QStringLiteral("write-sram"), f},
+         QStringLiteral("--no-backup and --backup-dir cannot be given together")},
+        {{QStringLiteral("--single-read"), QStringLiteral("dump-map"), f},
+         QStringLiteral("'dump-map' does not use --single-read")},
+        {{QStringLiteral("--backup-dir"), dir.path(), QStringLiteral("dump-all"), f},
+         QStringLiteral("'dump-all' does not use --backup-dir")},
+        {{QStringLiteral("--dat"), f, QStringLiteral("init")},
+         QStringLiteral("'init' does not use --dat")},
+        {{QStringLiteral("--drive"), dir.path(), QStringLiteral("info"), f},
+         QStringLiteral("'info' does not use --drive")},
+        {{QStringLiteral("--drive"), missing, QStringLiteral("init")},
+         QStringLiteral("--drive %1: no such folder").arg(missing),
+         false},
+        {{QStringLiteral("--drive"), dir.path(), QStringLiteral("--drive"), missing,
+          QStringLiteral("--json"), QStringLiteral("devices")},
+         QStringLiteral("--drive %1: no such folder").arg(missing),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run_cli(c.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        QStringList expected = {QStringLiteral("vantle-cli: ") + c.problem};
+        if (c.try_help)
+            expected << QStringLiteral("Try 'vantle-cli --help'.");
+        EXPECT_EQ(r.err, expected);
+    }
+}
+
+} // namespace
