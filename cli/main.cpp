@@ -9,6 +9,7 @@
 #include "ops/backup.h"
 #include "ops/device_report.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -149,9 +150,8 @@ int main(int argc, char *argv[]) {
     std::setlocale(LC_ALL, "");
     QCoreApplication::setApplicationName(QStringLiteral("vantle-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // File names as given: on Linux the bytes themselves, on Windows the wide command line.
+    const QStringList arguments = program_arguments(argc, argv);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -249,7 +249,7 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(log_option)) {
         const QString log_path = parser.value(log_option);
         // Written line by line, not saved at the end: a run that is killed keeps its log.
-        FILE *log = std::fopen(QFile::encodeName(log_path).constData(), "we");
+        FILE *log = std::fopen(host_path(log_path).constData(), "we");
         if (!log) {
             std::fprintf(stderr, "vantle-cli: cannot write the log %s: %s\n",
                          log_path.toLocal8Bit().constData(), std::strerror(errno));

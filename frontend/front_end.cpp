@@ -1,9 +1,9 @@
 #include "frontend/front_end.h"
 
+#include "ops/host_path.h"
 #include "platform/volumes.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <string>
 #include <vector>
@@ -25,6 +25,6 @@ void add_front_end_options(QCommandLineParser &parser) {
 void apply_front_end_options(const QCommandLineParser &parser) {
     std::vector<std::string> roots;
     for (const QString &dir : parser.values(drive_option))
-        roots.push_back(QFile::encodeName(QDir(dir).absolutePath()).toStdString());
+        roots.push_back(host_path(QDir(dir).absolutePath()).toStdString());
     platform::set_drive_override(roots);
 }

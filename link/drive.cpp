@@ -17,6 +17,7 @@ std::string drive_root;
 std::string request_path, reply_path;
 bool vanished = false;
 bool cache_refused = false;
+thread_local std::string save_kept;
 
 } // namespace
 
@@ -102,6 +103,14 @@ void note_device_gone() {
 
 void note_cache_refused() {
     cache_refused = true;
+}
+
+void note_save_kept_at(const std::string &path) {
+    save_kept = path;
+}
+
+std::string save_kept_at() {
+    return save_kept;
 }
 
 void busy_wait_ms(int ms) {

@@ -4,8 +4,7 @@
 #include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
-
-#include <QFile>
+#include "ops/host_path.h"
 
 namespace {
 constexpr uint32_t MAP_FILE_SIZE = 512;
@@ -52,9 +51,12 @@ void DumpThread::dump_map() {
         return;
     }
 
-    const QByteArray path = QFile::encodeName(map_file_name);
+    const QByteArray path = host_path(map_file_name);
     if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE) != MAP_FILE_SIZE) {
         emit err(tr("Cannot write file %1.").arg(shown_path));
+        const QString kept = kept_copy_line();
+        if (!kept.isEmpty())
+            emit err(kept);
         emit error(0);
         return;
     }

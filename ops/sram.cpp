@@ -7,6 +7,7 @@
 #include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
 #include "ops/sram_address.h"
 
 #include <algorithm>
@@ -63,9 +64,12 @@ void DumpThread::read_sram() {
     }
 
     const uint32_t crc = compute_crc32(transfer_buffer, SRAM_SIZE);
-    if (write_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, SRAM_SIZE) !=
+    if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE) !=
         SRAM_SIZE) {
         emit err(tr("Save file error: %1").arg(shown));
+        const QString kept = kept_copy_line();
+        if (!kept.isEmpty())
+            emit err(kept);
         emit error(0);
         return;
     }
@@ -77,7 +81,7 @@ void DumpThread::read_sram() {
 void DumpThread::write_sram() {
     emit msg(tr("Write sram from: ") + file_name.toHtmlEscaped());
     const uint32_t loaded =
-        read_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, SRAM_SIZE, 0);
+        read_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE, 0);
     if (loaded == 0) {
         emit err(tr("Load sram file error"));
         emit error(0);
