@@ -5,6 +5,7 @@
 #include "cli/json_summary.h"
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
+#include "frontend/process.h"
 #include "link/scan_report.h"
 #include "ops/backup.h"
 #include "ops/device_report.h"
@@ -15,21 +16,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 
 #include <atomic>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,58 +52,6 @@ constexpr int EXIT_INTERRUPTED = 130;
 constexpr qint64 QUIT_ANYWAY_MS = 3000;
 // How often the terminal bar is drawn again while no progress comes, so a stall shows.
 constexpr int BAR_REFRESH_MS = 1000;
-
-// Ctrl-C, SIGTERM and SIGHUP reach the main thread through this pipe, one byte (the signal's
-// number) each: a signal handler may do nothing more.
-int interrupt_pipe[2] = {-1, -1};
-// The worker says it has finished through this one, so one poll() waits for either.
-int finished_pipe[2] = {-1, -1};
-
-void signal_pipe(int fd) {
-    const char byte = 1;
-    if (::write(fd, &byte, 1) < 0) {
-        // Non-blocking and never full in practice; a lost byte only repeats a wake-up.
-    }
-}
-
-void on_interrupt(int signal) {
-    const char byte = char(signal);
-    if (::write(interrupt_pipe[1], &byte, 1) < 0) { // write(2) is async-signal-safe
-    }
-}
-
-// A write must outlive its terminal: a closed pipe (| head), a hang-up or a polite kill would
-// otherwise end the program between an erase and the programming that follows. SIGTERM and
-// SIGHUP count as a Ctrl-C; lines to a closed output are dropped, the exit code stays.
-bool catch_interrupts() {
-    ::signal(SIGPIPE, SIG_IGN);
-    if (::pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        if (::sigaction(signal, &action, nullptr) != 0)
-            return false;
-    }
-    return true;
-}
-
-void drain_pipe(int fd) {
-    char drain[16];
-    while (::read(fd, drain, sizeof drain) > 0) {
-    }
-}
-
-// The signals waiting in the interrupt pipe, in order of arrival.
-std::vector<int> take_signals() {
-    std::vector<int> caught;
-    char bytes[16];
-    ssize_t n;
-    while ((n = ::read(interrupt_pipe[0], bytes, sizeof bytes)) > 0)
-        caught.insert(caught.end(), bytes, bytes + n);
-    return caught;
-}
 
 // Only the help text needs an application object (it names the program from it), so only the
 // paths that print it pay for one.
@@ -236,20 +180,21 @@ int main(int argc, char *argv[]) {
     const bool json = parser.isSet(json_option);
     if (info) {
         ConsolePrinter printer(
-            stdout, isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR"), nullptr);
+            stdout, process::is_terminal(stdout) && qEnvironmentVariableIsEmpty("NO_COLOR"),
+            nullptr);
         return run_info(args.mid(1), dat_files.empty() ? nullptr : &dat_files, json, printer);
     }
 
     apply_front_end_options(parser);
 
-    const bool colour = isatty(STDOUT_FILENO) && qEnvironmentVariableIsEmpty("NO_COLOR");
-    const bool progress_bar = isatty(STDERR_FILENO);
+    const bool colour = process::is_terminal(stdout) && qEnvironmentVariableIsEmpty("NO_COLOR");
+    const bool progress_bar = process::is_terminal(stderr);
     ConsolePrinter printer(stdout, colour, progress_bar ? stderr : nullptr);
     printer.show_rate_for(command->op);
     if (parser.isSet(log_option)) {
         const QString log_path = parser.value(log_option);
         // Written line by line, not saved at the end: a run that is killed keeps its log.
-        FILE *log = std::fopen(host_path(log_path).constData(), "we");
+        FILE *log = process::open_for_writing(log_path);
         if (!log) {
             std::fprintf(stderr, "vantle-cli: cannot write the log %s: %s\n",
                          log_path.toLocal8Bit().constData(), std::strerror(errno));
@@ -302,51 +247,43 @@ int main(int argc, char *argv[]) {
             worker.get(), &DumpThread::described, &printer,
             [&](const QJsonObject &file) { described.append(file); }, direct);
 
-    if (::pipe2(finished_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("vantle-cli: pipe");
+    // Set by the worker as its thread ends; released after everything else it wrote.
+    std::atomic<bool> finished{false};
+    QObject::connect(
+        worker.get(), &QThread::finished, &printer,
+        [&] {
+            finished.store(true, std::memory_order_release);
+            process::wake_main();
+        },
+        direct);
+    if (!process::catch_stop_requests()) {
+        std::fprintf(stderr, "vantle-cli: cannot wait for the run: %s\n", std::strerror(errno));
         return 1;
     }
-    QObject::connect(
-        worker.get(), &QThread::finished, &printer, [] { signal_pipe(finished_pipe[1]); }, direct);
-    const bool interrupts = catch_interrupts();
 
     // First Ctrl-C: cancel, where stopping harms nothing (the worker says "Cancelled." and
     // fails) or refuse with the reason. A second one within three seconds quits anyway.
     QElapsedTimer last_interrupt;
     worker->start(QThread::NormalPriority);
-    for (;;) {
-        pollfd fds[2] = {{finished_pipe[0], POLLIN, 0}, {interrupt_pipe[0], POLLIN, 0}};
-        const int ready = ::poll(fds, interrupts ? 2 : 1, progress_bar ? BAR_REFRESH_MS : -1);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            break; // nothing left to wait on but the worker itself: wait() below
-        }
-        if (ready == 0) {
+    while (!finished.load(std::memory_order_acquire)) {
+        const std::vector<process::StopRequest> requests =
+            process::wait_main(progress_bar ? BAR_REFRESH_MS : -1);
+        if (requests.empty() && progress_bar && !finished.load(std::memory_order_acquire))
             printer.refresh();
-            continue;
-        }
-        if (fds[0].revents != 0) {
-            // Reading the byte (not only seeing it) is what orders the worker's last writes
-            // before ours for ThreadSanitizer, which cannot see Qt's own synchronisation.
-            drain_pipe(finished_pipe[0]);
-            break;
-        }
-        if (!interrupts || fds[1].revents == 0)
-            continue;
-        for (int signal : take_signals()) {
+        for (process::StopRequest request : requests) {
+            const bool interrupt = request == process::StopRequest::Interrupt;
             // Only a person presses Ctrl-C twice; a second SIGTERM or SIGHUP is no more
             // deliberate than the first.
-            if (signal == SIGINT && last_interrupt.isValid() &&
+            if (interrupt && last_interrupt.isValid() &&
                 last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
                 printer.print_err(QStringLiteral("Interrupted again: quitting now."));
                 std::_Exit(EXIT_INTERRUPTED);
             }
-            if (signal == SIGINT)
+            if (interrupt)
                 last_interrupt.start();
             const bool refused = !worker->cancellable();
             worker->canceled();
-            if (refused && signal == SIGINT)
+            if (refused && interrupt)
                 printer.print_err(
                     QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway."));
         }
@@ -354,6 +291,7 @@ int main(int argc, char *argv[]) {
     worker->wait();
     if (json)
         print_json_summary(stdout, verdict == 1, described);
+    process::run_ended();
     // A run that ended without a verdict is a failure, never a success.
     return verdict == 1 ? 0 : 1;
 }

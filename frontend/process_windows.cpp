@@ -1,0 +1,88 @@
+#include "frontend/process.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <mutex>
+
+namespace process {
+namespace {
+
+// Auto-reset: set by wake_main() and by the console handler, cleared by the wait it ends.
+HANDLE wake_event = nullptr;
+// Manual-reset: set once by run_ended().
+HANDLE ended_event = nullptr;
+std::mutex requests_lock;
+std::vector<StopRequest> pending;
+
+void push(StopRequest request) {
+    {
+        const std::lock_guard<std::mutex> hold(requests_lock);
+        pending.push_back(request);
+    }
+    SetEvent(wake_event);
+}
+
+// Runs on a thread the system starts for each event.
+BOOL WINAPI on_console_event(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        push(StopRequest::Interrupt);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        push(event == CTRL_CLOSE_EVENT ? StopRequest::HangUp : StopRequest::Terminate);
+        // The process ends as soon as this returns (or when the system's own few seconds run
+        // out): holding on here is the only way to let a write finish.
+        WaitForSingleObject(ended_event, INFINITE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+bool catch_stop_requests() {
+    if (!wake_event)
+        wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!ended_event)
+        ended_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!wake_event || !ended_event)
+        return false;
+    return SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+}
+
+void wake_main() {
+    if (wake_event)
+        SetEvent(wake_event);
+}
+
+std::vector<StopRequest> wait_main(int timeout_ms) {
+    if (wake_event)
+        WaitForSingleObject(wake_event, timeout_ms < 0 ? INFINITE : DWORD(timeout_ms));
+    else if (timeout_ms >= 0)
+        Sleep(DWORD(timeout_ms));
+    std::vector<StopRequest> requests;
+    const std::lock_guard<std::mutex> hold(requests_lock);
+    requests.swap(pending);
+    return requests;
+}
+
+void run_ended() {
+    if (ended_event)
+        SetEvent(ended_event);
+}
+
+bool is_terminal(FILE *stream) {
+    return _isatty(_fileno(stream)) != 0;
+}
+
+FILE *open_for_writing(const QString &path) {
+    // "N": not inherited by child processes.
+    return _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wN");
+}
+
+} // namespace process
