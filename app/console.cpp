@@ -1,11 +1,13 @@
 #include "app/console.h"
 
 #include "app/dialogs.h"
+#include "link/drive.h"
+#include "link/system_error.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPalette>
-#include <QSaveFile>
 #include <QTextCursor>
 
 namespace {
@@ -52,11 +54,17 @@ bool Console::save_log_as() {
 bool Console::save_log(const QString &path) {
     // toPlainText gives one line per paragraph, with the view's non-breaking spaces as blanks.
     const QByteArray text = (toPlainText() + QLatin1Char('\n')).toUtf8();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+    // Saved as every other file is: whole or not at all, a link kept a link, a read-only file
+    // kept.
+    clear_system_error();
+    if (write_host_file(QFile::encodeName(path).constData(),
+                        reinterpret_cast<const uint8_t *>(text.constData()),
+                        uint32_t(text.size())) == uint32_t(text.size()))
         return true;
+    const int why = last_system_error();
     log_err(translated("Cannot save the log to %1: %2")
-                .arg(path.toHtmlEscaped(), file.errorString().toHtmlEscaped()));
+                .arg(path.toHtmlEscaped(),
+                     QString::fromLocal8Bit(system_error_text(why).c_str()).toHtmlEscaped()));
     return false;
 }
 

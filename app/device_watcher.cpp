@@ -1,20 +1,77 @@
 #include "app/device_watcher.h"
 
+#include "link/device_lock.h"
+#include "link/scan_report.h"
 #include "ops/device_report.h"
 
-namespace {
-bool same_drives(const std::vector<DriveReport> &a, const std::vector<DriveReport> &b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const DriveReport &x, const DriveReport &y) {
-                          return x.letter == y.letter && x.root == y.root && x.finding == y.finding;
-                      });
-}
-} // namespace
+#include <QThread>
 
-DeviceWatcher::DeviceWatcher(QObject *parent) : QObject(parent) {
+#include <vector>
+
+// Lives on the watcher's thread; keeps what the last look saw.
+class DriveLooker : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void look(bool reread) {
+        const std::vector<platform::Drive> drives = platform::drive_table();
+        // Without reading anything: which drives there are and whether T-DRIVER.DMP is on them.
+        std::vector<DriveReport> seen = scan_report(drives, false);
+        if (looked_once && !reread && same_drives(seen, last_seen)) {
+            emit done(last_text);
+            return;
+        }
+        // While another program has the device, its identity is not read: the read would
+        // fall among that program's requests. Looked at again next time.
+        for (const DriveReport &drive : seen) {
+            if (drive.finding == DriveFinding::DriverFileSeen &&
+                DeviceLock::in_use(drive.root, nullptr)) {
+                looked_once = false;
+                last_text = device_busy_line(drive);
+                emit done(last_text);
+                return;
+            }
+        }
+        looked_once = true;
+        last_seen = std::move(seen);
+        last_text = device_status_line(scan_report(drives, true));
+        emit done(last_text);
+    }
+
+signals:
+    void done(const QString &text);
+
+private:
+    static bool same_drives(const std::vector<DriveReport> &a, const std::vector<DriveReport> &b) {
+        return std::equal(
+            a.begin(), a.end(), b.begin(), b.end(), [](const DriveReport &x, const DriveReport &y) {
+                return x.letter == y.letter && x.root == y.root && x.finding == y.finding;
+            });
+    }
+
+    bool looked_once = false;
+    std::vector<DriveReport> last_seen;
+    QString last_text;
+};
+
+DeviceWatcher::DeviceWatcher(QObject *parent)
+    : QObject(parent), thread(new QThread), looker(new DriveLooker) {
+    looker->moveToThread(thread);
+    connect(looker, &DriveLooker::done, this, &DeviceWatcher::take, Qt::QueuedConnection);
+    thread->start();
     timer.setInterval(INTERVAL_MS);
     connect(&timer, &QTimer::timeout, this, [this] { check(); });
     timer.start();
+}
+
+DeviceWatcher::~DeviceWatcher() {
+    looker->deleteLater();
+    thread->quit();
+    // A look stuck on a hung drive would hold the window's close for as long; the thread is
+    // left to the end of the process instead.
+    if (thread->wait(500))
+        delete thread;
 }
 
 void DeviceWatcher::set_paused(bool pause) {
@@ -24,16 +81,29 @@ void DeviceWatcher::set_paused(bool pause) {
 void DeviceWatcher::check(bool reread) {
     if (paused)
         return;
-    const std::vector<platform::Drive> drives = platform::drive_table();
-    // Without reading anything: which drives there are and whether T-DRIVER.DMP is on them.
-    std::vector<DriveReport> seen = scan_report(drives, false);
-    if (looked && !reread && same_drives(seen, last_seen))
+    if (running) {
+        again = true;
+        again_reread = again_reread || reread;
         return;
-    looked = true;
-    last_seen = std::move(seen);
-    const QString text = device_status_line(scan_report(drives, true));
-    if (text != status_text) {
+    }
+    running = true;
+    ++started;
+    QMetaObject::invokeMethod(looker, "look", Qt::QueuedConnection, Q_ARG(bool, reread));
+}
+
+void DeviceWatcher::take(const QString &text) {
+    running = false;
+    if (!paused && text != status_text) {
         status_text = text;
         emit status_changed(status_text);
     }
+    emit looked();
+    if (again) {
+        again = false;
+        const bool reread = again_reread;
+        again_reread = false;
+        check(reread);
+    }
 }
+
+#include "device_watcher.moc"

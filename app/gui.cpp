@@ -7,6 +7,7 @@
 #include "ops/dump_thread.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,6 +92,14 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
     connect(wsram_button, &QPushButton::clicked, this, &Gui::wsram);
 
     dump_thread = new DumpThread;
+    // Asked from the worker, which waits for the answer: the dialog belongs to this thread.
+    dump_thread->ask_user = [this](const QString &question) {
+        bool yes = false;
+        QMetaObject::invokeMethod(
+            this, [&] { yes = ask_yes_no(this, tr("Vantle-client"), question); },
+            Qt::BlockingQueuedConnection);
+        return yes;
+    };
     connect(dump_thread, &DumpThread::set_progress, this, &Gui::setProgress);
     connect(dump_thread, &DumpThread::error, this, &Gui::print_error);
     connect(dump_thread, &DumpThread::msg, this, &Gui::gui_log_msg);
@@ -113,6 +122,10 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
         // A new run may have started before this late signal arrived.
         if (dump_thread->isRunning())
             return;
+        if (quitting) {
+            QCoreApplication::quit();
+            return;
+        }
         device_watcher->set_paused(false);
         device_watcher->check(true);
     });
@@ -180,8 +193,10 @@ void Gui::info() {
 void Gui::update() {
     // "Update" is the one button enabled during a run; the running operation reads op, so a
     // click now must not touch it.
-    if (dump_thread->isRunning())
+    if (dump_thread->isRunning()) {
+        console->log_err(tr("A run is in progress: press Update again once it has ended."));
         return;
+    }
     dump_thread->op = OP_UPDATE_FIRMWARE;
     call();
 }
@@ -243,12 +258,27 @@ void Gui::call() {
     // The verdict enables the buttons a moment before the thread has ended. A start in that
     // moment would not run (start() does nothing on a running thread), yet it would disable
     // the buttons with no verdict left to enable them again.
-    if (dump_thread->isRunning())
+    // A dialog left open when a stop request came: its answer starts nothing.
+    if (dump_thread->isRunning() || quitting)
         return;
     setEnabledButtons(false);
-    cancel_button->setEnabled(dump_thread->cancellable());
     device_watcher->set_paused(true);
     dump_thread->start(QThread::NormalPriority);
+    // Every run may be stopped until it crosses its point of no return; a Cancel pressed
+    // after that is refused with the reason. Not read from the worker's flag: before start()
+    // that still holds the last run's "refused".
+    cancel_button->setEnabled(true);
+}
+
+void Gui::stop_requested() {
+    quitting = true;
+    if (!dump_thread->isRunning()) {
+        QCoreApplication::quit();
+        return;
+    }
+    // Says "Cancelled." through the run, or why it cannot stop; either way the quit follows
+    // the run's end.
+    dump_thread->canceled();
 }
 
 void Gui::closeEvent(QCloseEvent *event) {

@@ -69,10 +69,17 @@ public slots:
     void wsram();
     void call();
 
+public:
+    // SIGINT, SIGTERM or SIGHUP: cancels the run where it may still stop, lets a write
+    // finish otherwise, then quits; idle, quits at once.
+    void stop_requested();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void ask_and_start(int op, FileDialogKind kind, const QString &caption, const QString &filter,
                        QString &field);
+
+    bool quitting = false;
 };

@@ -1,6 +1,7 @@
 // vantle-client: the window. Every operation runs on the worker; the window only asks for
 // files, shows the log and the progress, and lets the buttons go again after each verdict.
 #include "app/gui.h"
+#include "app/stop_requests.h"
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "ops/dump_thread.h"
@@ -73,6 +74,11 @@ int main(int argc, char *argv[]) {
 
     Gui gui;
     gui.dump_thread->dat_files = dat_files;
+    StopRequests stop_requests;
+    QObject::connect(&stop_requests, &StopRequests::requested, &gui, &Gui::stop_requested);
+    if (!stop_requests.start())
+        std::fprintf(stderr, "vantle-client: Ctrl-C, SIGTERM and SIGHUP will end the window "
+                             "at once, even during a write.\n");
     gui.show();
     const int code = app.exec();
 

@@ -6,6 +6,7 @@ constexpr int STALL_CHECK_MS = 1000;
 } // namespace
 
 ProgressBar::ProgressBar(QWidget *parent) : QProgressBar(parent) {
+    setFormat(QString()); // idle: no "0%"
     clock.start();
     stall_timer.setInterval(STALL_CHECK_MS);
     QObject::connect(&stall_timer, &QTimer::timeout, this, [this] { show_rate(); });
@@ -44,7 +45,8 @@ void ProgressBar::end_run() {
     stall_timer.stop();
     meter.reset();
     busy_text.clear();
-    setFormat(plain_format);
+    // Idle, the bar says nothing: "0%" would read as a run that has not moved.
+    setFormat(QString());
 }
 
 QString ProgressBar::text() const {

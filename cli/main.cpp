@@ -3,6 +3,7 @@
 #include "cli/console_printer.h"
 #include "cli/info.h"
 #include "cli/json_summary.h"
+#include "cli/run_loop.h"
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "frontend/process.h"
@@ -15,10 +16,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 
-#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -48,10 +47,6 @@ const Command commands[] = {
 };
 
 constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_INTERRUPTED = 130;
-constexpr qint64 QUIT_ANYWAY_MS = 3000;
-// How often the terminal bar is drawn again while no progress comes, so a stall shows.
-constexpr int BAR_REFRESH_MS = 1000;
 
 // Only the help text needs an application object (it names the program from it), so only the
 // paths that print it pay for one.
@@ -131,6 +126,11 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Keep no copy of what Flash and Write SRAM overwrite."));
     parser.addOption(backup_dir_option);
     parser.addOption(no_backup_option);
+    const QCommandLineOption force_option(
+        QStringLiteral("force"),
+        QStringLiteral("flash takes a ROM file that is neither a game nor a cassette image (no "
+                       "game header found). Never a file shorter than 32 KB or the map file."));
+    parser.addOption(force_option);
     add_dat_option(parser);
     const QString json_option = QStringLiteral("json");
     parser.addOption({json_option, QStringLiteral("After the verdict, print a JSON summary of "
@@ -208,6 +208,7 @@ int main(int argc, char *argv[]) {
     const auto worker = std::make_unique<DumpThread>();
     worker->op = command->op;
     worker->verify_reads = parser.isSet(verify_option);
+    worker->force_rom = parser.isSet(force_option);
     if (parser.isSet(no_backup_option))
         worker->backup_folder.clear();
     else if (parser.isSet(backup_dir_option))
@@ -221,77 +222,14 @@ int main(int argc, char *argv[]) {
             worker->map_file_name = args.at(2);
     }
 
-    // Written by the worker; atomic, as the wait below may end without reading the finish pipe.
-    std::atomic<int> verdict{-1};
-    // The worker prints its own lines (the printer is thread-safe): a line then costs no
-    // wake-up of this thread, and the lines keep the order the worker sent them in.
-    const auto direct = Qt::DirectConnection;
-    QObject::connect(worker.get(), &DumpThread::msg, &printer, &ConsolePrinter::print_msg, direct);
-    QObject::connect(worker.get(), &DumpThread::ok, &printer, &ConsolePrinter::print_ok, direct);
-    QObject::connect(worker.get(), &DumpThread::err, &printer, &ConsolePrinter::print_err, direct);
-    if (progress_bar)
-        QObject::connect(worker.get(), &DumpThread::set_progress, &printer,
-                         &ConsolePrinter::progress, direct);
-    QObject::connect(worker.get(), &DumpThread::busy, &printer, &ConsolePrinter::busy, direct);
-    QObject::connect(
-        worker.get(), &DumpThread::error, &printer,
-        [&](int err) {
-            verdict = err;
-            printer.print_verdict(err);
-        },
-        direct);
-    // Appended on the worker's thread, read only once it has ended.
-    QJsonArray described;
-    if (json)
-        QObject::connect(
-            worker.get(), &DumpThread::described, &printer,
-            [&](const QJsonObject &file) { described.append(file); }, direct);
-
-    // Set by the worker as its thread ends; released after everything else it wrote.
-    std::atomic<bool> finished{false};
-    QObject::connect(
-        worker.get(), &QThread::finished, &printer,
-        [&] {
-            finished.store(true, std::memory_order_release);
-            process::wake_main();
-        },
-        direct);
     if (!process::catch_stop_requests()) {
         std::fprintf(stderr, "vantle-cli: cannot wait for the run: %s\n", std::strerror(errno));
         return 1;
     }
-
-    // First Ctrl-C: cancel, where stopping harms nothing (the worker says "Cancelled." and
-    // fails) or refuse with the reason. A second one within three seconds quits anyway.
-    QElapsedTimer last_interrupt;
-    worker->start(QThread::NormalPriority);
-    while (!finished.load(std::memory_order_acquire)) {
-        const std::vector<process::StopRequest> requests =
-            process::wait_main(progress_bar ? BAR_REFRESH_MS : -1);
-        if (requests.empty() && progress_bar && !finished.load(std::memory_order_acquire))
-            printer.refresh();
-        for (process::StopRequest request : requests) {
-            const bool interrupt = request == process::StopRequest::Interrupt;
-            // Only a person presses Ctrl-C twice; a second SIGTERM or SIGHUP is no more
-            // deliberate than the first.
-            if (interrupt && last_interrupt.isValid() &&
-                last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
-                printer.print_err(QStringLiteral("Interrupted again: quitting now."));
-                std::_Exit(EXIT_INTERRUPTED);
-            }
-            if (interrupt)
-                last_interrupt.start();
-            const bool refused = !worker->cancellable();
-            worker->canceled();
-            if (refused && interrupt)
-                printer.print_err(
-                    QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway."));
-        }
-    }
-    worker->wait();
+    const RunOutcome outcome = run_and_print(*worker, printer, progress_bar);
     if (json)
-        print_json_summary(stdout, verdict == 1, described);
+        print_json_summary(stdout, outcome.verdict == 1, outcome.described);
     process::run_ended();
     // A run that ended without a verdict is a failure, never a success.
-    return verdict == 1 ? 0 : 1;
+    return outcome.verdict == 1 ? 0 : 1;
 }

@@ -5,7 +5,12 @@
 #include "firmware/firmware_data.h"
 #include "link/commands.h"
 #include "link/drive.h"
+#include "ops/agreed_read.h"
 #include "ops/dump_thread.h"
+
+#include <QFile>
+
+#include <chrono>
 
 #include <cstring>
 #include <vector>
@@ -17,6 +22,10 @@ enum class UpdateKind { Application, BootLoader1, BootLoader2, Unknown };
 constexpr int NEWEST_VERSION_NEEDING_UPDATE = 315;
 constexpr int RESTART_SECONDS = 5;
 constexpr int ERASE_WAIT_MS = 100;
+// A restarted device comes back as a newly attached drive: how long it is looked for, and how
+// often.
+constexpr int COME_BACK_MS = 15000;
+constexpr int LOOK_AGAIN_MS = 250;
 
 // Identities are compared over a fixed length; what follows is not looked at.
 bool identity_begins(const char *text, size_t length) {
@@ -55,14 +64,8 @@ Check boot_loader_check() {
     return Check::Passed;
 }
 
-// Whether the device now shows a boot loader's identity. Read from the drive it was found on,
-// as every later command goes there.
-Check restarted_into_boot_loader() {
-    uint8_t identity[IDENTITY_LENGTH] = {};
-    if (read_unbuffered(device_file("T-DRIVER.DMP").c_str(), identity, IDENTITY_LENGTH,
-                        IDENTITY_OFFSET) != IDENTITY_LENGTH)
-        return Check::NoAnswer;
-    return std::memcmp(identity, "BOOT", 4) == 0 ? Check::Passed : Check::Failed;
+QString shown_place() {
+    return QFile::decodeName(device_place().c_str());
 }
 
 uint32_t bank_address(uint32_t bank) {
@@ -102,7 +105,7 @@ void DumpThread::update_firmware() {
         emit set_progress(1, 1);
         emit error(0);
     };
-    const QString gone = tr("The device does not take commands (is it still connected?).");
+    const QString gone = not_taking_commands();
 
     emit msg(tr("Start Update firmware."));
 
@@ -121,9 +124,19 @@ void DumpThread::update_firmware() {
         stop(tr("Device not support."), 1, 1, 0);
         return;
     }
-    uint8_t serial[DEVICE_SERIAL_SIZE];
-    if (!device_read_serial(serial, DEVICE_SERIAL_SIZE)) {
+    // The serial is the key the whole image is unscrambled with: one garbled reply would
+    // write a firmware this device cannot run.
+    uint8_t serial[DEVICE_SERIAL_SIZE], second[DEVICE_SERIAL_SIZE], third[DEVICE_SERIAL_SIZE];
+    const Agreement serial_read =
+        read_agreed(serial, second, third, DEVICE_SERIAL_SIZE,
+                    [](uint8_t *into) { return device_read_serial(into, DEVICE_SERIAL_SIZE); });
+    if (serial_read == Agreement::ReadFailed) {
         stop(tr("read serial number error."), 1, 1, 0);
+        return;
+    }
+    if (serial_read == Agreement::NoneAgree) {
+        stop_red(tr("Three reads of the device's serial number gave three different answers; "
+                    "nothing was changed."));
         return;
     }
     // The V2 boot loader is taken as it is, whatever its pages hold.
@@ -166,15 +179,29 @@ void DumpThread::update_firmware() {
         }
         // An application that ignored the restart would take the erase and write commands
         // meant for the boot loader, and the first bank would fail with no word of why.
-        const Check restarted = restarted_into_boot_loader();
-        if (restarted == Check::NoAnswer) {
-            stop_red(gone);
-            return;
-        }
-        if (restarted == Check::Failed) {
-            device_set_boot_mode(0);
-            stop_red(tr("The device did not restart into its boot loader; nothing was "
-                        "changed."));
+        const Return back = wait_for_return(true);
+        if (back != Return::AsWanted) {
+            const QString place = shown_place();
+            if (back == Return::Other) {
+                device_set_boot_mode(0);
+                stop_red(tr("The device did not restart into its boot loader; nothing was "
+                            "changed."));
+                return;
+            }
+            emit err(tr("The device did not come back at %1 within %2 s of its restart.")
+                         .arg(place.toHtmlEscaped())
+                         .arg(COME_BACK_MS / 1000));
+            // Wherever it came back, it must not stay in its boot loader.
+            if (find_device() && identity_begins("BOOT", 4) && device_set_boot_mode(0) != 0 &&
+                device_reboot() != 0)
+                emit err(tr("It showed up at %1 instead, and was sent back to its application. "
+                            "Nothing was changed.")
+                             .arg(shown_place().toHtmlEscaped()));
+            else
+                emit err(tr("Nothing was changed, but the device may still be in its boot "
+                            "loader: unplug it and plug it in again."));
+            emit set_progress(1, 1);
+            emit error(0);
             return;
         }
     }
@@ -230,5 +257,50 @@ void DumpThread::update_firmware() {
              1, 1, 0);
         return;
     }
+    // What comes back is only reported: the firmware is written and checked either way.
+    if (wait_for_return(false) == Return::AsWanted)
+        emit ok(tr("The device is back: %1")
+                    .arg(QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped()));
+    else
+        emit msg(tr("The device did not come back at %1 within %2 s; if it does not show up, "
+                    "unplug it and plug it in again.")
+                     .arg(shown_place().toHtmlEscaped())
+                     .arg(COME_BACK_MS / 1000));
     stop(tr("Update firmware successful."), 100, 100, 1);
+}
+
+DumpThread::Return DumpThread::wait_for_return(bool into_boot_loader) {
+    const QString waiting = tr("Waiting for the device to come back");
+    emit busy(waiting, 0);
+    const auto started = std::chrono::steady_clock::now();
+    bool answered = false;
+    int shown_seconds = 0;
+    for (;;) {
+        if (find_device_again()) {
+            answered = true;
+            if (identity_begins("BOOT", 4) == into_boot_loader)
+                return Return::AsWanted;
+        }
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - started)
+                               .count();
+        if (spent >= COME_BACK_MS)
+            return answered ? Return::Other : Return::Nothing;
+        busy_wait_ms(LOOK_AGAIN_MS);
+        if (int(spent / 1000) != shown_seconds) {
+            shown_seconds = int(spent / 1000);
+            emit busy(waiting, shown_seconds);
+        }
+    }
+}
+
+bool DumpThread::prepare_update() {
+    if (!ask_user)
+        return true;
+    if (ask_user(tr("Update the firmware of the device?\n\nThe device restarts into its boot "
+                    "loader, its firmware is rewritten, and it restarts again. Do not unplug it "
+                    "until the run has ended.")))
+        return true;
+    emit err(tr("Not updated: the answer was No. Nothing was changed."));
+    return false;
 }

@@ -196,6 +196,23 @@ Description describe_image(const QString &path, const uint8_t *data, size_t leng
     return out;
 }
 
+FlashImage judge_flash_image(const uint8_t *data, size_t length, QString *looks_like) {
+    const size_t signature_end = MENU_SIGNATURE_OFFSET + sizeof MENU_SIGNATURE - 1;
+    if (length >= signature_end &&
+        std::memcmp(data + MENU_SIGNATURE_OFFSET, MENU_SIGNATURE, sizeof MENU_SIGNATURE - 1) == 0)
+        return FlashImage::Cassette;
+    if (find_header(data, length))
+        return FlashImage::Game;
+    // The sizes a save file comes in: the likeliest wrong pick in the ROM dialog.
+    if (length == MAP_FILE_SIZE)
+        *looks_like = tr("a map file");
+    else if (length <= 128 * 1024 && (length & (length - 1)) == 0)
+        *looks_like = tr("the size of a save file");
+    else
+        *looks_like = tr("neither a cassette image, a ROM nor a map file");
+    return FlashImage::Unrecognised;
+}
+
 bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
     out = Description();
     out.json.insert(QStringLiteral("path"), path);
@@ -216,24 +233,25 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
     const QString shown = path.toHtmlEscaped();
 
     if (length == MAP_FILE_SIZE) {
-        out.lines.push_back({Line::Msg, tr("%1: map file, %2 bytes").arg(shown).arg(length)});
+        out.lines.push_back(
+            {Line::Msg, tr("%1: map file, %2 bytes").arg(shown, QString::number(length))});
         describe_map(data, out);
         return true;
     }
     if (is_cassette(data, length)) {
-        out.lines.push_back({Line::Msg, tr("%1: cassette image, %2 bytes").arg(shown).arg(length)});
+        out.lines.push_back(
+            {Line::Msg, tr("%1: cassette image, %2 bytes").arg(shown, QString::number(length))});
         describe_bytes(data, length, dat, nullptr, true, out);
         return true;
     }
+    // One arg() call each: a "%2" in a file's name must show as it is.
     // As Flash does: a copier header is not part of the game, and no DAT lists it.
     const uint32_t skip = copier_header_size(length);
     if (skip > 0 && find_header(data + skip, length - skip)) {
         out.lines.push_back(
             {Line::Msg, tr("%1: ROM image, %2 bytes behind a copier header of %3 bytes "
                            "(the hashes are the image's, without it)")
-                            .arg(shown)
-                            .arg(length - skip)
-                            .arg(skip)});
+                            .arg(shown, QString::number(length - skip), QString::number(skip))});
         out.json.insert(QStringLiteral("copier_header"), int(skip));
         describe_bytes(data + skip, length - skip, dat, nullptr, false, out);
         return true;
@@ -242,10 +260,9 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
     describe_bytes(data, length, dat, nullptr, false, probe);
     const bool rom = probe.json.value(QStringLiteral("kind")).toString() == QLatin1String("rom");
     out.lines.push_back(
-        {Line::Msg, rom ? tr("%1: ROM image, %2 bytes").arg(shown).arg(length)
+        {Line::Msg, rom ? tr("%1: ROM image, %2 bytes").arg(shown, QString::number(length))
                         : tr("%1: %2 bytes, neither a cassette image, a ROM nor a map file")
-                              .arg(shown)
-                              .arg(length)});
+                              .arg(shown, QString::number(length))});
     out.lines.insert(out.lines.end(), probe.lines.begin(), probe.lines.end());
     for (auto it = probe.json.begin(); it != probe.json.end(); ++it)
         out.json.insert(it.key(), it.value());

@@ -40,4 +40,10 @@ Description describe_image(const QString &path, const uint8_t *data, size_t leng
 // when it could not be read; the description then holds the reason.
 bool describe_file(const QString &path, const DatFiles *dat, Description &out);
 
+// What an image offered for flashing is, judged before anything is erased: a whole-cassette
+// image (the menu program's signature), one game (a plausible game header), or neither. For
+// neither, `looks_like` says what it resembles, in the words `info` uses.
+enum class FlashImage { Cassette, Game, Unrecognised };
+FlashImage judge_flash_image(const uint8_t *data, size_t length, QString *looks_like);
+
 } // namespace insight

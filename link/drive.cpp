@@ -1,6 +1,7 @@
 #include "link/drive.h"
 
 #include "link/file_io.h"
+#include "link/system_error.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,17 @@ std::string request_path, reply_path;
 bool vanished = false;
 bool cache_refused = false;
 thread_local std::string save_kept;
+int device_error = 0;
+// The I/O errors in a row, and when the first of them came.
+int io_errors = 0;
+std::chrono::steady_clock::time_point first_io_error;
+
+void forget_failures() {
+    vanished = false;
+    cache_refused = false;
+    device_error = 0;
+    io_errors = 0;
+}
 
 } // namespace
 
@@ -45,17 +57,38 @@ bool find_device_in(const std::vector<platform::Drive> &drives) {
         if (read_unbuffered(path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
                             IDENTITY_LENGTH, IDENTITY_OFFSET) != 0) {
             remember_device_volume(drive->root);
-            vanished = false;
+            const bool refused = cache_refused;
+            forget_failures();
+            cache_refused = refused;
             return true;
         }
     }
-    vanished = false;
-    cache_refused = false;
+    forget_failures();
     return false;
+}
+
+bool find_device_again() {
+    if (drive_root.empty())
+        return false;
+    forget_device_volume();
+    std::memset(DeviceIdentity, 0, sizeof DeviceIdentity);
+    cache_refused = false;
+    vanished = false;
+    if (read_unbuffered(reply_path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
+                        IDENTITY_LENGTH, IDENTITY_OFFSET) == 0)
+        return false;
+    remember_device_volume(drive_root);
+    return true;
 }
 
 bool find_device() {
     return find_device_in(platform::drive_table());
+}
+
+std::string device_place() {
+    if (drive_root.empty())
+        return std::string();
+    return std::string(1, drive_letter) + ": (" + drive_root + ")";
 }
 
 std::string device_file(const char *file_name) {
@@ -63,6 +96,10 @@ std::string device_file(const char *file_name) {
     if (drive_root.empty())
         return std::string();
     return platform::join_path(drive_root, file_name);
+}
+
+const std::string &device_drive_root() {
+    return drive_root;
 }
 
 const std::string &device_request_file() {
@@ -111,6 +148,34 @@ void note_save_kept_at(const std::string &path) {
 
 std::string save_kept_at() {
     return save_kept;
+}
+
+void note_device_error(int code) {
+    if (code == 0)
+        return;
+    device_error = code;
+    if (!error_is_io(code)) {
+        io_errors = 0;
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (io_errors++ == 0)
+        first_io_error = now;
+    if (io_errors >= IO_ERRORS_GONE_CALLS &&
+        now - first_io_error >= std::chrono::milliseconds(IO_ERRORS_GONE_MS))
+        vanished = true;
+}
+
+void note_device_answered() {
+    io_errors = 0;
+}
+
+int last_device_error() {
+    return device_error;
+}
+
+bool device_refuses_writes() {
+    return device_error != 0 && error_refuses_writes(device_error);
 }
 
 void busy_wait_ms(int ms) {

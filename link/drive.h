@@ -19,10 +19,19 @@ constexpr uint32_t IDENTITY_OFFSET = 0x8000;
 constexpr uint32_t IDENTITY_LENGTH = 16;
 
 bool find_device();
+// After the device restarted: the drive the last scan found, looked at again in the same place
+// (the same letter, the same folder), where a device comes back as a newly attached drive. Its
+// identity is read again, and the drive as it now is becomes the one every request must reach.
+// False while nothing answers there.
+bool find_device_again();
 // The scan itself, over a given table: letters D..Z in order, the first removable drive
 // whose identity record can be read wins.
 bool find_device_in(const std::vector<platform::Drive> &drives);
 
+// Where the last scan found the device, as the user knows the drive: "F: (/media/VANTLE)".
+std::string device_place();
+// The folder of the drive `drive_letter` names, as the scan found it.
+const std::string &device_drive_root();
 // Path of a file in the root of the drive `drive_letter` names.
 std::string device_file(const char *file_name);
 // device_file("CMD.CMD") and device_file("T-DRIVER.DMP"), kept from the last scan: the
@@ -105,6 +114,18 @@ private:
 // device is gone (its files vanished, no such device, not the scanned file system), rather
 // than an error of one read. The operations end at once on it instead of retrying.
 bool device_vanished();
+// The system's error code of the last request or reply that failed since the scan (errno; on
+// Windows GetLastError()), 0 when none did. link/system_error.h puts it into words.
+int last_device_error();
+// True when that failure was the drive refusing writes (mounted read-only, no permission on
+// CMD.CMD) rather than the device going away: remounting helps, plugging in again does not.
+bool device_refuses_writes();
+// A drive pulled out while still mounted answers every call with an I/O error, for ever: once
+// every request and reply has failed so for IO_ERRORS_GONE_MS and at least IO_ERRORS_GONE_CALLS
+// calls in a row, device_vanished() says so.
+constexpr int IO_ERRORS_GONE_MS = 2000;
+constexpr int IO_ERRORS_GONE_CALLS = 5;
+
 // True when a read since the last scan could not bypass the page cache (the drive refuses
 // O_DIRECT). The link never logs; the operations say it once.
 bool uncached_reads_refused();

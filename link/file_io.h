@@ -20,3 +20,9 @@ void note_cache_refused();
 // A save could not take its target's place, and its bytes are kept under this other name
 // instead (empty: nothing kept). Every write_host_file sets it.
 void note_save_kept_at(const std::string &path);
+// A request or reply failed with this system error code (link/system_error.h); read through
+// last_device_error() and device_refuses_writes(). A run of I/O errors also counts the device
+// gone (drive.cpp).
+void note_device_error(int code);
+// A request or reply went through: any run of I/O errors is over.
+void note_device_answered();

@@ -162,6 +162,7 @@ bool on_scanned_device(int fd, bool folder) {
 // unmounted under our held folder, which keeps its file system alive: its files then answer
 // EIO where an open by path would have said ENOENT.
 void note_failure(int error) {
+    note_device_error(error);
     if (means_gone(error)) {
         note_device_gone();
         return;
@@ -487,16 +488,26 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
     if (!path || !*path || (!buffer && length))
         return 0;
     const std::string target = resolve_links(path);
-    if (target.empty() || target.back() == '/')
+    if (target.empty() || target.back() == '/') {
+        errno = target.empty() ? ELOOP : EISDIR;
         return 0;
+    }
     const FileSizeSignalHeld no_kill;
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
             return write_in_place(target, buffer, length);
-        if (!S_ISREG(st.st_mode))
+        if (!S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return 0;
+        }
+        // A file its owner made read-only is kept, as Windows keeps one: the rename below
+        // would replace it whatever its mode says, and root may write anything.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            errno = EACCES;
+            return 0;
+        }
     }
     std::string temporary;
     if (!write_temporary(target, buffer, length, exists ? &st : nullptr, &temporary))
@@ -521,6 +532,7 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     }
     // A regular file of that drive, not a device node or a folder mounted over the name.
     if (!on_scanned_device(fd, false)) {
+        note_device_error(ENODEV);
         note_device_gone();
         ::close(fd);
         return 0;

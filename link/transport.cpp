@@ -1,8 +1,11 @@
 #include "link/transport.h"
 
 #include "link/drive.h"
+#include "link/file_io.h"
 
 #include <array>
+#include <chrono>
+#include <mutex>
 #include <zlib.h>
 
 namespace {
@@ -35,6 +38,26 @@ constexpr Crc16Tables make_crc16_tables() {
 }
 
 constexpr Crc16Tables CRC16_TABLES = make_crc16_tables();
+
+std::mutex call_lock;
+bool in_call = false;
+std::chrono::steady_clock::time_point call_started;
+
+// Marks one request or reply as under way for with_device_call_waiting().
+class DeviceCall {
+public:
+    DeviceCall() {
+        const std::lock_guard<std::mutex> hold(call_lock);
+        in_call = true;
+        call_started = std::chrono::steady_clock::now();
+    }
+    ~DeviceCall() {
+        const std::lock_guard<std::mutex> hold(call_lock);
+        in_call = false;
+    }
+    DeviceCall(const DeviceCall &) = delete;
+    DeviceCall &operator=(const DeviceCall &) = delete;
+};
 static_assert(CRC16_TABLES[0][1] == 0x1021, "CRC-16/XMODEM table");
 static_assert(CRC16_TABLES[0][255] == 0x1EF0, "CRC-16/XMODEM table");
 
@@ -67,15 +90,39 @@ uint32_t send_command(uint8_t *block, uint32_t length) {
         sector[511] = static_cast<uint8_t>(crc);
     }
 
-    return write_request_file(device_request_file().c_str(), block, length);
+    uint32_t sent = 0;
+    {
+        const DeviceCall call;
+        sent = write_request_file(device_request_file().c_str(), block, length);
+    }
+    if (sent)
+        note_device_answered();
+    return sent;
 }
 
 uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length) {
-    return read_unbuffered(device_reply_file().c_str(), buffer, length, offset);
+    uint32_t got = 0;
+    {
+        const DeviceCall call;
+        got = read_unbuffered(device_reply_file().c_str(), buffer, length, offset);
+    }
+    if (got)
+        note_device_answered();
+    return got;
 }
 
 uint32_t compute_crc32(const uint8_t *data, uint32_t length) {
     if (!data)
         return 0;
     return static_cast<uint32_t>(::crc32(0L, data, length));
+}
+
+bool with_device_call_waiting(const std::function<void(int64_t ms)> &say) {
+    const std::lock_guard<std::mutex> hold(call_lock);
+    if (!in_call)
+        return false;
+    say(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                              call_started)
+            .count());
+    return true;
 }

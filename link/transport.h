@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 constexpr uint32_t SECTOR_SIZE = 512;
 constexpr uint32_t SECTOR_CRC_SPAN = 510; // bytes 0..509 are covered, 510..511 hold the CRC
@@ -21,3 +22,9 @@ uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length);
 
 // The standard CRC-32 (zlib's).
 uint32_t compute_crc32(const uint8_t *data, uint32_t length);
+
+// While a request or reply is under way (a hung drive can hold one for minutes): calls
+// `say(ms)` with how long it has waited and returns true. The call's end waits for `say` to
+// return, so nothing said about a call can follow what its caller does next. False when no
+// call is under way.
+bool with_device_call_waiting(const std::function<void(int64_t ms)> &say);

@@ -1,5 +1,6 @@
 #include "ops/backup.h"
 
+#include "insight/hashes.h"
 #include "link/drive.h"
 #include "ops/host_path.h"
 
@@ -14,7 +15,7 @@ namespace {
 // "2026-12-17_13-26-44_": the local time, from the C library. QDateTime's first use in a
 // process sets up Qt's own time zone and locale data, about half a millisecond that Write SRAM
 // would pay on every run.
-QString timestamp() {
+QString local_timestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[32] = {};
@@ -30,6 +31,33 @@ QString timestamp() {
 
 } // namespace
 
+QString backup_timestamp() {
+    return local_timestamp();
+}
+
+QString find_backup(const QString &folder, const QString &suffix, qint64 size,
+                    const QByteArray &sha1) {
+    const QDir dir(folder);
+    const QFileInfoList candidates =
+        dir.entryInfoList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : candidates) {
+        // Only files of the same size are read: the folder may hold many other backups.
+        if (info.size() != size || info.fileName().startsWith(QLatin1Char('.')))
+            continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() != size)
+            continue;
+        if (insight::hash_image(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                size_t(bytes.size()))
+                .sha1 == sha1)
+            return info.filePath();
+    }
+    return QString();
+}
+
 QString default_backup_folder() {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
@@ -38,7 +66,7 @@ QString default_backup_folder() {
 }
 
 QString save_backup(const QString &folder, const QString &kind, const QString &suffix,
-                    const QByteArray &data, QString *why) {
+                    const QByteArray &data, QString *why, const QString &stamp) {
     if (folder.isEmpty()) {
         *why = QStringLiteral("no folder for backups");
         return QString();
@@ -55,7 +83,9 @@ QString save_backup(const QString &folder, const QString &kind, const QString &s
     // first backup, which may be the only copy of what the first write overwrote. A name is
     // only ever taken if nothing has it, in one step, so two programs (two devices) saving in
     // the same second each keep theirs.
-    const std::string stem = host_path(QDir(folder).filePath(timestamp() + kind)).toStdString();
+    const std::string stem =
+        host_path(QDir(folder).filePath((stamp.isEmpty() ? local_timestamp() : stamp) + kind))
+            .toStdString();
     const std::string tail = host_path(suffix).toStdString();
     const auto name_for = [&](int n) {
         if (n > 1000)

@@ -11,5 +11,15 @@ QString default_backup_folder();
 // Saves `data` whole or not at all in `folder` (created if missing), under a name with the
 // date, the time and `kind`, ending in `suffix` (say "map" and ".map"). Returns the path; on
 // failure an empty string, with the reason in `why`.
+// `stamp`: the date and time to name it with (backup_timestamp()), so that the files one run
+// keeps share it; empty takes the time now.
 QString save_backup(const QString &folder, const QString &kind, const QString &suffix,
-                    const QByteArray &data, QString *why);
+                    const QByteArray &data, QString *why, const QString &stamp = QString());
+
+// "2026-12-17_13-26-44_": the local date and time, as backups are named.
+QString backup_timestamp();
+
+// A backup in `folder` ending in `suffix` that holds exactly `size` bytes whose SHA-1 is
+// `sha1` (lower-case hex); empty when there is none.
+QString find_backup(const QString &folder, const QString &suffix, qint64 size,
+                    const QByteArray &sha1);

@@ -67,6 +67,11 @@ QString device_status_line(const std::vector<DriveReport> &reports) {
         .arg(identity_of(*device), letter_of(*device), folder_of(*device));
 }
 
+QString device_busy_line(const DriveReport &drive) {
+    return tr("Device busy: in use by another program (%1, %2)")
+        .arg(letter_of(drive), folder_of(drive));
+}
+
 QStringList device_listing(const std::vector<DriveReport> &reports) {
     QStringList lines;
     const DriveReport *device = first_device(reports);

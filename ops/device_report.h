@@ -16,6 +16,10 @@ QStringList no_device_lines(const std::vector<DriveReport> &reports);
 // The window's line between runs: "Device: IDENTITY (D:, FOLDER)" or "No device connected".
 QString device_status_line(const std::vector<DriveReport> &reports);
 
+// The window's line while another program holds the lock of that drive (link/device_lock.h):
+// "Device busy: in use by another program (D:, FOLDER)".
+QString device_busy_line(const DriveReport &drive);
+
 // `devices`: one line per removable drive, with its folder, whether T-DRIVER.DMP is there and
 // the identity. None when there is no removable drive.
 QStringList device_listing(const std::vector<DriveReport> &reports);

@@ -1,12 +1,82 @@
 #include "ops/dump_thread.h"
 
+#include "link/device_lock.h"
 #include "link/drive.h"
 #include "link/scan_report.h"
+#include "link/system_error.h"
+#include "link/transport.h"
 #include "ops/backup.h"
 #include "ops/device_report.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int STALL_SAY_MS = 5000;
+
+// Says, from a thread of its own, when a request or reply has waited on the device for 5 s,
+// and again every 5 s while it waits: a drive that hangs would otherwise look like a frozen
+// run, and the worker itself is stuck in the call.
+class StallWatch {
+public:
+    explicit StallWatch(DumpThread *worker) : thread([this, worker] { watch(worker); }) {}
+    ~StallWatch() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+
+private:
+    void watch(DumpThread *worker) {
+        int64_t said = 0, last_ms = 0;
+        std::unique_lock<std::mutex> hold(lock);
+        while (!wake.wait_for(hold, std::chrono::milliseconds(250), [this] { return stopping; })) {
+            with_device_call_waiting([&](int64_t ms) {
+                if (ms < last_ms)
+                    said = 0; // another call
+                last_ms = ms;
+                const int64_t step = ms / STALL_SAY_MS;
+                if (step > said) {
+                    said = step;
+                    emit worker->msg(DumpThread::tr("The device has not answered for %1 s.")
+                                         .arg(step * STALL_SAY_MS / 1000));
+                }
+            });
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+};
+
+} // namespace
+
 DumpThread::DumpThread() : backup_folder(default_backup_folder()) {}
 DumpThread::~DumpThread() = default;
+
+QString DumpThread::reason(int system_error) {
+    const std::string text = system_error_text(system_error);
+    if (text.empty())
+        return QString();
+    return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(text.c_str()).toHtmlEscaped());
+}
+
+QString DumpThread::not_taking_commands() {
+    if (device_refuses_writes())
+        return tr("The device's drive refuses writes%1: mount it writable.")
+            .arg(reason(last_device_error()));
+    return tr("The device does not take commands (is it still connected?).");
+}
 
 bool DumpThread::cancellable() const {
     return cancel_flag.load() != CANCEL_REFUSED;
@@ -47,12 +117,37 @@ bool DumpThread::cross_point_of_no_return() {
     return false;
 }
 
+void DumpThread::reopen_cancel() {
+    int expected = CANCEL_REFUSED;
+    cancel_flag.compare_exchange_strong(expected, CANCEL_NONE);
+}
+
 void DumpThread::run() {
+    // The files and the question first: a wrong file or a No must cost the device nothing.
+    const bool prepared = op == OP_FLASH             ? prepare_flash()
+                          : op == OP_WRITE_SRAM      ? prepare_write_sram()
+                          : op == OP_UPDATE_FIRMWARE ? prepare_update()
+                                                     : true;
+    if (!prepared) {
+        emit error(0);
+        return;
+    }
+    const StallWatch stall_watch(this);
     if (!find_device()) {
         emit err(tr("No device."));
         // A second look, this time saying what each drive is, so the user knows what to fix.
         for (const QString &line : no_device_lines(scan_report(platform::drive_table())))
             emit msg(line.toHtmlEscaped());
+        emit error(0);
+        return;
+    }
+    // Before any request: another program's requests and ours would take each other's
+    // replies. Held to the verdict, which is this function's last signal.
+    DeviceLock lock;
+    if (!lock.take(device_drive_root()) && !lock.unavailable()) {
+        emit err(tr("The device is in use by another program."));
+        if (lock.holder() > 0)
+            emit msg(tr("Process %1 holds it.").arg(lock.holder()));
         emit error(0);
         return;
     }

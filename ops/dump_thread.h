@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 constexpr int OP_INIT = 1;
 constexpr int OP_DUMP_ALL = 2;
@@ -48,6 +49,12 @@ public:
     bool verify_reads = false;
     // The DAT files saved and flashed images are looked up in; none given, no lookup.
     insight::DatFiles dat_files;
+    // Flash a ROM file that is neither a game nor a cassette image (vantle-cli --force).
+    bool force_rom = false;
+    // The window's question before a write: called on the worker thread, before the device is
+    // touched, with the question's text; true goes on. Unset (vantle-cli, scripts), nothing is
+    // asked.
+    std::function<bool(const QString &question)> ask_user;
 
     // QThread::start with no Cancel pending. The flag is cleared here and not in run(): a
     // Cancel pressed just after start() may come before the run begins.
@@ -88,6 +95,11 @@ public:
     bool unlock_and_check_chips();
     void dump_map();
     void flash_cassette();
+    // Before the device is touched: both files loaded and judged, and the user asked.
+    bool prepare_flash();
+    // False, with the reason logged, for a ROM that is the map file, too small to be a game,
+    // or (unless forced or asked about) neither a game nor a cassette image.
+    bool judge_rom_file(uint32_t length);
     // Both load the file the user chose (the ROM into transfer_buffer) after checking that it
     // can be used whole; a refusal is logged. load_rom_file returns the image's length, 0 on
     // refusal.
@@ -96,17 +108,47 @@ public:
     // How the map half ended: Untouched when it failed before the first erase.
     enum class MapHalf { Written, Cancelled, Untouched, EraseFailed, Failed };
     MapHalf write_map();
-    bool flash_rom(uint32_t loaded);
+    // Keeps the map areas and every chip the ROM half erases, read until two reads agree.
+    bool backup_before_flash();
+    // How the ROM half ended: NotStarted when it failed before its first erase.
+    enum class RomHalf {
+        Written,
+        NotStarted,
+        EraseFailed,
+        ProgramFailed,
+        CheckFailed,
+        CheckCancelled
+    };
+    RomHalf flash_rom(uint32_t loaded);
+    // After a failure past the point of no return: what the cassette now holds and what to do.
+    QString flash_state_line(MapHalf map, RomHalf rom) const;
     // Waits for an erase begun on `chip`, emitting busy(what, seconds) as it starts and about
     // once a second; false, with the reason logged, when the chip does not get ready.
     bool wait_for_erase(uint8_t chip, const QString &what);
     void read_sram();
+    // Before the device is touched: the save file judged and loaded, and the user asked.
+    bool prepare_write_sram();
     void write_sram();
+    // Before the device is touched: the user asked.
+    bool prepare_update();
     void update_firmware();
+    // After a restart of the device: looks for it in the same place for up to 15 s, until its
+    // identity names a boot loader (or, with false, anything else). Other: it answered, but
+    // never as wanted.
+    enum class Return { AsWanted, Other, Nothing };
+    Return wait_for_return(bool into_boot_loader);
     // Logs what an image holds (header, checksum, hashes, DAT match) and emits described();
     // `known`: the image's hashes, when the caller has taken them already.
     void report_image(const QString &path, const uint8_t *data, uint32_t length,
                       const insight::Hashes *known = nullptr);
+
+    // Why a file call failed, as the log lines show it after what failed ("(Permission
+    // denied)", with a blank before it); empty when the system gave no reason.
+    static QString reason(int system_error);
+    // The line for a request the device did not take. A drive that refuses writes (mounted
+    // read-only, no permission on CMD.CMD) is not a device gone: remounting helps, plugging in
+    // again does not.
+    static QString not_taking_commands();
 
 protected:
     void run() override;
@@ -118,4 +160,16 @@ protected:
     // refused. False (after logging "Cancelled.") when a Cancel came first; the operation
     // then ends with error(0), having changed nothing.
     bool cross_point_of_no_return();
+    // Past a write, when only a check is left: Cancel works again (it stops the check).
+    void reopen_cancel();
+
+private:
+    // One Flash run's state, from prepare_flash to its verdict.
+    uint32_t rom_loaded = 0;
+    uint32_t rom_erase_end = 0;
+    uint32_t programmed_to = 0;
+    QString unrecognised_rom;
+    QString map_backup_path, rom_backup_path;
+    // What Write SRAM loaded.
+    uint32_t sram_loaded = 0;
 };

@@ -2,6 +2,9 @@
 // Both files are read and judged before the first erase, and what the map areas held is kept
 // in a backup: a refused file never costs the cassette anything.
 #include "insight/copier_header.h"
+#include "insight/describe.h"
+#include "insight/hashes.h"
+#include "insight/sfc_header.h"
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
@@ -11,6 +14,7 @@
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,6 +26,10 @@ namespace {
 constexpr uint32_t MAP_FILE_SIZE = 2 * MAP_AREA_SIZE;
 constexpr uint16_t MAP_AREA_OFFSET = 0xFF00;
 constexpr uint32_t ROM_MAX = TRANSFER_BUFFER_SIZE;
+// The smallest game there is; a map file (512 bytes) or a small save file is far below it.
+constexpr uint32_t ROM_MIN = 32 * 1024;
+// The ROM backup is read as the dumps read: a chunk at a time, until two reads agree.
+constexpr uint32_t BACKUP_CHUNK = 8192;
 constexpr uint32_t CHIP_SIZE = 2 * 1024 * 1024;
 constexpr uint32_t BLANK_BLOCK = 512 * 1024;
 constexpr uint32_t PROGRAM_BLOCK = 65536; // one bank, one request
@@ -31,6 +39,7 @@ constexpr uint8_t ERASED = 0xFF;
 constexpr uint32_t BUSY_SLICE_MS = 1000;
 
 static_assert(PROGRAM_BLOCK <= READBACK_BUFFER_SIZE, "a verify block is read back whole");
+static_assert(2 * BACKUP_CHUNK <= READBACK_BUFFER_SIZE, "two spare reads of a backup chunk");
 
 // The map file as loaded, kept apart from transfer_buffer, which takes the ROM image.
 uint8_t map_file_bytes[MAP_FILE_SIZE];
@@ -69,6 +78,20 @@ QString read_input(QFile &file, qint64 offset, uint8_t *buffer, qint64 length) {
     if (!file.seek(offset) || file.read(reinterpret_cast<char *>(buffer), length) != length)
         return DumpThread::tr("it cannot be read (%1)").arg(file.errorString());
     return QString();
+}
+
+// The same file under two names: the same path, or one that leads to it through links.
+bool same_file(const QString &a, const QString &b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+bool all_erased(const uint8_t *data, uint32_t length) {
+    return std::all_of(data, data + length, [](uint8_t b) { return b == ERASED; });
+}
+
+QString megabytes(uint32_t bytes) {
+    return QString::number(bytes / (1024 * 1024));
 }
 
 } // namespace
@@ -134,7 +157,7 @@ bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
     case FlashWait::Busy:
         return true;
     case FlashWait::NoAnswer:
-        emit err(tr("The device does not take commands (is it still connected?)."));
+        emit err(not_taking_commands());
         break;
     case FlashWait::PollLimit:
         emit err(tr("The chip was still erasing after %1 status polls.").arg(flash_poll_limit));
@@ -148,15 +171,136 @@ bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
     return false;
 }
 
-void DumpThread::flash_cassette() {
-    // Both files first: a refusal must come before anything on the cassette has changed.
-    const bool map_loaded = load_map_file();
-    const uint32_t rom_loaded = load_rom_file();
-    if (!map_loaded || rom_loaded == 0) {
-        emit err(tr("Nothing was written; the cassette is as it was."));
-        emit error(0);
-        return;
+bool DumpThread::judge_rom_file(uint32_t length) {
+    const QString shown = file_name.toHtmlEscaped();
+    QString why;
+    if (same_file(file_name, map_file_name))
+        why = tr("it is the map file");
+    else if (length < ROM_MIN)
+        why = tr("it has %1 bytes; a ROM has at least %2 (a map file has 512)")
+                  .arg(length)
+                  .arg(ROM_MIN);
+    if (!why.isEmpty()) {
+        emit err(tr("Load rom file error: the ROM file (%1) cannot be used: %2.").arg(shown, why));
+        return false;
     }
+    QString looks_like;
+    if (insight::judge_flash_image(transfer_buffer, length, &looks_like) !=
+        insight::FlashImage::Unrecognised)
+        return true;
+    const QString what = tr("%1 bytes, no game header found, %2")
+                             .arg(QString::number(length), looks_like.toHtmlEscaped());
+    if (force_rom) {
+        emit msg(tr("The ROM file (%1) is not a game or cassette image (%2); flashed as it is, "
+                    "as asked.")
+                     .arg(shown, what));
+        return true;
+    }
+    if (ask_user) {
+        unrecognised_rom = what;
+        return true; // the question before the write says it, and the user decides there
+    }
+    emit err(tr("Load rom file error: the ROM file (%1) is not a game or cassette image (%2); "
+                "vantle-cli --force flashes it anyway.")
+                 .arg(shown, what));
+    return false;
+}
+
+bool DumpThread::prepare_flash() {
+    unrecognised_rom.clear();
+    // Both files first, and both judged: a refusal must come before the device is touched.
+    const bool map_loaded = load_map_file();
+    rom_loaded = load_rom_file();
+    const bool judged = map_loaded && rom_loaded != 0 && judge_rom_file(rom_loaded);
+    if (!judged) {
+        emit err(tr("Nothing was written; the cassette is as it was."));
+        return false;
+    }
+    if (!ask_user)
+        return true;
+    const std::optional<insight::SfcHeader> header =
+        insight::find_header(transfer_buffer, rom_loaded);
+    const QString title = header ? tr(", \"%1\"").arg(header->title) : QString();
+    QString question;
+    if (!unrecognised_rom.isEmpty())
+        question = tr("The ROM file does not look like a game or a cassette image: %1.\n\n")
+                       .arg(unrecognised_rom);
+    question += tr("Flash %1 (%2 bytes%3) and the map file %4 into the cassette?\n\n"
+                   "Its flash chips and map areas are erased first.")
+                    .arg(QDir::toNativeSeparators(file_name), QString::number(rom_loaded), title,
+                         QDir::toNativeSeparators(map_file_name));
+    question += backup_folder.isEmpty() ? tr(" No backup of what they hold now is kept.")
+                                        : tr(" What they hold now is backed up first, in %1.")
+                                              .arg(QDir::toNativeSeparators(backup_folder));
+    if (ask_user(question)) {
+        if (!unrecognised_rom.isEmpty())
+            emit msg(tr("The ROM file is not a game or cassette image (%1); flashed as it is, as "
+                        "asked.")
+                         .arg(unrecognised_rom));
+        return true;
+    }
+    emit err(tr("Not flashed: the answer was No. Nothing was written; the cassette is as it was."));
+    return false;
+}
+
+QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
+    QString map_state;
+    switch (map) {
+    case MapHalf::Written:
+        map_state = tr("The map areas hold the new map");
+        break;
+    case MapHalf::EraseFailed:
+        map_state = tr("The map areas may be partly erased");
+        break;
+    default:
+        map_state = tr("The map areas do not hold the new map");
+        break;
+    }
+    QString rom_state;
+    const bool both_chips = rom_erase_end > CHIP_SIZE;
+    switch (rom) {
+    case RomHalf::NotStarted:
+        rom_state = tr("the ROM is as it was");
+        break;
+    case RomHalf::EraseFailed:
+        rom_state = both_chips ? tr("chips 0 and 1 may be partly erased")
+                               : tr("chip 0 may be partly erased");
+        break;
+    case RomHalf::ProgramFailed:
+        if (programmed_to == 0)
+            rom_state = both_chips ? tr("chips 0 and 1 are erased") : tr("chip 0 is erased");
+        else
+            rom_state =
+                both_chips
+                    ? tr("chips 0 and 1 are erased and hold the new image up to %1")
+                          .arg(programmed_to)
+                    : tr("chip 0 is erased and holds the new image up to %1").arg(programmed_to);
+        break;
+    case RomHalf::CheckFailed:
+        rom_state = tr("the new image is written but did not check out");
+        break;
+    case RomHalf::CheckCancelled:
+        rom_state = tr("the cassette holds the new image, not checked");
+        break;
+    case RomHalf::Written:
+        rom_state = tr("the ROM holds the new image");
+        break;
+    }
+    QString todo;
+    if (!rom_backup_path.isEmpty() && !map_backup_path.isEmpty())
+        todo = tr(" Run Flash again, or flash the backup %1 with the map file %2 to put back what "
+                  "the cassette held.")
+                   .arg(rom_backup_path.toHtmlEscaped(), map_backup_path.toHtmlEscaped());
+    else
+        todo = tr(" Run Flash again (no backup of what the cassette held was kept).");
+    return tr("%1; %2.").arg(map_state, rom_state) + todo;
+}
+
+void DumpThread::flash_cassette() {
+    rom_erase_end = rom_loaded > CHIP_SIZE ? 2 * CHIP_SIZE : CHIP_SIZE;
+    programmed_to = 0;
+    map_backup_path.clear();
+    rom_backup_path.clear();
 
     emit msg(tr("Write Map file."));
     const MapHalf map = write_map();
@@ -170,19 +314,21 @@ void DumpThread::flash_cassette() {
         emit err(tr("Write Map error."));
     // The ROM half runs after a map that was changed but did not check out, as it always has;
     // not after one that was never touched (the cassette is still whole, and stays so), nor
-    // on a chip that may still be erasing.
-    if (map == MapHalf::Untouched || map == MapHalf::EraseFailed) {
+    // on a chip that may still be erasing, nor on a device that is gone.
+    if (map == MapHalf::Untouched || map == MapHalf::EraseFailed || device_vanished()) {
         emit err(map == MapHalf::Untouched
                      ? tr("The ROM is not written either; the cassette is as it was.")
                      : tr("The ROM is not written."));
         emit err(tr("There is an error in the flash process."));
+        if (map != MapHalf::Untouched)
+            emit err(flash_state_line(map, RomHalf::NotStarted));
         emit error(0);
         return;
     }
 
     emit msg(tr("Flash rom file."));
-    const bool rom_written = flash_rom(rom_loaded);
-    if (rom_written) {
+    const RomHalf rom = flash_rom(rom_loaded);
+    if (rom == RomHalf::Written) {
         emit ok(tr("Flash rom success."));
         if (map == MapHalf::Written) {
             emit ok(tr("Flash success."));
@@ -193,51 +339,115 @@ void DumpThread::flash_cassette() {
         emit err(tr("Flash rom error."));
     }
     emit err(tr("There is an error in the flash process."));
+    emit err(flash_state_line(map, rom));
     emit error(0);
+}
+
+bool DumpThread::backup_before_flash() {
+    // What the map areas hold now. Read twice, as Dump Map reads them: a garbled reply would
+    // be kept as the only copy of what the erase destroys.
+    const Agreement agreement =
+        read_agreed(readback_buffer, readback_buffer + MAP_FILE_SIZE,
+                    readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [](uint8_t *into) {
+                        const uint32_t read = read_map_area(into);
+                        reset_both_chips();
+                        return read == MAP_FILE_SIZE;
+                    });
+    if (agreement == Agreement::ReadFailed) {
+        emit err(tr("Cannot back up the map areas: the device did not answer."));
+        return false;
+    }
+    if (agreement == Agreement::NoneAgree) {
+        emit err(tr("Cannot back up the map areas: three reads gave three different "
+                    "answers."));
+        return false;
+    }
+    if (agreement == Agreement::ByThird)
+        emit msg(tr("Two reads of the map areas differed; a third read settled it."));
+    const QByteArray map_areas(reinterpret_cast<const char *>(readback_buffer), int(MAP_FILE_SIZE));
+
+    // Every chip the ROM half erases: the games on it may exist nowhere else.
+    QByteArray rom(int(rom_erase_end), Qt::Uninitialized);
+    auto *into = reinterpret_cast<uint8_t *>(rom.data());
+    emit msg(tr("Back up the flash chips,please wait..."));
+    emit set_progress(0, 1);
+    for (uint32_t off = 0; off < rom_erase_end; off += BACKUP_CHUNK) {
+        const Agreement chunk =
+            read_agreed(into + off, readback_buffer, readback_buffer + BACKUP_CHUNK, BACKUP_CHUNK,
+                        [off](uint8_t *to) {
+                            return cassette_read(ROM_BASE + off, to, BACKUP_CHUNK) == BACKUP_CHUNK;
+                        });
+        if (chunk == Agreement::ReadFailed) {
+            emit err(
+                tr("Cannot back up the flash chips: the device did not answer at %1.").arg(off));
+            return false;
+        }
+        if (chunk == Agreement::NoneAgree) {
+            emit err(tr("Cannot back up the flash chips: three reads at %1 gave three different "
+                        "answers.")
+                         .arg(off));
+            return false;
+        }
+        if (chunk == Agreement::ByThird)
+            emit msg(
+                tr("Two reads of the cassette at %1 differed; a third read settled it.").arg(off));
+        emit set_progress(int(off + BACKUP_CHUNK), int(rom_erase_end));
+        if (cancel_requested())
+            return false;
+    }
+
+    // One date and time for both files: together they are what the cassette held.
+    const QString stamp = backup_timestamp();
+    QString why;
+    map_backup_path = save_backup(backup_folder, QStringLiteral("map"), QStringLiteral(".map"),
+                                  map_areas, &why, stamp);
+    if (map_backup_path.isEmpty()) {
+        emit err(tr("Cannot back up the map areas: %1").arg(why.toHtmlEscaped()));
+        return false;
+    }
+    emit msg(tr("Map areas backed up to %1").arg(map_backup_path.toHtmlEscaped()));
+
+    const QByteArray sha1 =
+        insight::hash_image(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size()))
+            .sha1;
+    // The same cassette flashed again and again would otherwise fill the folder with copies.
+    rom_backup_path = find_backup(backup_folder, QStringLiteral(".sfc"), rom.size(), sha1);
+    const QString chips =
+        rom_erase_end > CHIP_SIZE ? tr("Flash chips 0 and 1 (%1 MB)") : tr("Flash chip 0 (%1 MB)");
+    if (!rom_backup_path.isEmpty()) {
+        emit msg(tr("%1 already backed up in %2.")
+                     .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path.toHtmlEscaped()));
+    } else {
+        rom_backup_path = save_backup(backup_folder, QStringLiteral("rom"), QStringLiteral(".sfc"),
+                                      rom, &why, stamp);
+        if (rom_backup_path.isEmpty()) {
+            emit err(tr("Cannot back up the flash chips: %1").arg(why.toHtmlEscaped()));
+            return false;
+        }
+        emit msg(tr("%1 backed up to %2.")
+                     .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path.toHtmlEscaped()));
+    }
+    emit msg(tr("To put the cassette back as it was, flash %1 with the map file %2.")
+                 .arg(rom_backup_path.toHtmlEscaped(), map_backup_path.toHtmlEscaped()));
+    return true;
 }
 
 DumpThread::MapHalf DumpThread::write_map() {
     if (!unlock_and_check_chips())
         return MapHalf::Untouched;
 
-    // What the map areas hold now, kept before they are erased. Read twice, as Dump Map reads
-    // them: a garbled reply would be kept as the only copy of what the erase destroys.
-    if (!backup_folder.isEmpty()) {
-        const Agreement agreement =
-            read_agreed(readback_buffer, readback_buffer + MAP_FILE_SIZE,
-                        readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [](uint8_t *into) {
-                            const uint32_t read = read_map_area(into);
-                            reset_both_chips();
-                            return read == MAP_FILE_SIZE;
-                        });
-        if (agreement == Agreement::ReadFailed) {
-            emit err(tr("Cannot back up the map areas: the device did not answer."));
-            return MapHalf::Untouched;
-        }
-        if (agreement == Agreement::NoneAgree) {
-            emit err(tr("Cannot back up the map areas: three reads gave three different "
-                        "answers."));
-            return MapHalf::Untouched;
-        }
-        if (agreement == Agreement::ByThird)
-            emit msg(tr("Two reads of the map areas differed; a third read settled it."));
-        QString why;
-        const QString path = save_backup(
-            backup_folder, QStringLiteral("map"), QStringLiteral(".map"),
-            QByteArray(reinterpret_cast<const char *>(readback_buffer), int(MAP_FILE_SIZE)), &why);
-        if (path.isEmpty()) {
-            emit err(tr("Cannot back up the map areas: %1").arg(why.toHtmlEscaped()));
-            return MapHalf::Untouched;
-        }
-        emit msg(tr("Map areas backed up to %1").arg(path.toHtmlEscaped()));
-    }
+    if (!backup_folder.isEmpty() && !backup_before_flash())
+        return MapHalf::Untouched;
 
     if (!cross_point_of_no_return())
         return MapHalf::Cancelled;
     emit msg(tr("Erase map,please wait..."));
     const uint8_t chips[] = {CHIP0_UPPER, CHIP1};
     for (uint8_t chip : chips) {
-        flash_map_erase_begin(chip);
+        if (flash_map_erase_begin(chip) == 0) {
+            emit err(tr("Erase map failed: the erase command did not reach the device."));
+            return MapHalf::EraseFailed;
+        }
         if (!wait_for_erase(chip, tr("Erasing the map areas"))) {
             emit err(tr("Erase map failed."));
             return MapHalf::EraseFailed;
@@ -284,37 +494,42 @@ DumpThread::MapHalf DumpThread::write_map() {
     return MapHalf::Failed;
 }
 
-bool DumpThread::flash_rom(uint32_t loaded) {
+DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
     std::memset(transfer_buffer + loaded, ERASED, ROM_MAX - loaded);
     uint32_t length = ROM_MAX;
-    // Trailing blank blocks need neither programming nor verifying: the erase leaves them as
-    // the file has them. Blank means every byte 0xFF, compared byte for byte: a block of 0x00,
-    // or one whose checksum merely matches, would read back unlike the file, and the verify
-    // would never look at it.
+    // Trailing blank blocks need no programming: the erase leaves them as the file has them.
+    // Blank means every byte 0xFF, compared byte for byte: a block of 0x00, or one whose
+    // checksum merely matches, would read back unlike the file.
     for (uint32_t block = ROM_MAX / BLANK_BLOCK - 1; block >= 1; --block) {
-        const uint8_t *first = transfer_buffer + block * BLANK_BLOCK;
-        if (!std::all_of(first, first + BLANK_BLOCK, [](uint8_t b) { return b == ERASED; }))
+        if (!all_erased(transfer_buffer + block * BLANK_BLOCK, BLANK_BLOCK))
             break;
         length -= BLANK_BLOCK;
     }
     // Chip 1 is left alone only when the file holds nothing for it (the length can reach past
     // it only when the file does). A file that reaches into it with blank blocks still needs it
     // erased, or it would keep the previous image there.
-    const bool erase_chip1 = loaded > CHIP_SIZE;
+    const uint32_t erased_end = loaded > CHIP_SIZE ? 2 * CHIP_SIZE : CHIP_SIZE;
 
     if (!unlock_and_check_chips())
-        return false;
+        return RomHalf::NotStarted;
 
     emit msg(tr("Erase chip,please wait..."));
     const uint8_t chips[] = {CHIP0, CHIP1};
     for (uint8_t chip : chips) {
-        if (chip == CHIP1 && !erase_chip1)
+        if (chip == CHIP1 && erased_end <= CHIP_SIZE)
             break;
-        flash_chip_erase_begin(chip);
+        // A command that never arrived erased nothing: waiting on it would only end in a
+        // verify that blames the chip.
+        if (flash_chip_erase_begin(chip) == 0) {
+            emit err(tr("Erase chip failed: the erase command for chip %1 did not reach the "
+                        "device.")
+                         .arg(chip == CHIP0 ? 0 : 1));
+            return RomHalf::EraseFailed;
+        }
         if (!wait_for_erase(chip, chip == CHIP0 ? tr("Erasing flash chip 0")
                                                 : tr("Erasing flash chip 1"))) {
             emit err(tr("Erase chip failed."));
-            return false;
+            return RomHalf::EraseFailed;
         }
     }
     emit ok(tr("Erase chip success."));
@@ -328,8 +543,11 @@ bool DumpThread::flash_rom(uint32_t loaded) {
         const uint8_t bank = uint8_t((ROM_BASE + off) >> 16);
         if (cassette_program(chip, bank, 0, transfer_buffer + off, n) == 0) {
             emit err(tr("Flash rom failed at %1: the device did not take the request.").arg(off));
-            return false;
+            if (device_vanished())
+                emit err(tr("The device does not take commands (is it still connected?)."));
+            return RomHalf::ProgramFailed;
         }
+        programmed_to = off + n;
         emit set_progress(int(off + n), int(length));
     }
 
@@ -337,27 +555,39 @@ bool DumpThread::flash_rom(uint32_t loaded) {
     emit msg(tr("Flash finished."));
     emit msg(tr("Check flash,please wait..."));
     emit set_progress(0, 1);
+    // Everything is written: stopping the check now loses nothing but the check itself.
+    reopen_cancel();
     bool all_equal = true;
-    for (uint32_t off = 0; off < length; off += PROGRAM_BLOCK) {
-        const uint32_t n = std::min(PROGRAM_BLOCK, length - off);
+    // Every byte erased is checked: the programmed image, then the blank tail the erase alone
+    // was to leave as 0xFF, where a chip that kept stale bits would otherwise pass.
+    for (uint32_t off = 0; off < erased_end; off += PROGRAM_BLOCK) {
+        const uint32_t n = std::min(PROGRAM_BLOCK, erased_end - off);
         // A block that did not arrive is not compared: the buffer would still hold the block
         // before it, and two blank blocks look alike. A device that stopped answering will
         // not answer for the next block either.
         if (cassette_read(ROM_BASE + off, readback_buffer, n) != n) {
             emit err(tr("Check flash failed at %1: the device did not answer.").arg(off));
-            all_equal = false;
-            break;
+            if (device_vanished())
+                emit err(tr("The device does not take commands (is it still connected?)."));
+            return RomHalf::CheckFailed;
         }
-        if (std::memcmp(readback_buffer, transfer_buffer + off, n) != 0) {
+        const bool equal = off < length
+                               ? std::memcmp(readback_buffer, transfer_buffer + off, n) == 0
+                               : all_erased(readback_buffer, n);
+        if (!equal) {
             emit err(tr("Check error: %1.").arg(off));
             all_equal = false;
         }
-        emit set_progress(int(off + n), int(length));
+        emit set_progress(int(off + n), int(erased_end));
+        if (off + n < erased_end && cancel_requested()) {
+            emit err(tr("Check stopped: the cassette holds the new image, not checked."));
+            return RomHalf::CheckCancelled;
+        }
     }
     if (all_equal) {
         emit ok(tr("Check flash success."));
-        return true;
+        return RomHalf::Written;
     }
     emit msg(tr("Check finished."));
-    return false;
+    return RomHalf::CheckFailed;
 }

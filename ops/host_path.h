@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -25,3 +26,18 @@ QStringList program_arguments(int argc, char *argv[]);
 // The log line for a failed save whose bytes were kept under another name (save_kept_at(),
 // link/drive.h); empty when there is none.
 QString kept_copy_line();
+
+// What a user's file is, asked by the name the link will open: QFileInfo's answers, also on
+// Linux for a name QFileInfo cannot spell (one that is not in the locale's encoding).
+class HostFileInfo {
+public:
+    explicit HostFileInfo(const QString &path);
+    bool exists() const { return exists_; }
+    bool isDir() const { return dir_; }
+    bool isFile() const { return file_; }
+    qint64 size() const { return size_; }
+
+private:
+    bool exists_ = false, dir_ = false, file_ = false;
+    qint64 size_ = 0;
+};

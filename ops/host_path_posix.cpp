@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr ushort ESCAPE_BASE = 0xDC00;
@@ -94,4 +96,14 @@ QStringList program_arguments(int argc, char *argv[]) {
     for (int i = 0; i < argc; ++i)
         arguments << path_from_host(QByteArray(argv[i]));
     return arguments;
+}
+
+HostFileInfo::HostFileInfo(const QString &path) {
+    struct stat st;
+    if (::stat(host_path(path).constData(), &st) != 0)
+        return;
+    exists_ = true;
+    dir_ = S_ISDIR(st.st_mode);
+    file_ = S_ISREG(st.st_mode);
+    size_ = st.st_size;
 }

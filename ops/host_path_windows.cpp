@@ -27,3 +27,11 @@ QStringList program_arguments(int argc, char *argv[]) {
     LocalFree(wide);
     return arguments;
 }
+
+HostFileInfo::HostFileInfo(const QString &path) {
+    const QFileInfo info(path);
+    exists_ = info.exists();
+    dir_ = info.isDir();
+    file_ = info.isFile();
+    size_ = info.size();
+}

@@ -17,13 +17,13 @@ QString hex_id(uint16_t id) {
 } // namespace
 
 bool DumpThread::init_cassette() {
-    const QString gone = tr("The device does not take commands (is it still connected?).");
     // A device that cannot take even the opening command would otherwise only show up 19 s
     // later as a locked cassette.
     if (cassette_begin() == 0) {
-        emit err(gone);
+        emit err(not_taking_commands());
         return false;
     }
+    const QString gone = tr("The device does not take commands (is it still connected?).");
     // Said once per run: every reply read then has to drop the cached copy first.
     if (uncached_reads_refused())
         emit msg(tr("The drive does not support uncached reads; each reply is read after "

@@ -1,6 +1,7 @@
 // Saving the two hidden map areas into one 512-byte map file, the file Flash writes back.
 #include "link/drive.h"
 #include "link/sequences.h"
+#include "link/system_error.h"
 #include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
@@ -52,8 +53,10 @@ void DumpThread::dump_map() {
     }
 
     const QByteArray path = host_path(map_file_name);
+    clear_system_error();
     if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE) != MAP_FILE_SIZE) {
-        emit err(tr("Cannot write file %1.").arg(shown_path));
+        const int why = last_system_error();
+        emit err(tr("Cannot write file %1%2.").arg(shown_path, reason(why)));
         const QString kept = kept_copy_line();
         if (!kept.isEmpty())
             emit err(kept);

@@ -4,6 +4,7 @@
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
+#include "link/system_error.h"
 #include "link/transport.h"
 #include "ops/agreed_read.h"
 #include "ops/buffers.h"
@@ -237,9 +238,12 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
         path += ".sfc";
     }
 
+    clear_system_error();
     const uint32_t written = write_host_file(path.constData(), transfer_buffer, length);
+    const int why = last_system_error();
     if (!saved(path.constData(), length, written)) {
-        emit err(tr("Cannot write file %1.").arg(shown(path.constData())));
+        // One substitution: a "%2" in the path must show as it is.
+        emit err(tr("Cannot write file %1%2.").arg(shown(path.constData()), reason(why)));
         const QString kept = kept_copy_line();
         if (!kept.isEmpty())
             emit err(kept);

@@ -2,6 +2,7 @@
 // request. A chunk never crosses a window edge because 8192 is a multiple of 2048.
 #include "link/commands.h"
 #include "link/drive.h"
+#include "link/system_error.h"
 #include "link/transport.h"
 #include "ops/agreed_read.h"
 #include "ops/backup.h"
@@ -9,6 +10,10 @@
 #include "ops/dump_thread.h"
 #include "ops/host_path.h"
 #include "ops/sram_address.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -64,9 +69,11 @@ void DumpThread::read_sram() {
     }
 
     const uint32_t crc = compute_crc32(transfer_buffer, SRAM_SIZE);
+    clear_system_error();
     if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE) !=
         SRAM_SIZE) {
-        emit err(tr("Save file error: %1").arg(shown));
+        const int why = last_system_error();
+        emit err(tr("Save file error: %1%2").arg(shown, reason(why)));
         const QString kept = kept_copy_line();
         if (!kept.isEmpty())
             emit err(kept);
@@ -78,16 +85,62 @@ void DumpThread::read_sram() {
     emit error(1);
 }
 
-void DumpThread::write_sram() {
-    emit msg(tr("Write sram from: ") + file_name.toHtmlEscaped());
-    const uint32_t loaded =
-        read_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE, 0);
-    if (loaded == 0) {
-        emit err(tr("Load sram file error"));
-        emit error(0);
-        return;
+bool DumpThread::prepare_write_sram() {
+    const QString shown = file_name.toHtmlEscaped();
+    emit msg(tr("Write sram from: ") + shown);
+    // Judged by what the name is before it is opened: opening a FIFO would wait for a writer
+    // that never comes, out of reach of Cancel and of a signal.
+    const HostFileInfo info(file_name);
+    QString why;
+    if (!info.exists())
+        why = tr("it does not exist");
+    else if (info.isDir())
+        why = tr("it is a folder");
+    else if (!info.isFile())
+        why = tr("it is not a regular file");
+    else if (info.size() == 0)
+        why = tr("it is empty");
+    else if (info.size() > qint64(SRAM_SIZE))
+        why = tr("it has %1 bytes; a save is %2").arg(info.size()).arg(SRAM_SIZE);
+    if (why.isEmpty()) {
+        clear_system_error();
+        sram_loaded =
+            read_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE, 0);
+        if (sram_loaded != uint32_t(info.size()))
+            why = tr("it cannot be read") + reason(last_system_error());
     }
-    emit msg(tr("Load sram %1 bytes.").arg(loaded));
+    if (!why.isEmpty()) {
+        emit err(
+            tr("Load sram file error: the save file (%1) cannot be used: %2.").arg(shown, why));
+        emit err(tr("Nothing was written; the save memory is as it was."));
+        return false;
+    }
+    emit msg(tr("Load sram %1 bytes.").arg(sram_loaded));
+    if (sram_loaded < SRAM_SIZE)
+        emit msg(tr("The save file is shorter than the save memory (%1 bytes): bytes %2 to %3 "
+                    "keep their old contents.")
+                     .arg(SRAM_SIZE)
+                     .arg(sram_loaded)
+                     .arg(SRAM_SIZE - 1));
+    if (!ask_user)
+        return true;
+    QString question = tr("Write %1 (%2 bytes) into the cassette's save memory?\n\n"
+                          "The saves it holds now are overwritten.")
+                           .arg(QDir::toNativeSeparators(file_name))
+                           .arg(sram_loaded);
+    question +=
+        backup_folder.isEmpty()
+            ? tr(" No backup of them is kept.")
+            : tr(" They are backed up first, in %1.").arg(QDir::toNativeSeparators(backup_folder));
+    if (ask_user(question))
+        return true;
+    emit err(tr("Not written: the answer was No. Nothing was written; the save memory is as it "
+                "was."));
+    return false;
+}
+
+void DumpThread::write_sram() {
+    const uint32_t loaded = sram_loaded;
 
     // The saves about to be overwritten may exist nowhere else: they are kept first, whole,
     // and read as Read SRAM reads them, twice: a garbled reply would otherwise become the only

@@ -17,6 +17,11 @@ bool DumpThread::unlock_and_check_chips() {
             busy_wait_ms(WRITE_ENABLE_PAUSE_MS);
         enabled = port_write_enabled();
     }
+    const QString gone = tr("The device does not take commands (is it still connected?).");
+    if (!enabled && device_vanished()) {
+        emit err(gone);
+        return false;
+    }
     if (!enabled) {
         emit err(tr("Unlock write error"));
         return false;
@@ -28,6 +33,11 @@ bool DumpThread::unlock_and_check_chips() {
     flash_reset(CHIP1);
     // Chip 1 is not asked once chip 0 is wrong: the message names the first bad id.
     if (flash_read_id(CHIP0) != SUPPORTED_FLASH_ID || flash_read_id(CHIP1) != SUPPORTED_FLASH_ID) {
+        // An id of a device that stopped answering is no id: it is not an unsupported chip.
+        if (device_vanished()) {
+            emit err(gone);
+            return false;
+        }
         emit err(tr("Flash id not support:") + QString::number(last_flash_id, 16));
         return false;
     }

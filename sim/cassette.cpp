@@ -250,8 +250,17 @@ void Cassette::chip_cycle(int chip, uint32_t address, uint8_t value) {
         if (at_a && value == 0x10) {
             c.mode = ChipMode::Array;
             if (write_enabled_) {
+                // A worn cell keeps the bits the erase did not reach: what it held before.
+                std::vector<std::pair<uint32_t, uint8_t>> stale;
+                for (const StaleErase &s : stale_erases_) {
+                    const uint32_t at = s.address - kRomBase;
+                    if (at / kChipSize == static_cast<uint32_t>(chip))
+                        stale.emplace_back(at, static_cast<uint8_t>(rom_[at] | ~s.mask));
+                }
                 std::fill(rom_.begin() + chip * kChipSize, rom_.begin() + (chip + 1) * kChipSize,
                           0xFF);
+                for (const auto &[at, value] : stale)
+                    rom_[at] = value;
                 ++changes_;
                 start_erase(c);
             }

@@ -48,6 +48,12 @@ struct StuckBit {
     int value;        // 0 or 1
 };
 
+// A ROM byte whose chip erase does not reach the bits of `mask`: they keep what they held.
+struct StaleErase {
+    uint32_t address; // 0xC00000..0xFFFFFF
+    uint8_t mask;
+};
+
 class Cassette {
 public:
     Cassette();
@@ -72,6 +78,7 @@ public:
     void set_erase_polls(int polls) { erase_polls_ = polls < 1 ? 1 : polls; }
     void set_erase_never_ready(bool never) { erase_never_ready_ = never; }
     void add_stuck_bit(const StuckBit &stuck) { stuck_bits_.push_back(stuck); }
+    void add_stale_erase(const StaleErase &stale) { stale_erases_.push_back(stale); }
 
     bool unlocked() const { return unlocked_; }
     bool write_enabled() const { return write_enabled_; }
@@ -123,6 +130,7 @@ private:
     std::vector<uint8_t> sram_;
     std::array<Chip, 2> chips_;
     std::vector<StuckBit> stuck_bits_;
+    std::vector<StaleErase> stale_erases_;
     int erase_polls_ = 1;
     bool erase_never_ready_ = false;
 

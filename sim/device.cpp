@@ -305,6 +305,8 @@ void Device::restart() {
     if (unreadable_ms_ > 0)
         unreachable_until_ = now_() + std::chrono::milliseconds(unreadable_ms_);
     failed_reads_left_ = unreadable_reads_;
+    if (restart_hook_)
+        restart_hook_();
 }
 
 // ---- faults ----------------------------------------------------------------------------------

@@ -101,6 +101,8 @@ public:
     void set_unreadable_after_restart(int ms, int reads);
     // A device whose restart request is lost: whatever runs keeps running.
     void set_ignore_restart(bool ignore) { ignore_restart_ = ignore; }
+    // Called after every restart (a drive that goes away and comes back is the caller's).
+    void set_restart_hook(std::function<void()> hook) { restart_hook_ = std::move(hook); }
     void set_clock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
     // False while unplugged or restarting: the drive's files cannot be used at all.
     bool reachable() const;
@@ -154,6 +156,7 @@ private:
     int unreadable_ms_ = 0;
     int unreadable_reads_ = 0;
     bool ignore_restart_ = false;
+    std::function<void()> restart_hook_;
     Clock::time_point unreachable_until_{};
     int failed_reads_left_ = 0;
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };

@@ -34,6 +34,8 @@ constexpr const char *kDumpName = "T-DRIVER.DMP";
 // State is saved once requests have stopped for this long, so that a crash loses at most the
 // work of the last burst.
 constexpr auto kIdleBeforeSave = std::chrono::milliseconds(500);
+// How long a restarted drive is away before it is mounted again.
+constexpr auto kRemountPause = std::chrono::milliseconds(1000);
 
 enum class Node { None, Root, Request, Dump };
 
@@ -44,9 +46,14 @@ struct Simulator {
     sim::TraceFile trace;
     std::chrono::steady_clock::time_point last_request = std::chrono::steady_clock::now();
     uint64_t saved_changes = 0;
+    int64_t requests_taken = 0;
+    bool hang_begun = false;
+    std::chrono::steady_clock::time_point hang_until;
 };
 
 Simulator *simulator = nullptr;
+// Set by a restart that unmounts the drive; the mount loop then mounts it again.
+std::atomic<bool> remount_when_closed{false};
 
 Node node_of(const char *path) {
     if (std::strcmp(path, "/") == 0)
@@ -66,6 +73,32 @@ int gone_error(const sim::Device &device, bool opening) {
     return -EIO;
 }
 
+// --hang-after: the hang begins with the first operation once the drive has taken that many
+// requests, and every operation until its end waits for it (the loop is single-threaded, so
+// the first one to wait holds all others up, as a hung drive does).
+void wait_if_hung() {
+    std::chrono::steady_clock::time_point until;
+    {
+        std::lock_guard<std::mutex> lock(simulator->mutex);
+        const sim::DevsimOptions &o = simulator->options;
+        if (o.hang_after < 0 || simulator->requests_taken < o.hang_after)
+            return;
+        if (!simulator->hang_begun) {
+            simulator->hang_begun = true;
+            simulator->hang_until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(o.hang_ms);
+        }
+        until = simulator->hang_until;
+    }
+    std::this_thread::sleep_until(until);
+}
+
+// Lookups and opens of a drive pulled out while still mounted are answered from what the
+// system has cached of it: they work, and only reads and writes fail.
+bool lookups_fail(const sim::Device &device) {
+    return !device.reachable() && !(device.unplugged() && simulator->options.unplug_eio);
+}
+
 void *sim_init(struct fuse_conn_info *, struct fuse_config *cfg) {
     cfg->direct_io = 1;
     cfg->kernel_cache = 0;
@@ -83,6 +116,7 @@ void *sim_init(struct fuse_conn_info *, struct fuse_config *cfg) {
 }
 
 int sim_getattr(const char *path, struct stat *st, struct fuse_file_info *) {
+    wait_if_hung();
     std::lock_guard<std::mutex> lock(simulator->mutex);
     std::memset(st, 0, sizeof *st);
     st->st_uid = ::getuid();
@@ -95,7 +129,7 @@ int sim_getattr(const char *path, struct stat *st, struct fuse_file_info *) {
     }
     if (node == Node::None)
         return -ENOENT;
-    if (!simulator->device.reachable())
+    if (lookups_fail(simulator->device))
         return gone_error(simulator->device, true);
     st->st_nlink = 1;
     if (node == Node::Request) {
@@ -110,6 +144,7 @@ int sim_getattr(const char *path, struct stat *st, struct fuse_file_info *) {
 
 int sim_readdir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t,
                 struct fuse_file_info *, enum fuse_readdir_flags) {
+    wait_if_hung();
     std::lock_guard<std::mutex> lock(simulator->mutex);
     if (node_of(path) != Node::Root)
         return -ENOTDIR;
@@ -128,14 +163,18 @@ int open_node(Node node, struct fuse_file_info *fi, bool creating) {
         return creating ? -EACCES : -ENOENT;
     if (node == Node::Root)
         return -EISDIR;
-    if (!device.reachable())
+    if (lookups_fail(device))
         return gone_error(device, true);
     if (node == Node::Dump && (fi->flags & O_ACCMODE) != O_RDONLY)
         return -EACCES;
     if (simulator->options.refuse_direct_io && (fi->flags & O_DIRECT))
         return -EINVAL;
-    if (node == Node::Request && (creating || (fi->flags & O_TRUNC)))
+    // Emptying the request file is a write, which a pulled drive fails.
+    if (node == Node::Request && (creating || (fi->flags & O_TRUNC))) {
+        if (!device.reachable())
+            return gone_error(device, false);
         device.begin_request();
+    }
     // Every read and write must reach the device.
     fi->direct_io = 1;
     fi->keep_cache = 0;
@@ -143,16 +182,19 @@ int open_node(Node node, struct fuse_file_info *fi, bool creating) {
 }
 
 int sim_open(const char *path, struct fuse_file_info *fi) {
+    wait_if_hung();
     std::lock_guard<std::mutex> lock(simulator->mutex);
     return open_node(node_of(path), fi, false);
 }
 
 int sim_create(const char *path, mode_t, struct fuse_file_info *fi) {
+    wait_if_hung();
     std::lock_guard<std::mutex> lock(simulator->mutex);
     return open_node(node_of(path), fi, true);
 }
 
 int sim_truncate(const char *path, off_t, struct fuse_file_info *) {
+    wait_if_hung();
     std::lock_guard<std::mutex> lock(simulator->mutex);
     const Node node = node_of(path);
     if (node == Node::Dump)
@@ -166,6 +208,7 @@ int sim_truncate(const char *path, off_t, struct fuse_file_info *) {
 }
 
 int sim_read(const char *path, char *buffer, size_t size, off_t offset, struct fuse_file_info *) {
+    wait_if_hung();
     std::lock_guard<std::mutex> lock(simulator->mutex);
     sim::Device &device = simulator->device;
     const Node node = node_of(path);
@@ -184,6 +227,7 @@ int sim_read(const char *path, char *buffer, size_t size, off_t offset, struct f
 
 int sim_write(const char *path, const char *data, size_t size, off_t offset,
               struct fuse_file_info *) {
+    wait_if_hung();
     size_t sectors = 0;
     {
         std::lock_guard<std::mutex> lock(simulator->mutex);
@@ -197,6 +241,8 @@ int sim_write(const char *path, const char *data, size_t size, off_t offset,
             return gone_error(device, false);
         sectors = device.write_request(static_cast<uint64_t>(offset),
                                        reinterpret_cast<const uint8_t *>(data), size);
+        if (sectors > 0)
+            ++simulator->requests_taken;
         simulator->last_request = std::chrono::steady_clock::now();
         if (device.last_write_cut_short())
             return -EIO;
@@ -213,6 +259,10 @@ int sim_fsync(const char *, int, struct fuse_file_info *) {
     return 0;
 }
 int sim_release(const char *, struct fuse_file_info *) {
+    // A restart that takes the drive away waits until the request that asked for it is closed,
+    // as a device acts on a request once it has it whole.
+    if (remount_when_closed.exchange(false))
+        fuse_exit(fuse_get_context()->fuse);
     return 0;
 }
 int sim_unlink(const char *) {
@@ -337,41 +387,77 @@ int main(int argc, char **argv) {
     ops.unlink = sim_unlink;
 
     // auto_unmount: the mount goes away even if this process is killed outright.
-    std::vector<std::string> fuse_argv_text = {argv[0], "-o",
-                                               "fsname=vantle-devsim,subtype=vantle-devsim,"
-                                               "auto_unmount"};
+    const std::vector<std::string> fuse_argv_text = {
+        argv[0], "-o",
+        std::string("fsname=vantle-devsim,subtype=vantle-devsim,auto_unmount") +
+            (simulator->options.read_only ? ",ro" : "")};
+    struct fuse *fuse = nullptr;
+    struct fuse_session *session = nullptr;
+    std::vector<std::string> argv_copy;
     std::vector<char *> fuse_argv;
-    for (std::string &text : fuse_argv_text)
-        fuse_argv.push_back(&text[0]);
-    struct fuse_args fargs = FUSE_ARGS_INIT(static_cast<int>(fuse_argv.size()), fuse_argv.data());
-
-    struct fuse *fuse = fuse_new(&fargs, &ops, sizeof ops, nullptr);
-    if (!fuse) {
-        std::cerr << "vantle-devsim: cannot set up the file system\n";
+    struct fuse_args fargs = FUSE_ARGS_INIT(0, nullptr);
+    const auto mount_at = [&](const std::string &place) {
+        argv_copy = fuse_argv_text;
+        fuse_argv.clear();
+        for (std::string &text : argv_copy)
+            fuse_argv.push_back(&text[0]);
+        fargs = FUSE_ARGS_INIT(static_cast<int>(fuse_argv.size()), fuse_argv.data());
+        fuse = fuse_new(&fargs, &ops, sizeof ops, nullptr);
+        if (!fuse) {
+            std::cerr << "vantle-devsim: cannot set up the file system\n";
+            return false;
+        }
+        if (fuse_mount(fuse, place.c_str()) != 0) {
+            std::cerr << "vantle-devsim: cannot mount on " << place << "\n";
+            fuse_destroy(fuse);
+            return false;
+        }
+        session = fuse_get_session(fuse);
+        if (fuse_set_signal_handlers(session) != 0) {
+            fuse_unmount(fuse);
+            fuse_destroy(fuse);
+            return false;
+        }
+        return true;
+    };
+    if (!mount_at(options.mountpoint))
         return 1;
-    }
-    if (fuse_mount(fuse, options.mountpoint.c_str()) != 0) {
-        std::cerr << "vantle-devsim: cannot mount on " << options.mountpoint << "\n";
-        fuse_destroy(fuse);
-        return 1;
-    }
-    struct fuse_session *session = fuse_get_session(fuse);
-    if (fuse_set_signal_handlers(session) != 0) {
-        fuse_unmount(fuse);
-        fuse_destroy(fuse);
-        return 1;
-    }
     if (options.daemon && fuse_daemonize(0) != 0) {
         fuse_remove_signal_handlers(session);
         fuse_unmount(fuse);
         fuse_destroy(fuse);
         return 1;
     }
+    // The restart request runs inside a write; the loop ends once its file is closed.
+    std::atomic<bool> remount{false};
+    if (options.restart_remounts || !options.restart_elsewhere.empty()) {
+        state.device.set_restart_hook([&] {
+            remount = true;
+            remount_when_closed = true;
+        });
+    }
 
     StateSaver saver;
     if (!options.state_dir.empty())
         saver.start();
-    const int loop = fuse_loop(fuse);
+    int loop = fuse_loop(fuse);
+    while (remount.exchange(false)) {
+        // Gone from its place for a moment, then back as a newly attached drive.
+        fuse_remove_signal_handlers(session);
+        fuse_unmount(fuse);
+        fuse_destroy(fuse);
+        fuse_opt_free_args(&fargs);
+        std::this_thread::sleep_for(kRemountPause);
+        const std::string place =
+            options.restart_elsewhere.empty() ? options.mountpoint : options.restart_elsewhere;
+        if (!mount_at(place)) {
+            if (!options.state_dir.empty())
+                saver.stop();
+            save_now(&error);
+            return 1;
+        }
+        loop = fuse_loop(fuse);
+    }
     if (!options.state_dir.empty())
         saver.stop();
 

@@ -98,6 +98,8 @@ std::string usage_text(const char *program) {
         << "  --erase-never-ready           an erase never shows ready\n"
         << "  --stuck-bit ADDR:BIT:VALUE    a ROM or save-memory bit that keeps VALUE (bus\n"
         << "                                address hex, say C10005 or 306000)\n"
+        << "  --stale-after-erase ADDR:MASK a ROM byte whose bits in MASK (hex) keep their old\n"
+        << "                                value through a chip erase\n"
         << "\n"
         << "Device:\n"
         << "  --identity TEXT               application identity (default SFC_KVB05_FW307)\n"
@@ -113,7 +115,13 @@ std::string usage_text(const char *program) {
         << "\n"
         << "Faults:\n"
         << "  --unplug-after N              vanish after taking N sectors (EIO/ENODEV)\n"
+        << "  --unplug-eio-after N          after N sectors, answer as a drive pulled out\n"
+        << "                                while mounted: opens work, reads and writes\n"
+        << "                                fail with EIO\n"
         << "  --delay-ms N                  wait N ms in every request write\n"
+        << "  --hang-after K                after K requests (0: at once) the drive hangs:\n"
+        << "                                every operation waits until --hang-ms have passed\n"
+        << "  --hang-ms N                   how long the drive hangs (default 10000)\n"
         << "  --corrupt-reply N|all         invert the bytes of the Nth (from 1) or every reply\n"
         << "  --garble-replies-from N       from the Nth reply on, garble every reply in a way\n"
         << "                                of its own\n"
@@ -123,8 +131,13 @@ std::string usage_text(const char *program) {
         << "                                      restart fail\n"
         << "  --refuse-direct-io            opens with O_DIRECT fail (EINVAL), as on drives\n"
         << "                                that cannot bypass the page cache\n"
+        << "  --read-only                   mount the drive read-only: every request write\n"
+        << "                                fails (EROFS)\n"
         << "  --ignore-restart              a restart request (F0 FF) changes nothing: the\n"
-        << "                                application keeps running\n";
+        << "                                application keeps running\n"
+        << "  --restart-remounts            a restart unmounts the drive and mounts it again\n"
+        << "                                at the same place after a pause (a new device id)\n"
+        << "  --restart-elsewhere DIR       the same, but it comes back mounted at DIR\n";
     return out.str();
 }
 
@@ -289,6 +302,15 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
                 return bad();
             o->stuck_bits.push_back(
                 {static_cast<uint32_t>(address), static_cast<int>(bit), static_cast<int>(level)});
+        } else if (name == "--stale-after-erase") {
+            if (!need_value())
+                return false;
+            const std::vector<std::string> parts = split(value, ':');
+            long long address = 0, mask = 0;
+            if (parts.size() != 2 || !parse_integer(parts[0], 16, kRomBase, 0xFFFFFF, &address) ||
+                !parse_integer(parts[1], 16, 1, 0xFF, &mask))
+                return bad();
+            o->stale_erases.push_back({static_cast<uint32_t>(address), static_cast<uint8_t>(mask)});
         } else if (name == "--device-stuck-bit") {
             if (!need_value())
                 return false;
@@ -334,6 +356,19 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
                 return bad();
             std::copy(bytes.begin(), bytes.end(), o->serial.begin());
             o->serial_set = true;
+        } else if (name == "--unplug-eio-after") {
+            if (!number(0, INT64_MAX, &v))
+                return false;
+            o->unplug_after = v;
+            o->unplug_eio = true;
+        } else if (name == "--hang-after") {
+            if (!number(0, INT64_MAX, &v))
+                return false;
+            o->hang_after = v;
+        } else if (name == "--hang-ms") {
+            if (!number(1, 3600000, &v))
+                return false;
+            o->hang_ms = static_cast<int>(v);
         } else if (name == "--unplug-after") {
             if (!number(0, INT64_MAX, &v))
                 return false;
@@ -365,8 +400,16 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             o->garble_replies_from = v;
         } else if (name == "--refuse-direct-io") {
             o->refuse_direct_io = true;
+        } else if (name == "--read-only") {
+            o->read_only = true;
         } else if (name == "--ignore-restart") {
             o->ignore_restart = true;
+        } else if (name == "--restart-remounts") {
+            o->restart_remounts = true;
+        } else if (name == "--restart-elsewhere") {
+            if (!need_value())
+                return false;
+            o->restart_elsewhere = value;
         } else if (!name.empty() && name[0] == '-') {
             *error = name + ": unknown option";
             return false;
@@ -406,6 +449,8 @@ bool build_device(const DevsimOptions &o, Device &device, std::string *error) {
     cassette.set_erase_never_ready(o.erase_never_ready);
     for (const StuckBit &stuck : o.stuck_bits)
         cassette.add_stuck_bit(stuck);
+    for (const StaleErase &stale : o.stale_erases)
+        cassette.add_stale_erase(stale);
 
     if (o.identity_set || o.state_dir.empty())
         device.set_identity(o.identity);

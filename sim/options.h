@@ -39,6 +39,7 @@ struct DevsimOptions {
     int erase_polls = 1;
     bool erase_never_ready = false;
     std::vector<StuckBit> stuck_bits;
+    std::vector<StaleErase> stale_erases;
 
     bool identity_set = false;
     std::string identity = kDefaultIdentity;
@@ -50,13 +51,25 @@ struct DevsimOptions {
     std::array<uint8_t, 8> serial = kDefaultSerial;
 
     int64_t unplug_after = -1;
+    // Unplugged as a drive pulled out while still mounted: opens go on working, every read
+    // and write fails with EIO (instead of ENODEV at every open).
+    bool unplug_eio = false;
     int delay_ms = 0;
+    // A drive that hangs: once it has taken this many requests (0: from the start), every
+    // operation on it waits until hang_ms have passed, then goes on as before.
+    int64_t hang_after = -1;
+    int hang_ms = 10000;
     int64_t corrupt_reply = 0;
     int64_t garble_replies_from = 0;
     int unreadable_after_restart_ms = 0;
     int unreadable_after_restart_reads = 0;
     bool refuse_direct_io = false;
+    bool read_only = false;
     bool ignore_restart = false;
+    // A restart unmounts the drive and mounts it again after a pause, as a real device comes
+    // back as a newly attached drive: at the same place, or at restart_elsewhere.
+    bool restart_remounts = false;
+    std::string restart_elsewhere;
 };
 
 // `args` without the program name. False with a message on a bad option or value.

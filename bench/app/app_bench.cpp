@@ -6,9 +6,11 @@
 //   vantle-bench-app latency [RUNS]   the longest gap of a 10 ms timer on the GUI thread while
 //                                     the window runs Dump 4MB and then Flash 4MB against
 //                                     vantle-devsim, RUNS times (default 5)
+//   vantle-bench-app latency-hung     the same gap while the drive hangs for 8 s in a Dump 4MB
 //
 // Each mode runs in a process of its own, so that the memory figure holds only the window and
 // its log.
+#include "app/device_watcher.h"
 #include "app/dialogs.h"
 #include "app/gui.h"
 #include "bench/support/bench_support.h"
@@ -189,6 +191,62 @@ int latency_figure(int runs) {
     return 0;
 }
 
+// The same timer while the drive hangs for 8 s in the middle of a Dump 4MB, with the device
+// line asked for again every half second meanwhile: neither the run nor the watcher may hold
+// the GUI thread up while a call on the drive does not return.
+int hung_latency_figure() {
+    const std::string figure =
+        "window latency: longest 10 ms timer gap, drive hung 8 s in Dump 4MB";
+    const std::string target = "<= 50 ms";
+    bench::Mount sim;
+    if (!sim.start(VANTLE_DEVSIM_PATH, {"--hang-after", "100", "--hang-ms", "8000"}, false)) {
+        bench::report_failure(figure, target, sim.error());
+        return 0;
+    }
+    bench::ScratchDir work("window-hung");
+    platform::set_drive_override({sim.mountpoint()});
+    set_file_dialog_hook(
+        [&](const FileDialogRequest &) { return QString::fromStdString(work.file("dump.bin")); });
+
+    Gui gui;
+    gui.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    qint64 last_ns = 0, longest_ns = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest_ns = std::max(longest_ns, now - last_ns);
+        last_ns = now;
+    });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { gui.device_watcher->check(true); });
+    clock.start();
+    last_ns = clock.nsecsElapsed();
+    tick.start(10);
+    look.start(500);
+    QElapsedTimer run_clock;
+    run_clock.start();
+    const int dumped = run_operation(gui.dump4mb_button, gui.dump_thread);
+    const double run_s = double(run_clock.elapsed()) / 1000;
+    tick.stop();
+    look.stop();
+    set_file_dialog_hook({});
+    platform::set_drive_override({});
+    if (dumped != 1 || run_s < 8) {
+        bench::report_failure(
+            figure, target,
+            format("Dump 4MB gave %d after %.1f s (the hang is 8 s)", dumped, run_s));
+        return 0;
+    }
+    const double longest_ms = double(longest_ns) / 1e6;
+    bench::report(figure, format("%.1f ms (run of %.1f s)", longest_ms, run_s), target,
+                  longest_ms <= 50);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -201,6 +259,8 @@ int main(int argc, char **argv) {
         return log_figures(count > 0 ? count : 100000);
     if (mode == "latency")
         return latency_figure(count > 0 ? count : 5);
-    std::fprintf(stderr, "usage: vantle-bench-app log [LINES] | latency [RUNS]\n");
+    if (mode == "latency-hung")
+        return hung_latency_figure();
+    std::fprintf(stderr, "usage: vantle-bench-app log [LINES] | latency [RUNS] | latency-hung\n");
     return 2;
 }

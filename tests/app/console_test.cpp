@@ -229,9 +229,22 @@ TEST(Console, ALogThatCannotBeSavedSaysSo) {
     EXPECT_FALSE(console.save_log(missing_folder));
     EXPECT_FALSE(QFile::exists(missing_folder));
     const QTextBlock last = console.document()->lastBlock();
-    EXPECT_TRUE(last.text().startsWith(QStringLiteral("Cannot save the log to ") + missing_folder))
-        << last.text().toStdString();
+    EXPECT_EQ(
+        last.text(),
+        QStringLiteral("Cannot save the log to %1: No such file or directory").arg(missing_folder));
     EXPECT_EQ(colours_of(last), std::set<QString>{QStringLiteral("#ff0000")});
+
+    // A read-only file under the name is kept, as every save keeps one, even for root.
+    const QString kept = dir.filePath(QStringLiteral("kept.log"));
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("earlier\n") == 8);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner));
+    EXPECT_FALSE(console.save_log(kept));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("earlier\n"));
+    EXPECT_EQ(console.document()->lastBlock().text(),
+              QStringLiteral("Cannot save the log to %1: Permission denied").arg(kept));
 }
 
 } // namespace

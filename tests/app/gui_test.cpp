@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -500,14 +501,16 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
         ASSERT_TRUE(finish_run(gui));
         EXPECT_EQ(started.count(), 1);
         const std::vector<Line> run = lines_after(gui, before);
-        ASSERT_GE(run.size(), 3u);
-        EXPECT_EQ(run[0], red("No device."));
+        ASSERT_GE(run.size(), 4u);
+        // Said at once, so the click is not taken for lost.
+        EXPECT_EQ(run[0], red("A run is in progress: press Update again once it has ended."));
+        EXPECT_EQ(run[1], red("No device."));
         // The FIFO is no file the scan may open.
-        EXPECT_EQ(run[1], white(QStringLiteral("D: (%1): T-DRIVER.DMP cannot be read, passed over.")
+        EXPECT_EQ(run[2], white(QStringLiteral("D: (%1): T-DRIVER.DMP cannot be read, passed over.")
                                     .arg(drive.path())
                                     .toUtf8()
                                     .constData()));
-        EXPECT_EQ(run[2], red(">Failure!"));
+        EXPECT_EQ(run[3], red(">Failure!"));
         EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
     }
 
@@ -669,7 +672,8 @@ TEST(Gui, AWaitShowsABusyBarWithWhatAndHowLongUntilProgressComes) {
     emit gui.dump_thread->busy(QStringLiteral("Restarting the device"), 4);
     gui.print_error(1);
     EXPECT_EQ(gui.progress_bar->maximum(), 1);
-    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("0%"));
+    // Idle, the bar shows no "0%".
+    EXPECT_EQ(gui.progress_bar->text(), QString());
 }
 
 // ---- the device line ----------------------------------------------------------------------
@@ -677,10 +681,11 @@ TEST(Gui, AWaitShowsABusyBarWithWhatAndHowLongUntilProgressComes) {
 TEST(Gui, DeviceLineIsLeftAloneWhileARunUsesTheDevice) {
     DriveDir device(QByteArrayLiteral("SFC_KVB05_FW307"));
     Gui gui;
-    QCoreApplication::processEvents(); // the first look, once the window is up
     const QString device_line =
         QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)").arg(device.path());
-    EXPECT_EQ(gui.device_status->text(), device_line);
+    // The first look, once the window is up, on the watcher's own thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gui.device_status->text() == device_line; }, 5000))
+        << gui.device_status->text().toStdString();
 
     BlockingDrive other;
     ASSERT_TRUE(other.ok);
@@ -692,7 +697,25 @@ TEST(Gui, DeviceLineIsLeftAloneWhileARunUsesTheDevice) {
 
     other.release();
     ASSERT_TRUE(finish_run(gui));
-    EXPECT_EQ(gui.device_status->text(), QStringLiteral("No device connected"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return gui.device_status->text() == QStringLiteral("No device connected"); }, 5000))
+        << gui.device_status->text().toStdString();
+}
+
+// Looks asked for while one runs are not doubled: they wait, and one more look follows.
+TEST(Gui, LooksAtTheDrivesAreNeverDoubled) {
+    DriveDir device(QByteArrayLiteral("SFC_KVB05_FW307"));
+    Gui gui;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui.device_watcher->status().isEmpty(); }, 5000));
+    QSignalSpy looked(gui.device_watcher, &DeviceWatcher::looked);
+    const int before = gui.device_watcher->looks_started();
+    for (int i = 0; i < 5; ++i)
+        gui.device_watcher->check(i == 2);
+    EXPECT_EQ(gui.device_watcher->looks_started(), before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked.count() >= 2; }, 5000));
+    EXPECT_EQ(gui.device_watcher->looks_started(), before + 2);
+    QTest::qWait(100);
+    EXPECT_EQ(looked.count(), 2);
 }
 
 } // namespace

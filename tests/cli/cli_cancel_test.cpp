@@ -137,4 +137,30 @@ TEST(CliCancel, RefusedDuringWriteSramThenSecondCtrlCQuits) {
     EXPECT_EQ(cli.exitCode(), 130);
 }
 
+// A drive that hangs holds the worker in its call, never the main thread: vantle-cli says how
+// long the device has not answered, and a second Ctrl-C is answered while the drive still
+// hangs. (The process itself ends only when the drive answers: the system does not let a
+// thread go from the middle of a call on a FUSE or USB drive.)
+TEST(CliCancel, AHungDriveIsSaidAndASecondCtrlCIsAnsweredAtOnce) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim;
+    ASSERT_TRUE(sim.start({"--hang-after", "40", "--hang-ms", "15000"})) << sim.error();
+    QTemporaryDir dir;
+    QProcess cli;
+    cli.start(QStringLiteral(VANTLE_CLI_PATH),
+              {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+               QStringLiteral("dump-4mb"), dir.path() + QStringLiteral("/whole.bin")});
+    QByteArray out;
+    ASSERT_TRUE(wait_for_output(cli, out, "The device has not answered for 5 s."))
+        << out.toStdString();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    // Two at once would merge into one: the system keeps one of a kind pending.
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(wait_for_output(cli, out, "Interrupted again: quitting now.")) << out.toStdString();
+    EXPECT_FALSE(out.contains("The device has not answered for 10 s.")) << out.toStdString();
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 130);
+}
+
 } // namespace

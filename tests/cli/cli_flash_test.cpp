@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(CliFlash, FlashedImageDumpsBackPadded) {
-    const QByteArray image = pattern(3 * 1024 * 1024 + 1000, 31);
+    const QByteArray image = game_rom(3 * 1024 * 1024 + 1000, 31);
     ASSERT_TRUE(write_file(file("game.sfc"), image));
     ASSERT_TRUE(write_file(file("game.map"), pattern(512, 32)));
 
@@ -54,7 +54,7 @@ TEST_F(CliFlash, FlashedImageDumpsBackPadded) {
 }
 
 TEST_F(CliFlash, ShortMapFailsTheRun) {
-    ASSERT_TRUE(write_file(file("game.sfc"), pattern(512 * 1024, 33)));
+    ASSERT_TRUE(write_file(file("game.sfc"), game_rom(512 * 1024, 33)));
     ASSERT_TRUE(write_file(file("short.map"), pattern(100, 34)));
     const Result r = run_cli(sim, {QStringLiteral("flash"), file("game.sfc"), file("short.map")});
     EXPECT_TRUE(r.out.contains(QStringLiteral("it has 100 bytes; a map file has exactly 512")))
@@ -76,9 +76,12 @@ TEST_F(CliFlash, SaveMemoryRoundTrip) {
     ASSERT_EQ(kept.size(), 1) << r.out.toStdString();
     EXPECT_TRUE(kept.first().endsWith(QStringLiteral("_sram.srm"))) << kept.first().toStdString();
     EXPECT_TRUE(read_file(file("kept/") + kept.first()) == read_file(file("before.srm")));
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Load sram 5000 bytes.\nSave memory backed up to ") +
-                               file("kept/") + kept.first() +
-                               QStringLiteral("\nWrite sram success.\n>Success!\n")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral(
+        "Load sram 5000 bytes.\nThe save file is shorter than the save memory (32768 bytes): "
+        "bytes 5000 to 32767 keep their old contents.\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\nSave memory backed up to ") + file("kept/") +
+                               kept.first() + QStringLiteral("\nWrite sram success.\n>Success!\n")))
         << r.out.toStdString();
     EXPECT_EQ(r.exit_code, 0);
 
@@ -89,7 +92,8 @@ TEST_F(CliFlash, SaveMemoryRoundTrip) {
     EXPECT_TRUE(back.startsWith(save));
 
     r = run_cli(sim, {QStringLiteral("write-sram"), file("missing.srm")});
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Load sram file error\n>Failure!\n")))
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("it does not exist.\nNothing was written; the save "
+                                              "memory is as it was.\n>Failure!\n")))
         << r.out.toStdString();
     EXPECT_EQ(r.exit_code, 1);
 }

@@ -111,10 +111,10 @@ TEST(CliOps, FailedDumpsExitOne) {
          QStringLiteral("No menu found,maybe it's a simple game cartridge.\n>Failure!\n")},
         {{QStringLiteral("dump-4mb"), blocker + QStringLiteral("/cart.sfc")},
          QStringLiteral("Cannot write file ") + blocker +
-             QStringLiteral("/cart.sfc.\n>Failure!\n")},
+             QStringLiteral("/cart.sfc (Not a directory).\n>Failure!\n")},
         {{QStringLiteral("dump-map"), blocker + QStringLiteral("/cart.map")},
          QStringLiteral("Cannot write file ") + blocker +
-             QStringLiteral("/cart.map.\n>Failure!\n")},
+             QStringLiteral("/cart.map (Not a directory).\n>Failure!\n")},
     };
     for (const auto &c : cases) {
         const Result r = run_cli(device, c.args);
@@ -122,6 +122,46 @@ TEST(CliOps, FailedDumpsExitOne) {
         EXPECT_TRUE(r.out.endsWith(c.last_lines)) << r.out.toStdString();
     }
     EXPECT_EQ(files_in(out.path()), QStringList{QStringLiteral("blocker")});
+}
+
+// Two programs on one device would take each other's replies: started together, each run
+// either ends with a whole, exact dump or is refused before its first request.
+TEST(CliOps, TwoRunsOnOneDeviceNeverMix) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> rom = patterned_rom(9);
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(rom));
+    ASSERT_TRUE(device.start({"--delay-ms", "1"})) << device.sim.error();
+    QTemporaryDir out;
+    QProcess runs[2];
+    qint64 pids[2];
+    for (int i = 0; i < 2; ++i) {
+        runs[i].start(QStringLiteral(VANTLE_CLI_PATH),
+                      {QStringLiteral("--drive"), QString::fromStdString(device.sim.mountpoint()),
+                       QStringLiteral("dump-4mb"), out.path() + QStringLiteral("/%1.bin").arg(i)});
+        pids[i] = runs[i].processId();
+    }
+    int refused = 0;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(runs[i].waitForFinished(120000));
+        const QString said = QString::fromUtf8(runs[i].readAllStandardOutput());
+        const QString file = out.path() + QStringLiteral("/%1.bin").arg(i);
+        if (runs[i].exitCode() == 0) {
+            EXPECT_TRUE(read_file(file) ==
+                        QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size())))
+                << "run " << i << " saved what was not the cassette's";
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(runs[i].exitCode(), 1);
+        EXPECT_TRUE(said.contains(QStringLiteral("The device is in use by another program.\n"
+                                                 "Process %1 holds it.\n>Failure!\n")
+                                      .arg(pids[1 - i])))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Initial menu"))) << said.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EXPECT_LE(refused, 1);
 }
 
 } // namespace

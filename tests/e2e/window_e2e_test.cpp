@@ -5,7 +5,9 @@
 #include "app/device_watcher.h"
 #include "app/dialogs.h"
 #include "app/gui.h"
+#include "app/stop_requests.h"
 #include "insight/describe.h"
+#include "link/device_lock.h"
 #include "link/drive.h"
 #include "ops/dump_thread.h"
 #include "platform/volumes.h"
@@ -19,15 +21,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -389,7 +396,7 @@ TEST_F(WindowE2E, UpdateFromTheBootLoader) {
                     }));
     // Then one line per rewritten bank, from the top down to bank 0 (erased first).
     int previous = 36;
-    for (size_t i = 5; i + 2 < lines.size(); ++i) {
+    for (size_t i = 5; i + 3 < lines.size(); ++i) {
         ASSERT_TRUE(lines[i].text.startsWith(QStringLiteral("Update success for bank: ")))
             << lines[i].text.toStdString();
         const int bank = lines[i].text.mid(25).toInt();
@@ -397,6 +404,8 @@ TEST_F(WindowE2E, UpdateFromTheBootLoader) {
         previous = bank;
     }
     EXPECT_EQ(previous, 0);
+    EXPECT_EQ(lines[lines.size() - 3],
+              (Line{QStringLiteral("The device is back: GEN_KVB05_FW316"), green}));
     EXPECT_EQ(lines[lines.size() - 2],
               (Line{QStringLiteral("Update firmware successful."), white}));
     EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
@@ -427,6 +436,191 @@ TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(chosen));
     // Well before the 513 progress steps of a whole dump.
     EXPECT_LT(progress.steps.size(), 100u);
+}
+
+// One window used for several runs in a row, as a user does: what one run leaves behind (a
+// write's "Cancel refused", a cancelled dump, a refused file) must not reach the next.
+TEST_F(WindowE2E, ManyRunsInOneWindow) {
+    // Slow enough requests to press Cancel half-way through a dump.
+    start_device({"--games", "1", "--delay-ms", "3"});
+    gui.dump_thread->backup_folder = out_path("backups");
+    const QString device = QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)")
+                               .arg(QString::fromStdString(sim.mountpoint()));
+    const auto device_line_back = [&] {
+        return QTest::qWaitFor([&] { return gui.device_status->text() == device; },
+                               3 * DeviceWatcher::INTERVAL_MS);
+    };
+    ASSERT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    // 1. Write SRAM crosses its point of no return: Cancel is refused from then on.
+    QByteArray save(32768, '\0');
+    for (int i = 0; i < save.size(); ++i)
+        save[i] = char(i * 7 + 1);
+    ASSERT_TRUE(write_file(out_path("game.srm"), save));
+    std::vector<Line> lines = press(gui.wsram_button, {out_path("game.srm")}, true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+    EXPECT_FALSE(gui.dump_thread->cancellable());
+    EXPECT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    // 2. Dump All, cancelled half-way: Cancel is enabled again and works.
+    const QString dumped = out_path("cart.sfc");
+    set_file_dialog_hook([&](const FileDialogRequest &) { return dumped; });
+    int first = gui.console->document()->blockCount();
+    {
+        const ProgressLog progress(gui);
+        gui.dumpall_button->click();
+        ASSERT_TRUE(gui.dump_thread->isRunning());
+        EXPECT_EQ(operation_buttons(gui), std::vector<bool>(7, false));
+        ASSERT_TRUE(gui.cancel_button->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progress.steps.size() >= 3; }, 60000));
+        gui.cancel_button->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gui.init_button->isEnabled(); }, 60000));
+        EXPECT_LT(progress.steps.size(), 60u);
+    }
+    lines = run_lines(gui, first);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], (Line{QStringLiteral("Cancelled."), red}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+    EXPECT_EQ(operation_buttons(gui), std::vector<bool>(7, true));
+    EXPECT_FALSE(gui.cancel_button->isEnabled());
+    EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("cart*")}, QDir::Files), QStringList());
+    EXPECT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    // 3. Flash refused for a map file that is not one: nothing is erased.
+    ASSERT_TRUE(write_file(out_path("short.map"), QByteArray(100, 'm')));
+    ASSERT_TRUE(write_file(out_path("game.sfc"), QByteArray(65536, 'r')));
+    lines = press(gui.flash_button, {out_path("game.sfc"), out_path("short.map")}, true);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              (Line{QStringLiteral("Nothing was written; the cassette is as it was."), red}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+    EXPECT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    // 4. Dump Map, whole, with Cancel usable throughout.
+    lines = press(gui.dumpmap_button, {out_path("areas.map")}, true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+    EXPECT_TRUE(device_line_back()) << gui.device_status->text().toStdString();
+
+    ASSERT_TRUE(sim.stop());
+    const QString state = QString::fromStdString(sim.state_dir());
+    EXPECT_EQ(read_file(state + "/sram.bin"), save);
+    EXPECT_EQ(read_file(out_path("areas.map")), read_file(state + "/map.bin"));
+}
+
+// SIGINT, SIGTERM and SIGHUP: a run that may still stop is cancelled, a write past its point
+// of no return finishes, and the window quits after the verdict; idle, it quits at once.
+TEST_F(WindowE2E, StopSignalsCancelOrLetTheWriteFinishThenQuit) {
+    StopRequests stop_requests;
+    ASSERT_TRUE(stop_requests.start());
+    // The program's own loop, which quit() ends.
+    const auto quits_within = [](int ms) {
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        timeout.start(ms);
+        return QCoreApplication::exec() == 0;
+    };
+
+    QByteArray save(32768, '\0');
+    for (int i = 0; i < save.size(); ++i)
+        save[i] = char(i * 5 + 3);
+    ASSERT_TRUE(write_file(out_path("game.srm"), save));
+    start_device({"--delay-ms", "20"});
+
+    struct Case {
+        int signal;
+        QPushButton *Gui::*button;
+        QString file;
+        bool write;
+    };
+    const Case cases[] = {
+        {SIGTERM, &Gui::dump4mb_button, out_path("whole.bin"), false},
+        {SIGHUP, &Gui::wsram_button, out_path("game.srm"), true},
+        {SIGINT, &Gui::rsram_button, out_path("read.srm"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.signal);
+        // A window that quit stays quitting: a fresh one for each case, as a new process.
+        Gui window;
+        window.dump_thread->backup_folder = out_path("backups");
+        const QMetaObject::Connection connection = QObject::connect(
+            &stop_requests, &StopRequests::requested, &window, &Gui::stop_requested);
+        set_file_dialog_hook([&](const FileDialogRequest &) { return c.file; });
+        const int first = window.console->document()->blockCount();
+        (window.*c.button)->click();
+        ASSERT_TRUE(window.dump_thread->isRunning());
+        if (c.write)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.dump_thread->cancellable(); }, 30000));
+        else
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return window.console->toPlainText().contains(QStringLiteral("Dump")); },
+                30000));
+        ::kill(::getpid(), c.signal);
+        EXPECT_TRUE(quits_within(60000));
+        EXPECT_FALSE(window.dump_thread->isRunning());
+        const std::vector<Line> lines = run_lines(window, first);
+        ASSERT_GE(lines.size(), 2u);
+        if (c.write) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                Line{QStringLiteral("Cannot cancel: stopping now would leave "
+                                                    "the cassette half-written."),
+                                     red}),
+                      lines.end());
+            EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+        } else {
+            EXPECT_EQ(lines[lines.size() - 2], (Line{QStringLiteral("Cancelled."), red}));
+            EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+            EXPECT_FALSE(QFile::exists(c.file));
+        }
+        // A window that is quitting starts no more runs.
+        window.init_button->click();
+        EXPECT_FALSE(window.dump_thread->isRunning());
+        QObject::disconnect(connection);
+    }
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(read_file(QString::fromStdString(sim.state_dir()) + "/sram.bin"), save);
+
+    // Idle: at once.
+    QObject::connect(&stop_requests, &StopRequests::requested, &gui, &Gui::stop_requested);
+    ::kill(::getpid(), SIGTERM);
+    EXPECT_TRUE(quits_within(5000));
+}
+
+// Another program holding the device: the window's line says it is busy without reading the
+// identity, and a run is refused before any request.
+TEST_F(WindowE2E, ADeviceInUseByAnotherProgramIsLeftAlone) {
+    start_device({});
+    const QString folder = QString::fromStdString(sim.mountpoint());
+    const auto shows = [&](const QString &text) {
+        return QTest::qWaitFor([&] { return gui.device_status->text() == text; },
+                               3 * DeviceWatcher::INTERVAL_MS);
+    };
+    ASSERT_TRUE(shows(QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)").arg(folder)))
+        << gui.device_status->text().toStdString();
+
+    DeviceLock other;
+    ASSERT_TRUE(other.take(sim.mountpoint()));
+    sim.clear_trace();
+    gui.device_watcher->check(true);
+    EXPECT_TRUE(
+        shows(QStringLiteral("Device busy: in use by another program (D:, %1)").arg(folder)))
+        << gui.device_status->text().toStdString();
+    EXPECT_EQ(sim.trace_lines("read "), std::vector<std::string>{});
+
+    const std::vector<Line> lines = press(gui.init_button, {}, true);
+    EXPECT_EQ(lines, (std::vector<Line>{
+                         {QStringLiteral("The device is in use by another program."), red},
+                         {QStringLiteral("Process %1 holds it.").arg(::getpid()), white},
+                         {QStringLiteral(">Failure!"), red},
+                     }));
+    EXPECT_EQ(sim.trace_lines("cmd "), std::vector<std::string>{});
+
+    other.release();
+    EXPECT_TRUE(shows(QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)").arg(folder)))
+        << gui.device_status->text().toStdString();
+    EXPECT_EQ(press(gui.init_button, {}, true).back(), (Line{QStringLiteral(">Success!"), green}));
 }
 
 TEST_F(WindowE2E, ADumpShowsItsRateAndTimeLeft) {
@@ -460,8 +654,8 @@ TEST_F(WindowE2E, ADumpShowsItsRateAndTimeLeft) {
     for (size_t i = first_rated; i < texts.size(); ++i)
         EXPECT_TRUE(rated.match(texts[i]).hasMatch()) << texts[i].toStdString();
     EXPECT_EQ(rated.match(texts.back()).captured(1), QStringLiteral("100"));
-    // Back to a bare 0% of 1 after the verdict.
-    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("0%"));
+    // Back to 0 of 1 after the verdict, with no text.
+    EXPECT_EQ(gui.progress_bar->text(), QString());
 }
 
 TEST_F(WindowE2E, DeviceLineFollowsTheSimulatorBetweenRuns) {
@@ -482,8 +676,11 @@ TEST_F(WindowE2E, DeviceLineFollowsTheSimulatorBetweenRuns) {
 
     // While nothing changes, the identity is not read again.
     sim.clear_trace();
-    gui.device_watcher->check();
-    gui.device_watcher->check();
+    for (int i = 0; i < 2; ++i) {
+        QSignalSpy looked(gui.device_watcher, &DeviceWatcher::looked);
+        gui.device_watcher->check();
+        ASSERT_TRUE(looked.wait(5000));
+    }
     EXPECT_EQ(sim.trace_lines("read "), std::vector<std::string>{});
 
     ASSERT_TRUE(sim.stop());

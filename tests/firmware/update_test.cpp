@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ uint32_t bank_address(int bank) {
 // stops at that bank's re-check.
 std::vector<std::string> update_commands(bool restart, const std::vector<int> &rewritten,
                                          int failing = -1) {
-    std::vector<std::string> out = {"cmd F004 device_read_serial"};
+    // The serial is read until two reads agree.
+    std::vector<std::string> out = {"cmd F004 device_read_serial", "cmd F004 device_read_serial"};
     for (uint32_t k = 0; k < BOOT_LOADER_PAGES; ++k)
         out.push_back(checksum_cmd(BOOT_LOADER_ADDRESS + k * FIRMWARE_BANK_SIZE));
     if (restart) {
@@ -102,7 +104,9 @@ QStringList boot_loader_update_lines(const QString &identity, const std::vector<
                             QStringLiteral("Start Update firmware."),
                             QStringLiteral("Device: ") + identity,
                             QStringLiteral("Start update firmware."), QStringLiteral("Updating...")}
-                << bank_lines(banks) << QStringLiteral("Update firmware successful."));
+                << bank_lines(banks))
+           << QStringLiteral("ok:The device is back: GEN_KVB05_FW316")
+           << QStringLiteral("msg:Update firmware successful.");
 }
 
 std::vector<std::pair<int, int>> bank_progress(int banks_done) {
@@ -281,17 +285,20 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
     DumpThread worker;
     const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
 
-    const QStringList expected = msgs(
-        QStringList{QStringLiteral("Device: GEN_KVB05_FW313"),
-                    QStringLiteral("Start Update firmware."),
-                    QStringLiteral("Device: GEN_KVB05_FW313"),
-                    QStringLiteral("Try reboot to bootloader please wait...."),
-                    QStringLiteral("System reboot, please wait 5 s...."),
-                    QStringLiteral("System reboot....4s"), QStringLiteral("System reboot....3s"),
-                    QStringLiteral("System reboot....2s"), QStringLiteral("System reboot....1s"),
-                    QStringLiteral("System reboot....0s"), QStringLiteral("Start update firmware."),
-                    QStringLiteral("Updating...")}
-        << bank_lines(old_banks_and_zero) << QStringLiteral("Update firmware successful."));
+    const QStringList expected =
+        msgs(QStringList{
+                 QStringLiteral("Device: GEN_KVB05_FW313"),
+                 QStringLiteral("Start Update firmware."),
+                 QStringLiteral("Device: GEN_KVB05_FW313"),
+                 QStringLiteral("Try reboot to bootloader please wait...."),
+                 QStringLiteral("System reboot, please wait 5 s...."),
+                 QStringLiteral("System reboot....4s"), QStringLiteral("System reboot....3s"),
+                 QStringLiteral("System reboot....2s"), QStringLiteral("System reboot....1s"),
+                 QStringLiteral("System reboot....0s"), QStringLiteral("Start update firmware."),
+                 QStringLiteral("Updating...")}
+             << bank_lines(old_banks_and_zero))
+        << QStringLiteral("ok:The device is back: GEN_KVB05_FW316")
+        << QStringLiteral("msg:Update firmware successful.");
     EXPECT_EQ(log.lines(), expected);
     EXPECT_EQ(log.progress(), success_progress());
     EXPECT_EQ(log.verdict(), 1);
@@ -302,6 +309,71 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
     ASSERT_TRUE(cassette.finish());
     EXPECT_EQ(firmware_part(read_bytes(cassette.state("devflash.bin"))), stored)
         << "the device holds the image as the package stores it";
+}
+
+// A real device comes back from its restart as a newly attached drive (a new file system under
+// the same mount point): it is looked for again in the same place, and every later request goes
+// to the drive as it now is.
+TEST(Update, DeviceThatComesBackAsANewDriveIsUpdated) {
+    VANTLE_REQUIRE_FUSE();
+    SimCassette cassette;
+    ASSERT_TRUE(cassette.start({"--identity", "GEN_KVB05_FW313", "--restart-remounts"}))
+        << cassette.sim.error();
+    DumpThread worker;
+    const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
+    const QStringList lines = log.lines();
+    EXPECT_EQ(log.verdict(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{QStringLiteral("ok:The device is back: GEN_KVB05_FW316"),
+                           QStringLiteral("msg:Update firmware successful.")}));
+    EXPECT_EQ(cassette.sim.trace_lines("cmd "), update_commands(true, old_banks_and_zero));
+    EXPECT_EQ(identity_now(), "GEN_KVB05_FW316");
+}
+
+// A device that comes back somewhere else is not written to: the run says where it looked, and
+// wherever the device can be found it is sent back to its application.
+TEST(Update, DeviceThatComesBackElsewhereIsSentBackUnchanged) {
+    VANTLE_REQUIRE_FUSE();
+    for (const bool elsewhere_known : {false, true}) {
+        SCOPED_TRACE(elsewhere_known ? "the other place is one of the drives" : "it is not");
+        QTemporaryDir elsewhere;
+        SimCassette cassette;
+        ASSERT_TRUE(cassette.start({"--identity", "GEN_KVB05_FW313", "--restart-elsewhere",
+                                    elsewhere.path().toStdString()}))
+            << cassette.sim.error();
+        const std::string first = cassette.sim.mountpoint();
+        if (elsewhere_known)
+            use_drives({first, elsewhere.path().toStdString()});
+        DumpThread worker;
+        const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
+        const QStringList lines = log.lines();
+        EXPECT_EQ(log.verdict(), 0);
+        EXPECT_TRUE(lines.contains(
+            QStringLiteral("err:The device did not come back at D: (%1) within 15 s of its "
+                           "restart.")
+                .arg(QString::fromStdString(first))))
+            << lines.join('\n').toStdString();
+        if (elsewhere_known) {
+            EXPECT_EQ(lines.last(),
+                      QStringLiteral("err:It showed up at E: (%1) instead, and was sent back to "
+                                     "its application. Nothing was changed.")
+                          .arg(elsewhere.path()));
+        } else {
+            EXPECT_EQ(lines.last(),
+                      QStringLiteral("err:Nothing was changed, but the device may still be in its "
+                                     "boot loader: unplug it and plug it in again."));
+        }
+        // Nothing erased or written.
+        EXPECT_TRUE(cassette.sim.trace_lines("cmd F0E0").empty());
+        EXPECT_TRUE(cassette.sim.trace_lines("cmd F00A").empty());
+        if (elsewhere_known) {
+            const std::vector<std::string> tail = cassette.sim.trace_lines("cmd ");
+            ASSERT_GE(tail.size(), 2u);
+            EXPECT_EQ(tail[tail.size() - 2], boot_mode_cmd(0));
+            EXPECT_EQ(tail.back(), reboot_cmd);
+        }
+        cassette.finish();
+    }
 }
 
 // An application that ignores the restart request would take the erase and write commands
@@ -331,11 +403,14 @@ TEST(Update, ApplicationThatDoesNotRestartIsLeftAsItWas) {
     QStringList busy;
     for (int s = 0; s <= 4; ++s)
         busy << QStringLiteral("Waiting for the device to restart:%1").arg(s);
+    // Then the look for it, in its place, until the 15 s a restart may take are over.
+    for (int s = 0; s <= 14; ++s)
+        busy << QStringLiteral("Waiting for the device to come back:%1").arg(s);
     EXPECT_EQ(log.busy(), busy);
     // No erase, no write; the boot flag is set back so that no later power-up starts the
     // boot loader.
     std::vector<std::string> commands = update_commands(true, {});
-    commands.resize(1 + BOOT_LOADER_PAGES + 2);
+    commands.resize(2 + BOOT_LOADER_PAGES + 2);
     commands.push_back(boot_mode_cmd(0));
     EXPECT_EQ(cassette.sim.trace_lines("cmd "), commands);
     EXPECT_EQ(identity_now(), "GEN_KVB05_FW313");
@@ -381,7 +456,7 @@ TEST(Update, BootLoaderCheckUsesOneSetChosenByTheFirstPage) {
                 << row.name;
             EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}})) << row.name;
             std::vector<std::string> checks = update_commands(false, {});
-            checks.resize(1 + BOOT_LOADER_PAGES);
+            checks.resize(2 + BOOT_LOADER_PAGES);
             EXPECT_EQ(cassette.sim.trace_lines("cmd "), checks) << row.name;
             EXPECT_EQ(log.verdict(), 0) << row.name;
         }
@@ -507,6 +582,7 @@ TEST(Update, CommandLineUpdatesTheDevice) {
     EXPECT_TRUE(out.contains(QStringLiteral("System reboot....0s\nStart update firmware.\n")))
         << out.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("Update success for bank: 0\n"
+                                            "The device is back: GEN_KVB05_FW316\n"
                                             "Update firmware successful.\n>Success!\n")))
         << out.toStdString();
     EXPECT_EQ(identity_now(), "GEN_KVB05_FW316");

@@ -1,9 +1,12 @@
 // The game header, the checksum and the copier header, on small images made here.
 #include "insight/copier_header.h"
+#include "insight/describe.h"
 #include "insight/sfc_header.h"
 #include "tests/support/pattern.h"
 #include "tests/support/sfc_image.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -305,3 +308,21 @@ TEST(CopierHeader, OnlyFilesOf512MoreThanWholeBanksOfGameCarryOne) {
 }
 
 } // namespace
+
+// A file's name goes into its line as it is, whatever it holds: "%2" is no place holder there.
+TEST(DescribeFile, ANameWithAPlaceHolderShowsAsItIs) {
+    QTemporaryDir dir;
+    for (const int size : {512, 100}) {
+        const QString path = dir.path() + QStringLiteral("/odd %2 %1 name.bin");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size);
+        file.close();
+        insight::Description out;
+        ASSERT_TRUE(insight::describe_file(path, nullptr, out));
+        ASSERT_FALSE(out.lines.empty());
+        EXPECT_TRUE(out.lines.front().text.startsWith(path + QStringLiteral(": ")))
+            << out.lines.front().text.toStdString();
+        EXPECT_TRUE(out.lines.front().text.contains(QStringLiteral("%1 bytes").arg(size)))
+            << out.lines.front().text.toStdString();
+    }
+}

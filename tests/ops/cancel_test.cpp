@@ -238,3 +238,52 @@ TEST(Cancel, IgnoredWhenNothingRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// A drive that hangs: the run says, once the wait passes 5 s, that the device has not answered
+// for so long and keeps saying it every 5 s; when the drive answers again the run goes on, and
+// a Cancel pressed during the hang ends it at the next chunk.
+TEST(HungDrive, TheRunSaysSoAndGoesOnOrIsCancelledAfter) {
+    VANTLE_REQUIRE_FUSE();
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled during the hang" : "waited out");
+        SimCassette cassette;
+        // Past the initialisation, in the first chunks of the dump; 11 s: two lines.
+        ASSERT_TRUE(cassette.start({"--hang-after", "40", "--hang-ms", "11000"}))
+            << cassette.sim.error();
+        QTemporaryDir out;
+        const QString file = out.path() + QStringLiteral("/dump.bin");
+        bool pressed = false;
+        const RunLog log = cassette.run_watched(
+            OP_DUMP_4MB, file, QString(),
+            [&](DumpThread &worker, const RunEvent &e) {
+                if (cancel && !pressed && e.text.startsWith(QLatin1String("The device has not"))) {
+                    pressed = true;
+                    worker.canceled();
+                }
+            },
+            120000);
+        ASSERT_TRUE(cassette.finish());
+        const QStringList lines = log.lines();
+        const std::string shown = lines.join('\n').toStdString();
+        ASSERT_TRUE(log.finished) << shown;
+        EXPECT_EQ(log.verdict_count(), 1) << shown;
+        const QStringList said = lines.filter(QStringLiteral("has not answered"));
+        if (cancel) {
+            EXPECT_TRUE(pressed) << shown;
+            EXPECT_EQ(log.verdict(), 0) << shown;
+            EXPECT_EQ(lines.last(), QStringLiteral("err:Cancelled.")) << shown;
+            EXPECT_FALSE(QFile::exists(file));
+        } else {
+            EXPECT_EQ(log.verdict(), 1) << shown;
+            EXPECT_EQ(said,
+                      (QStringList{QStringLiteral("msg:The device has not answered for 5 s."),
+                                   QStringLiteral("msg:The device has not answered for 10 s.")}))
+                << shown;
+            EXPECT_TRUE(QFile(file).size() == 4 * 1024 * 1024);
+        }
+    }
+}
+
+} // namespace

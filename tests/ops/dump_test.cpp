@@ -308,7 +308,7 @@ TEST(Dump, UnwritableTargetFails) {
     for (const auto &c : cases) {
         const RunLog log = device.run(c.op, blocker + QStringLiteral("/cart.sfc"));
         EXPECT_EQ(log.lines().last(),
-                  QStringLiteral("err:Cannot write file %1.").arg(c.failed_file));
+                  QStringLiteral("err:Cannot write file %1 (Not a directory).").arg(c.failed_file));
         EXPECT_EQ(log.lines().filter(QStringLiteral("Save rom to file")), QStringList());
         EXPECT_EQ(log.verdict(), 0) << c.op;
     }

@@ -43,12 +43,18 @@ QStringList loaded_lines(const QString &map_shown, const QString &rom_shown, int
     return out;
 }
 
-QStringList map_written_lines(const QString &backup) {
+// `chips`: what the ROM backup says it holds ("Flash chip 0 (2 MB)").
+QStringList map_written_lines(const QString &backup, const QString &rom_backup,
+                              const QString &chips) {
     return {QStringLiteral("msg:Unlock write..."),
             QStringLiteral("ok:Unlock write success"),
             QStringLiteral("msg:Check flash id..."),
             QStringLiteral("ok:Flash id supported."),
+            QStringLiteral("msg:Back up the flash chips,please wait..."),
             QStringLiteral("msg:Map areas backed up to ") + backup,
+            QStringLiteral("msg:%1 backed up to %2.").arg(chips, rom_backup),
+            QStringLiteral("msg:To put the cassette back as it was, flash %1 with the map file %2.")
+                .arg(rom_backup, backup),
             QStringLiteral("msg:Erase map,please wait..."),
             QStringLiteral("ok:Erase chip success."),
             QStringLiteral("msg:Flash map,please wait..."),
@@ -89,7 +95,8 @@ protected:
     // Starts a simulator whose cassette holds old_rom and old_map, flashes `rom` and `map`,
     // stops the simulator and reads back what its cassette holds.
     void flash(const QByteArray &rom, const QByteArray &map,
-               const std::vector<std::string> &sim_args = {}, bool no_map_file = false) {
+               const std::vector<std::string> &sim_args = {}, bool no_map_file = false,
+               bool force = false, const QString &rom_file = QString()) {
         for (const QString &kept : QDir(backups.path()).entryList(QDir::Files))
             QFile::remove(backups.path() + QLatin1Char('/') + kept);
         SimCassette device;
@@ -97,21 +104,30 @@ protected:
         ASSERT_TRUE(device.set_map(old_map));
         ASSERT_TRUE(device.start(sim_args)) << device.sim.error();
         device.backup_folder = backups.path();
+        device.force_rom = force;
         ASSERT_TRUE(write_file(rom_path, rom));
         QFile::remove(map_path);
         if (!no_map_file) {
             ASSERT_TRUE(write_file(map_path, map));
         }
 
-        log = device.run(OP_FLASH, rom_path, map_path);
+        log = device.run(OP_FLASH, rom_file.isEmpty() ? rom_path : rom_file, map_path);
         lines = log.lines();
         device.finish();
         trace = device.trace;
         rom_after = device.rom;
         map_after = device.map;
-        const QStringList kept = QDir(backups.path()).entryList(QDir::Files);
-        backup = kept.size() == 1 ? backups.path() + QLatin1Char('/') + kept.first() : QString();
-        ASSERT_LE(kept.size(), 1);
+        const QStringList maps = QDir(backups.path()).entryList({"*.map"}, QDir::Files);
+        const QStringList roms = QDir(backups.path()).entryList({"*.sfc"}, QDir::Files);
+        backup = maps.size() == 1 ? backups.path() + QLatin1Char('/') + maps.first() : QString();
+        rom_backup =
+            roms.size() == 1 ? backups.path() + QLatin1Char('/') + roms.first() : QString();
+        ASSERT_LE(maps.size(), 1);
+        ASSERT_LE(roms.size(), 1);
+        // Both files of one backup carry the same date and time.
+        if (!backup.isEmpty() && !rom_backup.isEmpty()) {
+            EXPECT_EQ(maps.first().left(20), roms.first().left(20));
+        }
         ASSERT_EQ(rom_after.size(), int(ROM_SIZE));
         ASSERT_EQ(map_after.size(), 512);
     }
@@ -128,7 +144,8 @@ protected:
     QStringList lines;
     std::vector<std::string> trace;
     QByteArray rom_after, map_after;
-    QString backup; // the one backup the run kept, if any
+    QString backup;     // the map areas' backup the run kept, if any
+    QString rom_backup; // the flash chips' backup the run kept, if any
 };
 
 struct RomCase {
@@ -137,61 +154,87 @@ struct RomCase {
     int loaded; // what the load line reports
     int length; // bytes erased-to, programmed and verified (L)
     bool copier_header = false;
+    bool force = false; // not a game: flashed only because it is forced
 };
 void PrintTo(const RomCase &c, std::ostream *os) {
     *os << c.name;
 }
 
 const RomCase rom_cases[] = {
-    {"one_mb", [] { return pattern(1 * MB, 1); }, 1 * MB, 1 * MB},
+    {"one_mb", [] { return game_rom(1 * MB, 1); }, 1 * MB, 1 * MB},
     // Padded with 0xFF up to the next 512 KB.
-    {"one_point_two_mb", [] { return pattern(1258291, 2); }, 1258291, 1536 * KB},
-    {"three_mb_both_chips", [] { return pattern(3 * MB, 3); }, 3 * MB, 3 * MB},
+    {"one_point_two_mb", [] { return game_rom(1258291, 2); }, 1258291, 1536 * KB},
+    {"three_mb_both_chips", [] { return game_rom(3 * MB, 3); }, 3 * MB, 3 * MB},
     // 0x00 is not what the erase leaves: that block is programmed like any other.
-    {"four_mb_zero_last_block", [] { return pattern(3584 * KB, 4) + QByteArray(512 * KB, '\0'); },
+    {"four_mb_zero_last_block", [] { return game_rom(3584 * KB, 4) + QByteArray(512 * KB, '\0'); },
      4 * MB, 4 * MB},
     // Blank blocks the file holds for chip 1 are not programmed, but chip 1 is still erased so
     // that they read as the file has them.
-    {"four_mb_second_chip_blank", [] { return pattern(2 * MB, 6) + QByteArray(2 * MB, '\xFF'); },
+    {"four_mb_second_chip_blank", [] { return game_rom(2 * MB, 6) + QByteArray(2 * MB, '\xFF'); },
      4 * MB, 2 * MB},
-    // Block 0 is never dropped.
-    {"all_ff", [] { return QByteArray(1 * MB, '\xFF'); }, 1 * MB, 512 * KB},
+    // Block 0 is never dropped. No header: taken only when forced.
+    {"all_ff_forced", [] { return QByteArray(1 * MB, '\xFF'); }, 1 * MB, 512 * KB, false, true},
     // 512 bytes more than a multiple of 32 KB: a copier's header, not part of the game. Whole
     // 4 MB after it, so the header is what lets the file in.
-    {"copier_header_four_mb", [] { return pattern(512, 7) + pattern(4 * MB, 5); }, 4 * MB, 4 * MB,
+    {"copier_header_four_mb", [] { return pattern(512, 7) + game_rom(4 * MB, 5); }, 4 * MB, 4 * MB,
      true},
 };
 
 class FlashRom : public Flash, public ::testing::WithParamInterface<RomCase> {};
 
+// The 0x1403 reads after the last programming request: the final check.
+std::vector<sim::TraceCommand> check_reads(const std::vector<std::string> &trace) {
+    size_t last_program = 0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i].rfind("cmd 1405 ", 0) == 0)
+            last_program = i;
+    }
+    return commands(std::vector<std::string>(trace.begin() + long(last_program), trace.end()),
+                    0x1403);
+}
+
 TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     const RomCase &c = GetParam();
     const QByteArray file = c.file();
     const QByteArray image = c.copier_header ? file.mid(512) : file;
-    ASSERT_NO_FATAL_FAILURE(flash(file, new_map));
+    ASSERT_NO_FATAL_FAILURE(flash(file, new_map, {}, false, c.force));
     const int L = c.length;
-
-    EXPECT_EQ(lines, init_lines() +
-                         with_report(loaded_lines(map_path, rom_shown, c.loaded, c.copier_header),
-                                     image.left(c.loaded)) +
-                         QStringList{QStringLiteral("msg:Write Map file.")} +
-                         map_written_lines(backup) +
-                         QStringList{QStringLiteral("msg:Flash rom file.")} + rom_written_lines() +
-                         QStringList{QStringLiteral("ok:Flash success.")});
-    EXPECT_EQ(log.verdict(), 1);
-    // What the map areas held before is kept.
-    EXPECT_EQ(first_difference(read_file(backup), old_map), -1);
-
-    std::vector<std::pair<int, int>> progress = {{0, 1}, {1, 2}, {2, 2}, {1, 2}, {2, 2}};
-    for (int pass = 0; pass < 2; ++pass) { // programming, then the verify
-        progress.emplace_back(0, 1);
-        for (int done = 64 * KB; done <= L; done += 64 * KB)
-            progress.emplace_back(done, L);
-    }
-    EXPECT_EQ(log.progress(), progress);
-
     // Chip 1 is erased only when the file reaches into it.
     const bool chip1_erased = c.loaded > 2 * MB;
+    const int erased_end = chip1_erased ? 4 * MB : 2 * MB;
+
+    QStringList loaded = loaded_lines(map_path, rom_shown, c.loaded, c.copier_header);
+    if (c.force)
+        loaded << QStringLiteral("msg:The ROM file (%1) is not a game or cassette image (%2 "
+                                 "bytes, no game header found, neither a cassette image, a ROM "
+                                 "nor a map file); flashed as it is, as asked.")
+                      .arg(rom_shown)
+                      .arg(c.loaded);
+    EXPECT_EQ(lines,
+              with_report(loaded, image.left(c.loaded)) + init_lines() +
+                  QStringList{QStringLiteral("msg:Write Map file.")} +
+                  map_written_lines(backup, rom_backup,
+                                    chip1_erased ? QStringLiteral("Flash chips 0 and 1 (4 MB)")
+                                                 : QStringLiteral("Flash chip 0 (2 MB)")) +
+                  QStringList{QStringLiteral("msg:Flash rom file.")} + rom_written_lines() +
+                  QStringList{QStringLiteral("ok:Flash success.")});
+    EXPECT_EQ(log.verdict(), 1);
+    // What the map areas and the erased chips held before is kept.
+    EXPECT_EQ(first_difference(read_file(backup), old_map), -1);
+    EXPECT_EQ(first_difference(read_file(rom_backup), old_rom.left(erased_end)), -1);
+
+    std::vector<std::pair<int, int>> progress = {{0, 1}};
+    for (int done = 8 * KB; done <= erased_end; done += 8 * KB)
+        progress.emplace_back(done, erased_end);
+    progress.insert(progress.end(), {{0, 1}, {1, 2}, {2, 2}, {1, 2}, {2, 2}});
+    progress.emplace_back(0, 1);
+    for (int done = 64 * KB; done <= L; done += 64 * KB)
+        progress.emplace_back(done, L);
+    progress.emplace_back(0, 1);
+    for (int done = 64 * KB; done <= erased_end; done += 64 * KB)
+        progress.emplace_back(done, erased_end);
+    EXPECT_EQ(log.progress(), progress);
+
     EXPECT_TRUE(contains(trace, "cmd 0F03 bus_write_byte addr=C0AAAA value=10"));
     EXPECT_EQ(contains(trace, "cmd 0F03 bus_write_byte addr=E0AAAA value=10"), chip1_erased);
 
@@ -213,19 +256,21 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
     EXPECT_EQ(programmed, expected_programmed);
     EXPECT_EQ(starting_with(trace, "write len=87552 sectors=171").size(), size_t(L / (64 * KB)));
 
-    const std::vector<sim::TraceCommand> verify = commands(trace, 0x1403);
-    ASSERT_EQ(verify.size(), size_t(L / (8 * KB)));
+    // The check reads every byte erased, the blank tail included; the backup read each chunk
+    // of it twice before.
+    const std::vector<sim::TraceCommand> verify = check_reads(trace);
+    ASSERT_EQ(verify.size(), size_t(erased_end / (8 * KB)));
     for (const sim::TraceCommand &c : verify)
         EXPECT_EQ(c.field("len"), 8192u) << std::hex << c.field("addr");
     EXPECT_EQ(verify.front().field("addr"), 0xC00000u);
-    EXPECT_EQ(verify.back().field("addr"), uint32_t(0xC00000 + L - 8 * KB));
+    EXPECT_EQ(verify.back().field("addr"), uint32_t(0xC00000 + erased_end - 8 * KB));
+    EXPECT_EQ(commands(trace, 0x1403).size(), size_t(3 * erased_end / (8 * KB)));
 
     // Every byte the file holds (up to 4 MB) is on the cassette.
     EXPECT_EQ(first_difference(rom_after.left(c.loaded), image.left(c.loaded)), -1);
     // Programmed up to L, erased to the end of the last chip used, untouched beyond.
     QByteArray want = image.left(L);
     want.append(QByteArray(L - want.size(), '\xFF'));
-    const int erased_end = chip1_erased ? 4 * MB : 2 * MB;
     want.append(QByteArray(erased_end - L, '\xFF'));
     want.append(old_rom.mid(erased_end));
     EXPECT_EQ(first_difference(rom_after, want), -1);
@@ -236,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Flash, FlashRom, ::testing::ValuesIn(rom_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Flash, EveryDifferingBlockIsReportedAndTheVerifyGoesOn) {
-    const QByteArray image = pattern(1 * MB, 1);
+    const QByteArray image = game_rom(1 * MB, 1);
     // Bits that keep the opposite of what the image wants, in blocks 1 and 3.
     auto stuck = [&](int offset, int bit) {
         const int value = ((uchar(image[offset]) >> bit) & 1) ^ 1;
@@ -249,14 +294,35 @@ TEST_F(Flash, EveryDifferingBlockIsReportedAndTheVerifyGoesOn) {
 
     EXPECT_TRUE(lines.contains(QStringLiteral("ok:Write Map success.")));
     EXPECT_EQ(
-        lines.mid(lines.size() - 5),
+        lines.mid(lines.size() - 6),
         (QStringList{QStringLiteral("err:Check error: 65536."),
                      QStringLiteral("err:Check error: 196608."),
                      QStringLiteral("msg:Check finished."), QStringLiteral("err:Flash rom error."),
-                     QStringLiteral("err:There is an error in the flash process.")}));
+                     QStringLiteral("err:There is an error in the flash process."),
+                     QStringLiteral("err:The map areas hold the new map; the new image is written "
+                                    "but did not check out. Run Flash again, or flash the backup "
+                                    "%1 with the map file %2 to put back what the cassette held.")
+                         .arg(rom_backup, backup)}));
     EXPECT_EQ(log.verdict(), 0);
-    EXPECT_EQ(starting_with(trace, "cmd 1403 ").size(), 128u);
-    EXPECT_EQ(log.progress().back(), std::make_pair(1 * MB, 1 * MB));
+    EXPECT_EQ(check_reads(trace).size(), 256u);
+    EXPECT_EQ(log.progress().back(), std::make_pair(2 * MB, 2 * MB));
+}
+
+// The erase alone is trusted with what the image leaves blank: a chip whose erase left stale
+// bits there fails the check at that block.
+TEST_F(Flash, StaleBitsInTheBlankTailFailTheCheck) {
+    const QByteArray image = game_rom(1 * MB, 1);
+    ASSERT_NO_FATAL_FAILURE(flash(image, new_map, {"--stale-after-erase", "D01234:81"}));
+    // The byte keeps the old bits of the mask; a pattern byte with neither set would pass.
+    ASSERT_NE(uchar(old_rom[0x101234]) & 0x81, 0x81) << "choose another byte for this seed";
+    EXPECT_EQ(uchar(rom_after[0x101234]) | 0x7E, uchar(old_rom[0x101234]) | 0x7E);
+    const QStringList tail = lines.mid(lines.size() - 5, 4);
+    EXPECT_EQ(tail, (QStringList{QStringLiteral("err:Check error: 1048576."),
+                                 QStringLiteral("msg:Check finished."),
+                                 QStringLiteral("err:Flash rom error."),
+                                 QStringLiteral("err:There is an error in the flash process.")}))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(log.verdict(), 0);
 }
 
 // A flash erase shows as its third command cycle: 0x80 for the chips, 0x77 for the map areas.
@@ -268,12 +334,18 @@ bool erase_sent(const std::vector<std::string> &trace, const char *setup) {
     return false;
 }
 
+// Which file is offered as the ROM.
+enum class RomPick { Own, MapItself, LinkToMap };
+
 struct RefusedCase {
     const char *name;
     QByteArray (*rom)();
     QByteArray (*map)(); // nullptr: no map file at all
     std::vector<std::string> sim_args;
-    // The lines after the initialisation, given the map's path and the ROM's path as shown.
+    RomPick pick = RomPick::Own;
+    bool force = false;
+    bool touches_device = false; // judged before the device is reached, unless true
+    // The lines without the initialisation's, given the map's path and the ROM's path as shown.
     QStringList (*after_init)(const QString &map, const QString &rom);
 };
 void PrintTo(const RefusedCase &c, std::ostream *os) {
@@ -290,6 +362,9 @@ const RefusedCase refused_cases[] = {
      [] { return pattern(512 * KB, 11); },
      [] { return pattern(100, 90); },
      {},
+     RomPick::Own,
+     false,
+     false,
      [](const QString &map, const QString &rom) {
          return refused({QStringLiteral("err:Load rom file error: the map file (%1) cannot be "
                                         "used: it has 100 bytes; a map file has exactly 512.")
@@ -300,6 +375,9 @@ const RefusedCase refused_cases[] = {
      [] { return pattern(512 * KB, 11); },
      [] { return pattern(600, 90); },
      {},
+     RomPick::Own,
+     false,
+     false,
      [](const QString &map, const QString &rom) {
          return refused({QStringLiteral("err:Load rom file error: the map file (%1) cannot be "
                                         "used: it has 600 bytes; a map file has exactly 512.")
@@ -311,6 +389,9 @@ const RefusedCase refused_cases[] = {
      [] { return pattern(5 * MB, 5); },
      [] { return pattern(512, 90); },
      {},
+     RomPick::Own,
+     false,
+     false,
      [](const QString &map, const QString &rom) {
          return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
                          QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
@@ -323,6 +404,9 @@ const RefusedCase refused_cases[] = {
      [] { return pattern(4 * MB + 1, 5); },
      [] { return pattern(512, 90); },
      {},
+     RomPick::Own,
+     false,
+     false,
      [](const QString &map, const QString &rom) {
          return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
                          QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
@@ -334,6 +418,9 @@ const RefusedCase refused_cases[] = {
      [] { return pattern(4 * MB + 32 * KB + 512, 5); },
      [] { return pattern(512, 90); },
      {},
+     RomPick::Own,
+     false,
+     false,
      [](const QString &map, const QString &rom) {
          return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
                          QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
@@ -346,6 +433,9 @@ const RefusedCase refused_cases[] = {
      [] { return QByteArray(); },
      nullptr,
      {},
+     RomPick::Own,
+     false,
+     false,
      [](const QString &map, const QString &rom) {
          return refused({QStringLiteral("err:Load rom file error: the map file (%1) cannot be "
                                         "used: it does not exist.")
@@ -354,13 +444,79 @@ const RefusedCase refused_cases[] = {
                                         "used: it is empty.")
                              .arg(rom)});
      }},
+    // The map file picked in both dialogs. Forcing never gets past this.
+    {"map_file_as_rom",
+     [] { return QByteArray(); },
+     [] { return pattern(512, 90); },
+     {},
+     RomPick::MapItself,
+     true,
+     false,
+     [](const QString &map, const QString &) {
+         return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+                         QStringLiteral("ok:Load rom (%1) 512 bytes.").arg(map),
+                         QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
+                                        "used: it is the map file.")
+                             .arg(map)});
+     }},
+    // The same file through a symbolic link.
+    {"link_to_map_file_as_rom",
+     [] { return QByteArray(); },
+     [] { return pattern(512, 90); },
+     {},
+     RomPick::LinkToMap,
+     false,
+     false,
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+                         QStringLiteral("ok:Load rom (%1) 512 bytes.").arg(rom),
+                         QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
+                                        "used: it is the map file.")
+                             .arg(rom)});
+     }},
+    // A copy of a map file, or anything else too small to be a game, even when forced.
+    {"rom_smaller_than_any_game",
+     [] { return pattern(1 * KB, 12); },
+     [] { return pattern(512, 90); },
+     {},
+     RomPick::Own,
+     true,
+     false,
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+                         QStringLiteral("ok:Load rom (%1) 1024 bytes.").arg(rom),
+                         QStringLiteral("err:Load rom file error: the ROM file (%1) cannot be "
+                                        "used: it has 1024 bytes; a ROM has at least 32768 (a "
+                                        "map file has 512).")
+                             .arg(rom)});
+     }},
+    // A save file picked as the ROM: no header; only --force would take it.
+    {"save_file_as_rom",
+     [] { return pattern(32 * KB, 13); },
+     [] { return pattern(512, 90); },
+     {},
+     RomPick::Own,
+     false,
+     false,
+     [](const QString &map, const QString &rom) {
+         return refused({QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+                         QStringLiteral("ok:Load rom (%1) 32768 bytes.").arg(rom),
+                         QStringLiteral("err:Load rom file error: the ROM file (%1) is not a game "
+                                        "or cassette image (32768 bytes, no game header found, "
+                                        "the size of a save file); vantle-cli --force flashes it "
+                                        "anyway.")
+                             .arg(rom)});
+     }},
     // Both files are good, but writing is enabled only by the fourth port command 2: the map
     // half fails before it changes anything, and the ROM half does not change the cassette
     // on its own.
     {"write_unlock_fails_for_the_map",
-     [] { return pattern(512 * KB, 11); },
+     [] { return game_rom(512 * KB, 11); },
      [] { return pattern(512, 90); },
      {"--write-enable-after", "4"},
+     RomPick::Own,
+     false,
+     true,
      [](const QString &map, const QString &rom) {
          return QStringList{
              QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
@@ -378,11 +534,30 @@ class FlashRefused : public Flash, public ::testing::WithParamInterface<RefusedC
 
 TEST_P(FlashRefused, NothingOnTheCassetteChanges) {
     const RefusedCase &c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(flash(c.rom(), c.map ? c.map() : QByteArray(), c.sim_args, !c.map));
+    const QString link_path = dir.path() + QStringLiteral("/link-to-map.sfc");
+    QString rom_file, shown = rom_shown;
+    if (c.pick == RomPick::MapItself) {
+        rom_file = shown = map_path;
+    } else if (c.pick == RomPick::LinkToMap) {
+        QFile::remove(link_path);
+        ASSERT_TRUE(QFile::link(map_path, link_path));
+        rom_file = shown = link_path;
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        flash(c.rom(), c.map ? c.map() : QByteArray(), c.sim_args, !c.map, c.force, rom_file));
 
-    EXPECT_EQ(lines.mid(init_lines().size()),
-              with_report(c.after_init(map_path, rom_shown), c.rom()));
+    // The device's own lines, when it was reached at all, come after the files' judgement.
+    QStringList got = lines;
+    const int init_at = got.indexOf(init_lines().first());
+    EXPECT_EQ(init_at >= 0, c.touches_device) << lines.join('\n').toStdString();
+    if (init_at >= 0)
+        got = got.mid(0, init_at) + got.mid(init_at + init_lines().size());
+    const QByteArray rom_bytes = c.pick == RomPick::Own ? c.rom() : c.map();
+    EXPECT_EQ(got, with_report(c.after_init(map_path, shown), rom_bytes));
     EXPECT_EQ(log.verdict(), 0);
+    if (!c.touches_device) {
+        EXPECT_TRUE(starting_with(trace, "cmd ").empty()) << "a refused file cost a request";
+    }
     EXPECT_FALSE(erase_sent(trace, "77")) << "the map areas were erased";
     EXPECT_FALSE(erase_sent(trace, "80")) << "a chip was erased";
     EXPECT_TRUE(starting_with(trace, "cmd 1405 ").empty());
@@ -418,16 +593,21 @@ TEST_F(Flash, EraseThatNeverGetsReadyEndsAtItsBound) {
         EraseBounds bound(b.polls, b.ms);
         QElapsedTimer clock;
         clock.start();
-        ASSERT_NO_FATAL_FAILURE(flash(pattern(512 * KB, 12), new_map, {"--erase-never-ready"}));
+        ASSERT_NO_FATAL_FAILURE(flash(game_rom(512 * KB, 12), new_map, {"--erase-never-ready"}));
         const qint64 spent = clock.elapsed();
 
         const QStringList tail = lines.mid(lines.indexOf(QStringLiteral("msg:Write Map file.")));
-        EXPECT_EQ(tail.mid(tail.size() - 6),
+        EXPECT_EQ(tail.mid(tail.size() - 7),
                   (QStringList{QStringLiteral("msg:Erase map,please wait..."), b.line,
                                QStringLiteral("err:Erase map failed."),
                                QStringLiteral("err:Write Map error."),
                                QStringLiteral("err:The ROM is not written."),
-                               QStringLiteral("err:There is an error in the flash process.")}));
+                               QStringLiteral("err:There is an error in the flash process."),
+                               QStringLiteral("err:The map areas may be partly erased; the ROM is "
+                                              "as it was. Run Flash again, or flash the backup "
+                                              "%1 with the map file %2 to put back what the "
+                                              "cassette held.")
+                                   .arg(rom_backup, backup)}));
         EXPECT_EQ(log.verdict(), 0);
         // One bounded wait, on the map area of chip 0; nothing programmed, no chip erased.
         EXPECT_FALSE(starting_with(trace, "cmd 1407 cassette_status chip=D0").empty());
@@ -456,7 +636,7 @@ TEST_F(Flash, EraseThatNeverGetsReadyEndsAtItsBound) {
 TEST_F(Flash, DeviceGoneIsNeverASuccess) {
     QByteArray image;
     for (int i = 0; i < 8; ++i)
-        image += pattern(64 * KB, 13);
+        image += game_rom(64 * KB, 13);
     ASSERT_NO_FATAL_FAILURE(flash(image, new_map));
     ASSERT_EQ(log.verdict(), 1);
     const std::vector<std::string> baseline = trace;
@@ -465,28 +645,147 @@ TEST_F(Flash, DeviceGoneIsNeverASuccess) {
         const char *where;
         long unplug_after;
         QString line;
+        QString state;
     };
     const Gone cases[] = {
         // After two whole program requests.
         {"programming", sectors_before(baseline, "cmd 1405 ") + 2 * 171,
-         QStringLiteral("err:Flash rom failed at 131072: the device did not take the request.")},
-        {"verify", sectors_before(baseline, "cmd 1403 "),
-         QStringLiteral("err:Check flash failed at 0: the device did not answer.")},
+         QStringLiteral("err:Flash rom failed at 131072: the device did not take the request."),
+         QStringLiteral("err:The map areas hold the new map; chip 0 is erased and holds the new "
+                        "image up to 131072.")},
+        {"verify", sectors_before(baseline, "cmd 1405 ") + 8 * 171,
+         QStringLiteral("err:Check flash failed at 0: the device did not answer."),
+         QStringLiteral("err:The map areas hold the new map; the new image is written but did "
+                        "not check out.")},
     };
     for (const Gone &c : cases) {
         SCOPED_TRACE(c.where);
         SimCassette cassette;
+        QTemporaryDir kept;
+        cassette.backup_folder = kept.path();
         ASSERT_TRUE(cassette.start({"--unplug-after", std::to_string(c.unplug_after)}))
             << cassette.sim.error();
         const RunLog gone = cassette.run(OP_FLASH, rom_path, map_path);
         const QStringList got = gone.lines();
         EXPECT_TRUE(got.contains(c.line)) << got.join('\n').toStdString();
+        EXPECT_TRUE(got.contains(
+            QStringLiteral("err:The device does not take commands (is it still connected?).")));
         EXPECT_FALSE(got.contains(QStringLiteral("ok:Check flash success.")));
-        EXPECT_EQ(got.mid(got.size() - 2),
-                  (QStringList{QStringLiteral("err:Flash rom error."),
-                               QStringLiteral("err:There is an error in the flash process.")}));
+        EXPECT_EQ(
+            got.mid(got.size() - 3),
+            (QStringList{QStringLiteral("err:Flash rom error."),
+                         QStringLiteral("err:There is an error in the flash process."),
+                         c.state + QStringLiteral(" Run Flash again, or flash the backup %1 with "
+                                                  "the map file %2 to put back what the cassette "
+                                                  "held.")
+                                       .arg(kept.path() + QLatin1Char('/') +
+                                                QDir(kept.path()).entryList({"*.sfc"}).value(0),
+                                            kept.path() + QLatin1Char('/') +
+                                                QDir(kept.path()).entryList({"*.map"}).value(0))}));
         EXPECT_EQ(gone.verdict(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Three runs of one image: the second keeps what the first wrote, the third finds that very
+// image already kept and stores no second copy.
+TEST_F(Flash, AnIdenticalRomBackupIsStoredOnce) {
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(old_rom));
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    device.backup_folder = backups.path();
+    const QByteArray image = game_rom(1 * MB, 21);
+    ASSERT_TRUE(write_file(rom_path, image));
+    ASSERT_TRUE(write_file(map_path, new_map));
+    for (int run = 0; run < 3; ++run)
+        ASSERT_EQ(device.run(OP_FLASH, rom_path, map_path).verdict(), 1) << run;
+    ASSERT_TRUE(device.finish());
+
+    const QStringList roms =
+        QDir(backups.path()).entryList({"*_rom*.sfc"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(roms.size(), 2) << roms.join(' ').toStdString();
+    const QByteArray written = image.left(1 * MB) + QByteArray(1 * MB, '\xFF');
+    const QString second =
+        backups.path() + '/' +
+        (first_difference(read_file(backups.path() + '/' + roms[0]), old_rom.left(2 * MB)) == -1
+             ? roms[1]
+             : roms[0]);
+    EXPECT_EQ(first_difference(read_file(second), written), -1);
+    EXPECT_TRUE(device.logs.contains(
+        QStringLiteral("msg:Flash chip 0 (2 MB) already backed up in %1.").arg(second)))
+        << device.logs.join('\n').toStdString();
+    // Three map backups all the same: they are small and each names its run's time.
+    EXPECT_EQ(QDir(backups.path()).entryList({"*.map"}, QDir::Files).size(), 3);
+}
+
+// The window's question comes before the device is touched: No costs nothing, Yes flashes.
+TEST_F(Flash, TheQuestionComesFirstAndNoChangesNothing) {
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        SimCassette device;
+        ASSERT_TRUE(device.set_rom(old_rom));
+        ASSERT_TRUE(device.start()) << device.sim.error();
+        device.backup_folder = backups.path();
+        // A headerless image: the one question also says so.
+        const QByteArray image = pattern(64 * KB, 22);
+        ASSERT_TRUE(write_file(rom_path, image));
+        ASSERT_TRUE(write_file(map_path, new_map));
+        QStringList asked;
+        device.ask_user = [&](const QString &question) {
+            asked << question;
+            return answer;
+        };
+        const RunLog log = device.run(OP_FLASH, rom_path, map_path);
+        ASSERT_TRUE(device.finish());
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral(
+            "The ROM file does not look like a game or a cassette image: 65536 bytes, no game "
+            "header found, the size of a save file.\n\nFlash ")))
+            << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(backups.path())));
+        if (!answer) {
+            EXPECT_EQ(log.lines().last(),
+                      QStringLiteral("err:Not flashed: the answer was No. Nothing was written; "
+                                     "the cassette is as it was."));
+            EXPECT_TRUE(starting_with(device.trace, "cmd ").empty());
+            EXPECT_EQ(first_difference(device.rom, old_rom), -1);
+            EXPECT_EQ(log.verdict(), 0);
+        } else {
+            EXPECT_EQ(log.verdict(), 1) << log.lines().join('\n').toStdString();
+            EXPECT_EQ(first_difference(device.rom.left(64 * KB), image), -1);
+        }
+    }
+}
+
+// Once everything is written, Cancel stops only the final check, and the verdict says what
+// the cassette holds.
+TEST_F(Flash, CancelDuringTheFinalCheckStopsTheCheck) {
+    SimCassette device;
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    device.backup_folder = backups.path();
+    ASSERT_TRUE(write_file(rom_path, game_rom(1 * MB, 23)));
+    ASSERT_TRUE(write_file(map_path, new_map));
+    bool checking = false;
+    const RunLog log = device.run_watched(
+        OP_FLASH, rom_path, map_path, [&](DumpThread &worker, const RunEvent &e) {
+            if (e.kind == RunEvent::Msg && e.text == QStringLiteral("Check flash,please wait..."))
+                checking = true;
+            else if (checking && e.kind == RunEvent::Progress && e.a == 128 * KB)
+                worker.canceled();
+        });
+    ASSERT_TRUE(device.finish());
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("err:Check stopped: the cassette holds the new image, not checked.")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral(
+        "err:The map areas hold the new map; the cassette holds the new image, not checked.")))
+        << lines.last().toStdString();
+    EXPECT_EQ(log.verdict(), 0);
+    EXPECT_LT(check_reads(device.trace).size(), 256u);
 }
 
 } // namespace

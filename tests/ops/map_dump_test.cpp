@@ -133,7 +133,8 @@ TEST(Map, UnwritablePathFails) {
     const QString file = blocker + QStringLiteral("/cart.map");
 
     const RunLog log = device.run(OP_DUMP_MAP, QString(), file);
-    EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cannot write file %1.").arg(file));
+    EXPECT_EQ(log.lines().last(),
+              QStringLiteral("err:Cannot write file %1 (Not a directory).").arg(file));
     EXPECT_TRUE(log.lines().filter(QStringLiteral("Save file to:")).isEmpty());
     EXPECT_EQ(log.verdict(), 0);
 }

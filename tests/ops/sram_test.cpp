@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -133,7 +136,6 @@ const WriteCase write_cases[] = {
     {"one_hundred_bytes", 100, 100, {{0x306000, 100}}},
     {"five_thousand_bytes", 5000, 5000, {{0x306000, 2048}, {0x306800, 2048}, {0x307000, 904}}},
     {"whole_save_memory", 32768, 32768, whole(all_chunks)},
-    {"longer_file_cut_at_32768", 40000, 32768, whole(all_chunks)},
 };
 
 class WriteSram : public Sram, public ::testing::WithParamInterface<WriteCase> {};
@@ -146,11 +148,16 @@ TEST_P(WriteSram, FileBytesOnlyInTheirWindows) {
     std::memset(transfer_buffer, 0xA5, SRAM);
     ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
 
-    EXPECT_EQ(lines,
-              (init_lines() + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
-                                          QStringLiteral("msg:Load sram %1 bytes.").arg(c.loaded),
-                                          QStringLiteral("msg:Save memory backed up to ") + backup,
-                                          QStringLiteral("msg:Write sram success.")}));
+    // The file is judged and loaded before the device is reached.
+    QStringList loaded = {QStringLiteral("msg:Write sram from: ") + save_shown,
+                          QStringLiteral("msg:Load sram %1 bytes.").arg(c.loaded)};
+    if (c.loaded < 32768)
+        loaded << QStringLiteral("msg:The save file is shorter than the save memory (32768 "
+                                 "bytes): bytes %1 to 32767 keep their old contents.")
+                      .arg(c.loaded);
+    const QStringList done = {QStringLiteral("msg:Save memory backed up to ") + backup,
+                              QStringLiteral("msg:Write sram success.")};
+    EXPECT_EQ(lines, loaded + init_lines() + done);
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_EQ(written_chunks(trace), c.chunks);
     // The whole save memory as it was is kept before the first write.
@@ -193,24 +200,45 @@ TEST_P(WriteSram, FileBytesOnlyInTheirWindows) {
 INSTANTIATE_TEST_SUITE_P(Sram, WriteSram, ::testing::ValuesIn(write_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Sram, WriteWithNothingToLoadSendsNothing) {
-    for (const bool exists : {true, false}) {
-        SCOPED_TRACE(exists ? "empty file" : "missing file");
+// A file that is not a save is refused before the device is reached. A FIFO is not opened at
+// all: the open would wait for a writer for ever.
+TEST_F(Sram, WriteOfAFileThatIsNoSaveSendsNothing) {
+    struct Bad {
+        const char *name;
+        std::function<bool()> make;
+        QString reason;
+    };
+    const Bad cases[] = {
+        {"missing", [&] { return true; }, QStringLiteral("it does not exist")},
+        {"empty", [&] { return write_file(save_path, QByteArray()); },
+         QStringLiteral("it is empty")},
+        {"sixty_four_kb", [&] { return write_file(save_path, pattern(64 * 1024, 3)); },
+         QStringLiteral("it has 65536 bytes; a save is 32768")},
+        {"one_byte_over", [&] { return write_file(save_path, pattern(32769, 3)); },
+         QStringLiteral("it has 32769 bytes; a save is 32768")},
+        {"folder", [&] { return QDir().mkdir(save_path); }, QStringLiteral("it is a folder")},
+        {"fifo", [&] { return ::mkfifo(QFile::encodeName(save_path).constData(), 0600) == 0; },
+         QStringLiteral("it is not a regular file")},
+    };
+    for (const Bad &c : cases) {
+        SCOPED_TRACE(c.name);
         QFile::remove(save_path);
-        if (exists) {
-            ASSERT_TRUE(write_file(save_path, QByteArray()));
-        }
+        QDir().rmdir(save_path);
+        ASSERT_TRUE(c.make());
         ASSERT_NO_FATAL_FAILURE(run(OP_WRITE_SRAM));
 
         EXPECT_EQ(lines,
-                  (init_lines() + QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
-                                              QStringLiteral("err:Load sram file error")}));
+                  (QStringList{QStringLiteral("msg:Write sram from: ") + save_shown,
+                               QStringLiteral("err:Load sram file error: the save file (%1) cannot "
+                                              "be used: %2.")
+                                   .arg(save_shown, c.reason),
+                               QStringLiteral("err:Nothing was written; the save memory is as it "
+                                              "was.")}));
         EXPECT_EQ(log.verdict(), 0);
-        // The last request is the initialisation's final chip reset.
-        EXPECT_EQ(starting_with(trace, "cmd ").back(),
-                  "cmd 0F03 bus_write_byte addr=E0AAAA value=F0");
+        EXPECT_TRUE(starting_with(trace, "cmd ").empty());
         EXPECT_EQ(sram_after, old_sram);
     }
+    QFile::remove(save_path);
 }
 
 // The read-back finds the first byte that did not take: two bits of the save memory keep the

@@ -68,14 +68,17 @@ const InputCase input_cases[] = {
     {"empty", Made::Empty, 0, 0, 0, 0, 0},
     {"directory", Made::Directory, 0, 0, 0, 0, 0},
     {"unreadable", Made::Unreadable, 4 * MB, 0, 0, 0, 0},
-    // A map must be exactly whole; a ROM is padded with erased bytes, a save leaves the rest
-    // alone.
-    {"one_byte", Made::Bytes, 1, 0, 1, 1, 1},
-    {"one_short_of_a_map", Made::Bytes, 511, 0, 511, 511, 511},
-    {"exactly_a_map", Made::Bytes, 512, 512, 512, 512, 512},
-    // A ROM larger than the cassette is refused, never cut.
-    {"five_mb", Made::Bytes, 5 * MB, 0, 0, SRAM_BYTES, 0},
-    {"one_gb_sparse", Made::Sparse, 1024 * MB, 0, 0, SRAM_BYTES, 0},
+    // A map must be exactly whole; a ROM is at least the smallest game, and a save leaves the
+    // rest of the save memory alone.
+    {"one_byte", Made::Bytes, 1, 0, 0, 1, 0},
+    {"one_short_of_a_map", Made::Bytes, 511, 0, 0, 511, 0},
+    {"exactly_a_map", Made::Bytes, 512, 512, 0, 512, 0},
+    // A save file picked as the ROM: no game header, so not flashed unless forced.
+    {"exactly_a_save", Made::Bytes, 32 * 1024, 0, 0, SRAM_BYTES, 0},
+    // A ROM larger than the cassette is refused, never cut; a save larger than the save
+    // memory too.
+    {"five_mb", Made::Bytes, 5 * MB, 0, 0, 0, 0},
+    {"one_gb_sparse", Made::Sparse, 1024 * MB, 0, 0, 0, 0},
 };
 
 class InputFile : public ::testing::TestWithParam<InputCase> {
@@ -123,7 +126,7 @@ TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
     const QString good_map = dir.path() + QStringLiteral("/good.map");
     const QString good_rom = dir.path() + QStringLiteral("/good.sfc");
     ASSERT_TRUE(write_file(good_map, pattern(512, 44)));
-    ASSERT_TRUE(write_file(good_rom, pattern(512 * 1024, 45)));
+    ASSERT_TRUE(write_file(good_rom, game_rom(512 * 1024, 45)));
     for (const bool as_map : {true, false}) {
         SCOPED_TRACE(as_map ? "as the map" : "as the ROM");
         SimCassette device;
@@ -137,7 +140,7 @@ TEST_P(InputFile, FlashTakesWhatItCanAndErasesNothingForARefusedFile) {
 
         if (!used) {
             const QString refusal =
-                QStringLiteral("err:Load rom file error: the %1 file (%2) cannot be used: ")
+                QStringLiteral("err:Load rom file error: the %1 file (%2) ")
                     .arg(as_map ? QStringLiteral("map") : QStringLiteral("ROM"), path);
             EXPECT_EQ(lines.filter(refusal).size(), 1) << shown;
             EXPECT_FALSE(erased(device.trace, 0x77)) << "the map areas were erased";
@@ -180,8 +183,16 @@ TEST_P(InputFile, WriteSramTakesWhatItCanAndSendsNothingForARefusedFile) {
             << "the save memory past the file changed";
     } else {
         EXPECT_EQ(log.verdict(), 0) << shown;
-        EXPECT_EQ(lines.last(), QStringLiteral("err:Load sram file error")) << shown;
-        EXPECT_TRUE(starting_with(device.trace, "cmd 0F0A ").empty());
+        EXPECT_TRUE(lines
+                        .filter(QStringLiteral("err:Load sram file error: the save file (%1) "
+                                               "cannot be used: ")
+                                    .arg(path))
+                        .size() == 1)
+            << shown;
+        EXPECT_EQ(lines.last(),
+                  QStringLiteral("err:Nothing was written; the save memory is as it was."));
+        // Judged before the device is reached at all.
+        EXPECT_TRUE(starting_with(device.trace, "cmd ").empty());
         EXPECT_TRUE(device.sram == old_sram);
     }
 }
@@ -256,6 +267,8 @@ TEST_P(Names, SavedAndLoadedUnderTheChosenNameAndShownAsText) {
     EXPECT_TRUE(device.logs.contains(QStringLiteral("msg:Save file success.") + shown + ".srm"));
     EXPECT_TRUE(device.logs.contains(QStringLiteral("msg:Write sram from: ") + shown + ".srm"));
 
+    // The known cassette's games are patterns without a game header.
+    device.force_rom = true;
     succeeds(OP_FLASH, game, base + QStringLiteral(".map"));
     EXPECT_TRUE(device.logs.contains(
         QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(shown + game.mid(base.size()))));
@@ -305,8 +318,9 @@ private:
 };
 
 // Where the save goes: a folder stands in its place, or a file-size limit cuts it short, in a
-// folder that is empty or that already holds an earlier file under the name.
-enum class Target { Directory, CutShort, CutShortOverEarlier };
+// folder that is empty or that already holds an earlier file under the name; or that earlier
+// file is read-only (no write bit for anyone), which keeps it even from root.
+enum class Target { Directory, CutShort, CutShortOverEarlier, ReadOnlyEarlier };
 
 struct OutputCase {
     const char *name;
@@ -330,40 +344,63 @@ const OutputCase output_cases[] = {
      OP_DUMP_4MB,
      Target::Directory,
      0,
-     "err:Cannot write file %1.",
+     "err:Cannot write file %1 (Is a directory).",
      {}},
     {"dump_map_into_a_directory",
      OP_DUMP_MAP,
      Target::Directory,
      0,
-     "err:Cannot write file %1.",
+     "err:Cannot write file %1 (Is a directory).",
      {}},
     {"read_sram_into_a_directory",
      OP_READ_SRAM,
      Target::Directory,
      0,
-     "err:Save file error: %1",
+     "err:Save file error: %1 (Is a directory)",
      {}},
     // The menu and the first game fit; the 1 MB game does not.
     {"dump_all_disk_full_in_the_last_game",
      OP_DUMP_ALL,
      Target::CutShort,
      600 * KB,
-     "err:Cannot write file %1.",
+     "err:Cannot write file %1 (File too large).",
      {game_file(0, 512 * KB), game_file(0x80000, 512 * KB)}},
-    {"read_sram_disk_full", OP_READ_SRAM, Target::CutShort, 10000, "err:Save file error: %1", {}},
+    {"read_sram_disk_full",
+     OP_READ_SRAM,
+     Target::CutShort,
+     10000,
+     "err:Save file error: %1 (File too large)",
+     {}},
     // The earlier file under the name is kept exactly as it was.
     {"dump_4mb_disk_full_over_an_earlier_dump",
      OP_DUMP_4MB,
      Target::CutShortOverEarlier,
      1024 * KB,
-     "err:Cannot write file %1.",
+     "err:Cannot write file %1 (File too large).",
      {}},
     {"read_sram_disk_full_over_an_earlier_save",
      OP_READ_SRAM,
      Target::CutShortOverEarlier,
      10000,
-     "err:Save file error: %1",
+     "err:Save file error: %1 (File too large)",
+     {}},
+    {"dump_4mb_over_a_read_only_file",
+     OP_DUMP_4MB,
+     Target::ReadOnlyEarlier,
+     0,
+     "err:Cannot write file %1 (Permission denied).",
+     {}},
+    {"dump_map_over_a_read_only_file",
+     OP_DUMP_MAP,
+     Target::ReadOnlyEarlier,
+     0,
+     "err:Cannot write file %1 (Permission denied).",
+     {}},
+    {"read_sram_over_a_read_only_file",
+     OP_READ_SRAM,
+     Target::ReadOnlyEarlier,
+     0,
+     "err:Save file error: %1 (Permission denied)",
      {}},
 };
 
@@ -380,15 +417,19 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
         ASSERT_TRUE(QDir().mkdir(target));
     }
     const QByteArray earlier = pattern(4000, 46);
-    if (c.target == Target::CutShortOverEarlier) {
+    if (c.target == Target::CutShortOverEarlier || c.target == Target::ReadOnlyEarlier) {
         ASSERT_TRUE(write_file(target, earlier));
+    }
+    if (c.target == Target::ReadOnlyEarlier) {
+        ASSERT_TRUE(
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
 
     SimCassette device;
     ASSERT_TRUE(start_known(device)) << device.sim.error();
     RunLog log;
     {
-        const FileSizeCap cap(c.target == Target::Directory ? RLIM_INFINITY : rlim_t(c.cap));
+        const FileSizeCap cap(c.cap == 0 ? RLIM_INFINITY : rlim_t(c.cap));
         ASSERT_TRUE(cap.ok());
         log = c.op == OP_DUMP_MAP ? device.run(c.op, QString(), target) : device.run(c.op, target);
     }
@@ -415,7 +456,7 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
     if (c.target == Target::Directory) {
         EXPECT_TRUE(QFileInfo(target).isDir());
     }
-    if (c.target == Target::CutShortOverEarlier) {
+    if (c.target == Target::CutShortOverEarlier || c.target == Target::ReadOnlyEarlier) {
         EXPECT_TRUE(read_file(target) == earlier) << "the earlier file was not kept";
     }
     for (const QString &name : c.saved) {
@@ -426,6 +467,32 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
 
 INSTANTIATE_TEST_SUITE_P(BadInput, OutputFile, ::testing::ValuesIn(output_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- a drive mounted read-only ---------------------------------------------------------------
+
+// Not a device gone: plugging it in again would not help, mounting it writable does. Nothing
+// on the cassette changes and no file is left behind.
+TEST(ReadOnlyDrive, EveryOperationSaysTheDriveRefusesWrites) {
+    VANTLE_REQUIRE_FUSE();
+    QTemporaryDir tmp;
+    const QString save = tmp.path() + QStringLiteral("/game.srm");
+    ASSERT_TRUE(write_file(save, pattern(SRAM_BYTES, 47)));
+    const QString dumped = tmp.path() + QStringLiteral("/whole.bin");
+    for (const int op : {OP_INIT, OP_DUMP_4MB, OP_WRITE_SRAM}) {
+        SCOPED_TRACE(op);
+        SimCassette device;
+        ASSERT_TRUE(start_known(device, {"--read-only"})) << device.sim.error();
+        const RunLog log = device.run(op, op == OP_WRITE_SRAM ? save : dumped);
+        ASSERT_TRUE(device.finish());
+        const QStringList lines = log.lines();
+        EXPECT_EQ(lines.last(), QStringLiteral("err:The device's drive refuses writes (Read-only "
+                                               "file system): mount it writable."))
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(log.verdict(), 0);
+        EXPECT_FALSE(QFile::exists(dumped));
+        EXPECT_TRUE(device.sram == old_sram);
+    }
+}
 
 // ---- identity records ----------------------------------------------------------------------
 
@@ -476,13 +543,17 @@ TEST_P(Identity, ShownAsTextAndGatedByItsVersion) {
     QTemporaryDir tmp;
     const QString rom = tmp.path() + QStringLiteral("/rom.sfc");
     const QString map = tmp.path() + QStringLiteral("/rom.map");
-    ASSERT_TRUE(write_file(rom, pattern(512 * KB, 44)) && write_file(map, pattern(512, 45)));
+    ASSERT_TRUE(write_file(rom, game_rom(512 * KB, 44)) && write_file(map, pattern(512, 45)));
 
     SimCassette device;
     ASSERT_TRUE(start_known(device, {"--identity", c.identity})) << device.sim.error();
     const RunLog log = device.run(c.op, rom, map);
     ASSERT_TRUE(device.finish());
-    EXPECT_EQ(log.lines(), QStringList{QString::fromUtf8(c.device_line)} + c.then);
+    // Flash judges its files before the device is reached: those lines come first.
+    QStringList got = log.lines();
+    while (!got.isEmpty() && !got.first().startsWith(QLatin1String("msg:Device: ")))
+        got.removeFirst();
+    EXPECT_EQ(got, QStringList{QString::fromUtf8(c.device_line)} + c.then);
     EXPECT_EQ(log.verdict(), c.verdict);
     if (c.verdict == 0) {
         EXPECT_TRUE(starting_with(device.trace, "cmd ").empty()) << "the device was sent requests";

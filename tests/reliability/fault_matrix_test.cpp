@@ -14,7 +14,19 @@ using namespace reliability;
 
 namespace {
 
-enum class Fault { Unplug, Corrupt, Garble, EraseNeverReady, Delay, WrongFlashId, PowerLocked };
+// Unplug: the drive's files are gone (ENODEV at every open). UnplugEio: the drive was pulled
+// out while still mounted (opens work, every read and write fails with EIO); every Unplug row
+// runs with it too, as "<row>_eio".
+enum class Fault {
+    Unplug,
+    UnplugEio,
+    Corrupt,
+    Garble,
+    EraseNeverReady,
+    Delay,
+    WrongFlashId,
+    PowerLocked
+};
 
 // Where in the operation's clean run the fault strikes: a sector count for Unplug, a reply
 // number for Corrupt and Garble (from it on); nullptr for a fault that holds for the whole run.
@@ -132,7 +144,7 @@ const Case cases[] = {
     // ---- Dump Map ----
     {"dumpmap_gone_in_the_write_unlock", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
-     0, "err:Unlock write error"},
+     0, "err:The device does not take commands (is it still connected?)."},
     // Both halves of the id read come back empty: the id is 0.
     {"dumpmap_gone_in_the_id_check", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=C00000", 2); },
@@ -166,7 +178,7 @@ const Case cases[] = {
     // ---- Flash: a 1 MB image and a map file ----
     {"flash_gone_in_the_write_unlock", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
-     0, "err:Unlock write error"},
+     0, "err:The device does not take commands (is it still connected?)."},
     {"flash_gone_in_the_map_erase", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1407 "); },
      0, "err:Erase map failed."},
@@ -178,10 +190,18 @@ const Case cases[] = {
      [](const Trace &t) { return sectors_before(t, "cmd 1405 ") + 2 * 171; },
      0, "err:Flash rom failed at 131072: the device did not take the request."},
     {"flash_gone_in_the_verify", OP_FLASH, Fault::Unplug,
-     [](const Trace &t) { return sectors_through(t, "cmd 1403 ", 20); },
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C28000", 3); },
      0, "err:Check flash failed at 131072: the device did not answer."},
     {"flash_gone_at_the_last_verify_chunk", OP_FLASH, Fault::Unplug, end_of_run,
-     0, "err:Check flash failed at 983040: the device did not answer."},
+     0, "err:Check flash failed at 2031616: the device did not answer."},
+    // Every chip Flash erases is kept first, read twice; a chunk that cannot be settled stops
+    // the run before the first erase.
+    {"flash_gone_in_the_rom_backup", OP_FLASH, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C40000"); },
+     0, "err:Cannot back up the flash chips: the device did not answer at 262144."},
+    {"flash_backup_rom_replies_garbled", OP_FLASH, Fault::Garble,
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000"); },
+     0, "err:Cannot back up the flash chips: three reads at 65536 gave three different answers."},
     // The map areas' backup, read before anything is erased, is read twice as Dump Map reads.
     {"flash_backup_map_reply_corrupted", OP_FLASH, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=E0FF00"); }, 1, nullptr},
@@ -189,7 +209,7 @@ const Case cases[] = {
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=C0FF00"); },
      0, "err:Cannot back up the map areas: three reads gave three different answers."},
     {"flash_verify_reply_corrupted", OP_FLASH, Fault::Corrupt,
-     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000"); },
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000", 3); },
      0, "err:Check error: 65536."},
     // The map areas are erased first; the ROM half does not start on a chip still erasing.
     {"flash_erase_never_ready", OP_FLASH, Fault::EraseNeverReady, nullptr,
@@ -303,7 +323,10 @@ const Case cases[] = {
     // identity cannot be read, and nothing is sent to be written.
     {"update_gone_after_the_restart_into_the_boot_loader", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd F00A") + 2; },
-     0, GONE, Case::Application},
+     0,
+     "err:Nothing was changed, but the device may still be in its boot loader: unplug it and "
+     "plug it in again.",
+     Case::Application},
     // Bank 20's re-check after its write: 0x08009000.
     {"update_bank_checksum_corrupted", OP_UPDATE_FIRMWARE, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd F0E2 device_block_checksum addr=08009000", 2); },
@@ -341,6 +364,8 @@ std::vector<std::string> fault_options(const Case &c, const Trace &clean) {
     switch (c.fault) {
     case Fault::Unplug:
         return {"--unplug-after", std::to_string(c.at(clean))};
+    case Fault::UnplugEio:
+        return {"--unplug-eio-after", std::to_string(c.at(clean))};
     case Fault::Corrupt:
         return {"--corrupt-reply", c.at ? std::to_string(c.at(clean)) : std::string("all")};
     case Fault::Garble:
@@ -495,7 +520,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    const QByteArray rom_image = pattern(1024 * KB, 31);
+    const QByteArray rom_image = game_rom(1024 * KB, 31);
     const QByteArray map_image = pattern(512, 32);
     const QByteArray sram_image = pattern(SRAM_BYTES, 33);
     // What the cassette's map areas and save memory hold before each run.
@@ -507,7 +532,7 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     const Case &c = GetParam();
     const Trace &clean = clean_trace(c.op);
     ASSERT_FALSE(clean.empty());
-    if (c.at && c.fault == Fault::Unplug) {
+    if (c.at && (c.fault == Fault::Unplug || c.fault == Fault::UnplugEio)) {
         ASSERT_GE(c.at(clean), 0) << "the point is not in the clean run";
     }
     if (c.at && (c.fault == Fault::Corrupt || c.fault == Fault::Garble)) {
@@ -531,8 +556,9 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     // Update's five-second restart countdown comes first by design: a device that restarts
     // vanishes for a moment anyway, so only the read after it can tell that it is gone.
     if (c.line == GONE_IN_INIT && c.op != OP_UPDATE_FIRMWARE) {
-        // Said at once: the unlock tries alone would take 19 s.
-        EXPECT_LT(r.ms, 3000) << shown;
+        // Said at once: the unlock tries alone would take 19 s. A drive that only answers EIO
+        // is taken for gone after 2 s of that.
+        EXPECT_LT(r.ms, c.fault == Fault::UnplugEio ? 5000 : 3000) << shown;
     }
 
     if (c.verdict == 0) {
@@ -583,7 +609,24 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, Faults, ::testing::ValuesIn(cases),
+// The table, and each Unplug row again with the drive pulled out while mounted.
+std::vector<Case> all_cases() {
+    static std::vector<std::string> names;
+    names.reserve(std::size(cases));
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const Case &c : cases) {
+        if (c.fault != Fault::Unplug)
+            continue;
+        names.push_back(std::string(c.name) + "_eio");
+        Case eio = c;
+        eio.name = names.back().c_str();
+        eio.fault = Fault::UnplugEio;
+        all.push_back(eio);
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, Faults, ::testing::ValuesIn(all_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

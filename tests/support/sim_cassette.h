@@ -113,6 +113,8 @@ public:
         worker.map_file_name = map;
         worker.verify_reads = verify_reads;
         worker.backup_folder = backup_folder;
+        worker.force_rom = force_rom;
+        worker.ask_user = ask_user;
         return run_on(worker, op, on_event, timeout_ms);
     }
 
@@ -149,6 +151,8 @@ public:
 
     SimMount sim;
     bool verify_reads = false; // the dumps read every chunk twice (vantle-cli --verify)
+    bool force_rom = false;    // Flash takes an unrecognised ROM (vantle-cli --force)
+    std::function<bool(const QString &)> ask_user;   // the window's questions; unset: none
     QString backup_folder = default_backup_folder(); // handed to every run
     QStringList logs;                                // every run's lines, in order
     std::vector<std::string> trace;                  // after finish()

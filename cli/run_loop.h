@@ -1,0 +1,21 @@
+// One run of the worker as vantle-cli shows it: the worker's lines and progress wait in a
+// queue for this (the main) thread, which prints them and answers Ctrl-C, SIGTERM and SIGHUP.
+// The worker never writes to the output itself: a reader that stops reading (`| less` left
+// alone, a stalled pipe) then blocks only this thread, never a request, and never an erase
+// wait whose time bound runs meanwhile.
+#pragma once
+
+#include <QJsonArray>
+
+class ConsolePrinter;
+class DumpThread;
+
+struct RunOutcome {
+    int verdict = -1;     // -1: the run ended without one
+    QJsonArray described; // the worker's described() files, in order
+};
+
+// Starts `worker` and returns once it has ended and everything it said is printed. The stop
+// requests must be caught already (process::catch_stop_requests). `progress_bar`: the bar on
+// the printer's progress stream is fed and redrawn every second.
+RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progress_bar);
