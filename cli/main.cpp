@@ -12,6 +12,7 @@
 #include "frontend/front_end.h"
 #include "frontend/process.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,9 +56,8 @@ int main(int argc, char *argv[]) {
     std::setlocale(LC_ALL, "");
     QCoreApplication::setApplicationName(QStringLiteral("vantle-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // File names as given: on Linux the bytes themselves, on Windows the wide command line.
+    const QStringList arguments = program_arguments(argc, argv);
 
     QCommandLineParser parser;
     add_cli_options(parser);

@@ -1,5 +1,6 @@
 #include "frontend/front_end.h"
 
+#include "ops/host_path.h"
 #include "platform/volumes.h"
 
 #include <QDir>
@@ -37,6 +38,6 @@ QString front_end_option_problem(const QCommandLineParser &parser) {
 void apply_front_end_options(const QCommandLineParser &parser) {
     std::vector<std::string> roots;
     for (const QString &dir : parser.values(drive_option))
-        roots.push_back(QFile::encodeName(QDir(dir).absolutePath()).toStdString());
+        roots.push_back(host_path(QDir(dir).absolutePath()).toStdString());
     platform::set_drive_override(roots);
 }

@@ -18,6 +18,7 @@ std::string drive_root;
 std::string request_path, reply_path;
 bool vanished = false;
 bool cache_refused = false;
+thread_local std::string save_kept;
 int device_error = 0;
 // The I/O errors in a row, and when the first of them came.
 int io_errors = 0;
@@ -139,6 +140,14 @@ void note_device_gone() {
 
 void note_cache_refused() {
     cache_refused = true;
+}
+
+void note_save_kept_at(const std::string &path) {
+    save_kept = path;
+}
+
+std::string save_kept_at() {
+    return save_kept;
 }
 
 void note_device_error(int code) {

@@ -47,7 +47,8 @@ char device_kind();
 int firmware_version();
 
 // The file calls below are the operating system's (link/file_io_posix.cpp and
-// link/file_io_windows.cpp); what they promise is the same on both.
+// link/file_io_windows.cpp); what they promise is the same on both. Their paths are the
+// user's bytes on Linux and UTF-8 on Windows (ops/host_path.h makes both from a QString).
 //
 // Reads past the system's cache: on Windows FILE_FLAG_NO_BUFFERING, with offsets, lengths and
 // buffer in whole sectors of the volume (a staging area takes what the caller's buffer cannot);
@@ -65,6 +66,11 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
 // since it cannot be replaced. Returns `length`, 0 on failure (also for an empty file, which
 // callers check for themselves).
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length);
+// Where the last write_host_file on this thread left its bytes when it failed after the old
+// file was already gone from the target's name (on Windows, when ReplaceFile and the move
+// tried after it both failed): the new file under its temporary name. Empty otherwise; the
+// operations tell the user, so that the only copy is not lost in a hidden file.
+std::string save_kept_at();
 // Saves a new file whole or not at all, and never over anything already there: the bytes go
 // to a temporary file in the names' folder and are flushed to the disk, once, and that file
 // then takes the first of `name_for(1)`, `name_for(2)`, ... that nothing has, each in one step

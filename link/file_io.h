@@ -1,5 +1,6 @@
 // The operating system's file calls under the link, one source per system and chosen by the
-// build: file_io_posix.cpp (Linux) and file_io_windows.cpp. Each defines read_unbuffered,
+// build: file_io_posix.cpp (Linux) and file_io_windows.cpp. Paths are the bytes the user
+// gave on Linux and UTF-8 on Windows. Each defines read_unbuffered,
 // read_host_file, write_host_file and write_request_file of drive.h, and the two calls below
 // through which the scan names the device's volume. drive.cpp, the same everywhere, keeps the
 // scan and what the file calls report back through the two notes.
@@ -16,6 +17,9 @@ void forget_device_volume();
 void note_device_gone();
 // A read could not bypass the system's cache.
 void note_cache_refused();
+// A save could not take its target's place, and its bytes are kept under this other name
+// instead (empty: nothing kept). Every write_host_file sets it.
+void note_save_kept_at(const std::string &path);
 // A request or reply failed with this system error code (link/system_error.h); read through
 // last_device_error() and device_refuses_writes(). A run of I/O errors also counts the device
 // gone (drive.cpp).

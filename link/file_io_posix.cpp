@@ -483,6 +483,8 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
 }
 
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length) {
+    // A rename either happens or leaves both files as they were: nothing is ever kept aside.
+    note_save_kept_at(std::string());
     if (!path || !*path || (!buffer && length))
         return 0;
     const std::string target = resolve_links(path);

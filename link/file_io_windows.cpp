@@ -2,6 +2,11 @@
 // (FILE_FLAG_NO_BUFFERING), the request write through to the device (FILE_FLAG_WRITE_THROUGH
 // and FlushFileBuffers) into the existing CMD.CMD on the scanned volume only, and the buffered
 // reads and whole-or-nothing saves of the user's files.
+//
+// Paths arrive as UTF-8 and reach the system as UTF-16 through the W calls only: the ANSI
+// calls would turn a name the code page cannot spell into '?' or, through best-fit mapping,
+// into the name of another file. Paths past MAX_PATH go through as "\\?\" paths.
+#include "link/file_io_windows.h"
 #include "link/file_io.h"
 
 #include "link/drive.h"
@@ -10,10 +15,19 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#ifndef ERROR_NO_SUCH_DEVICE
+#define ERROR_NO_SUCH_DEVICE 433L
+#endif
 
 namespace {
 
@@ -27,6 +41,10 @@ constexpr uint32_t WINDOW_SIZE = 2048;
 constexpr uint32_t FALLBACK_SECTOR = 4096;
 // Buffers are aligned to a page: that suits every sector size up to it.
 constexpr size_t BUFFER_ALIGN = 4096;
+// A virus scanner or an indexer holds a file it has just seen for a moment; a request or
+// reply that meets one waits this long for it before it fails.
+constexpr auto SHARING_PATIENCE = std::chrono::milliseconds(2000);
+constexpr auto SHARING_PAUSE = std::chrono::milliseconds(20);
 
 struct HandleCloser {
     void operator()(HANDLE h) const { CloseHandle(h); }
@@ -34,13 +52,78 @@ struct HandleCloser {
 // Every function opens its file, does its one read or write and closes it again.
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-Handle open_file(const char *path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-    HANDLE h = CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+// UTF-8 to UTF-16; false for bytes that are not UTF-8, which name no file.
+bool widen(const char *utf8, std::wstring *wide) {
+    wide->clear();
+    if (!*utf8)
+        return true;
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+    if (n <= 0)
+        return false;
+    wide->resize(size_t(n));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, &(*wide)[0], n);
+    wide->resize(size_t(n - 1));
+    return true;
+}
+
+std::string narrow(const std::wstring &wide) {
+    if (wide.empty())
+        return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string utf8(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &utf8[0], n, nullptr,
+                            nullptr);
+    return utf8;
+}
+
+bool has_long_prefix(const std::wstring &path) {
+    return path.compare(0, 4, L"\\\\?\\") == 0;
+}
+
+// A path the W calls take whatever its length: past MAX_PATH (less room for a file name in
+// a folder, which CreateDirectory wants) it becomes absolute, with "\\?\" before it, which
+// turns off the length limit and every rewriting of the path, so it must be whole already.
+std::wstring system_path(const std::wstring &path) {
+    if (path.size() < MAX_PATH - 12 || has_long_prefix(path))
+        return path;
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), n, &full[0], nullptr);
+    if (got == 0 || got >= n)
+        return path;
+    full.resize(got);
+    if (full.compare(0, 2, L"\\\\") == 0) // \\server\share\... -> \\?\UNC\server\share\...
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The path of a caller, ready for the W calls; false (and ERROR_INVALID_NAME) when there is
+// none or it is not UTF-8.
+bool to_system_path(const char *utf8, std::wstring *path) {
+    if (!utf8 || !*utf8 || !widen(utf8, path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    *path = system_path(*path);
+    return true;
+}
+
+Handle open_file(const std::wstring &path, DWORD access, DWORD share, DWORD disposition,
+                 DWORD flags) {
+    HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
     return Handle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
+bool exists(const std::wstring &path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // The errors that say the device's files are not there any more (unplugged, ejected, the
-// letter gone), as opposed to one read that went wrong.
+// letter gone, a card reader's slot emptied), as opposed to one read that went wrong.
 bool means_gone(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -49,6 +132,9 @@ bool means_gone(DWORD error) {
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_NO_SUCH_DEVICE:
+    case ERROR_FILE_INVALID:
     case ERROR_NO_MEDIA_IN_DRIVE:
     case ERROR_MEDIA_CHANGED:
         return true;
@@ -57,13 +143,29 @@ bool means_gone(DWORD error) {
     }
 }
 
-// Opens a device file; a failure that means the device is gone is noted for the operations.
-Handle open_device_file(const char *path, DWORD access, DWORD share, DWORD disposition,
-                        DWORD flags) {
-    Handle file = open_file(path, access, share, disposition, flags);
-    if (!file && means_gone(GetLastError()))
-        note_device_gone();
-    return file;
+bool means_held(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Opens a device file, waiting out another program that holds it for a moment; a failure
+// that means the device is gone is noted for the operations.
+Handle open_device_file(const std::wstring &path, DWORD access, DWORD flags) {
+    const auto give_up = std::chrono::steady_clock::now() + SHARING_PATIENCE;
+    for (;;) {
+        Handle file =
+            open_file(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, flags);
+        if (file)
+            return file;
+        const DWORD error = GetLastError();
+        if (means_held(error) && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(SHARING_PAUSE);
+            continue;
+        }
+        if (means_gone(error))
+            note_device_gone();
+        SetLastError(error);
+        return file;
+    }
 }
 
 // The volume serial number a handle's file lives on, as the file system reports it.
@@ -94,17 +196,44 @@ uint8_t *staging(size_t size) {
 
 // FILE_FLAG_NO_BUFFERING wants offsets, lengths and buffer addresses in whole sectors of the
 // volume the file lives on.
-uint32_t sector_size_of(const char *path) {
-    char root[MAX_PATH];
+uint32_t look_up_sector_size(const std::wstring &path) {
+    wchar_t root[MAX_PATH + 1];
     DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
-    if (!GetVolumePathNameA(path, root, sizeof root) ||
-        !GetDiskFreeSpaceA(root, &sectors_per_cluster, &bytes_per_sector, &free_clusters,
+    if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1) ||
+        !GetDiskFreeSpaceW(root, &sectors_per_cluster, &bytes_per_sector, &free_clusters,
                            &clusters))
         return FALLBACK_SECTOR;
     const bool power_of_two = bytes_per_sector && !(bytes_per_sector & (bytes_per_sector - 1));
     if (!power_of_two || bytes_per_sector > BUFFER_ALIGN)
         return FALLBACK_SECTOR;
     return bytes_per_sector;
+}
+
+// "C:\dir\name" -> "C:\dir\"; "C:name" -> "C:"; "name" -> "".
+std::wstring folder_of(const std::wstring &path) {
+    const size_t cut = path.find_last_of(L"\\/:");
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
+// The sector sizes of the folders read from since the last scan: the volume is looked up
+// once per run, not for each of its thousands of replies. The device cannot change under a
+// letter without the next run's scan, which forgets them.
+std::mutex sector_sizes_lock;
+std::vector<std::pair<std::wstring, uint32_t>> sector_sizes;
+
+uint32_t sector_size_of(const std::wstring &path) {
+    const std::wstring folder = folder_of(path);
+    {
+        std::lock_guard<std::mutex> hold(sector_sizes_lock);
+        for (const auto &known : sector_sizes) {
+            if (known.first == folder)
+                return known.second;
+        }
+    }
+    const uint32_t size = look_up_sector_size(path);
+    std::lock_guard<std::mutex> hold(sector_sizes_lock);
+    sector_sizes.emplace_back(folder, size);
+    return size;
 }
 
 // One positioned ReadFile. The bytes it delivered, -1 when it failed; the end of the file is a
@@ -119,26 +248,28 @@ int64_t read_at(HANDLE file, uint8_t *buffer, uint32_t length, uint64_t offset) 
     return got;
 }
 
-// "C:\dir\name" -> "C:\dir\"; "C:name" -> "C:"; "name" -> "".
-std::string folder_of(const std::string &path) {
-    const size_t cut = path.find_last_of("\\/:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+// A name beside `target` that nothing has yet: ".NAME.XXXXXX" plus `ending`, as on Linux.
+std::wstring hidden_name_beside(const std::wstring &target, const wchar_t *ending) {
+    thread_local std::mt19937 random(std::random_device{}() ^ unsigned(GetCurrentProcessId()));
+    const std::wstring folder = folder_of(target);
+    // Long enough to tell what it belonged to, short enough to stay within a name's limit
+    // (255 UTF-16 units), and never cut between the two halves of a surrogate pair.
+    std::wstring base = target.substr(folder.size());
+    if (base.size() > 200)
+        base.resize(IS_HIGH_SURROGATE(base[199]) ? 199 : 200);
+    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::wstring suffix(6, L'x');
+    for (wchar_t &c : suffix)
+        c = letters[random() % (sizeof letters / sizeof *letters - 1)];
+    return folder + L"." + base + L"." + suffix + ending;
 }
 
-// Creates a new, empty file beside `target` with a name nobody else uses (".NAME.XXXXXX", as
-// on Linux); no handle when that fails.
-Handle create_temporary(const std::string &target, std::string *name) {
-    thread_local std::mt19937 random(std::random_device{}() ^ unsigned(GetCurrentProcessId()));
-    const std::string folder = folder_of(target);
-    // Long enough to tell what it belonged to, short enough to stay within a name's limit.
-    const std::string base = target.substr(folder.size()).substr(0, 200);
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+// Creates a new, empty file beside `target` with a name nobody else uses; no handle when
+// that fails.
+Handle create_temporary(const std::wstring &target, std::wstring *name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(6, 'x');
-        for (char &c : suffix)
-            c = letters[random() % (sizeof letters - 1)];
-        *name = folder + "." + base + "." + suffix;
-        Handle file = open_file(name->c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        *name = hidden_name_beside(target, L"");
+        Handle file = open_file(*name, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (file || GetLastError() != ERROR_FILE_EXISTS)
             return file;
     }
@@ -158,8 +289,8 @@ bool write_all(HANDLE file, const uint8_t *data, uint32_t length) {
 
 // The bytes of a save, flushed to the disk in a new file beside `target` that is named in
 // `temporary`; on failure no such file is left.
-bool write_temporary(const std::string &target, const uint8_t *buffer, uint32_t length,
-                     std::string *temporary) {
+bool write_temporary(const std::wstring &target, const uint8_t *buffer, uint32_t length,
+                     std::wstring *temporary) {
     Handle file = create_temporary(target, temporary);
     if (!file)
         return false;
@@ -167,24 +298,77 @@ bool write_temporary(const std::string &target, const uint8_t *buffer, uint32_t 
     saved = CloseHandle(file.release()) && saved;
     if (!saved) {
         const DWORD error = GetLastError();
-        DeleteFileA(temporary->c_str());
+        DeleteFileW(temporary->c_str());
         SetLastError(error);
     }
     return saved;
 }
 
+DWORD system_replace_step(const wchar_t *replaced, const wchar_t *replacement,
+                          const wchar_t *backup) {
+    return ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr)
+               ? ERROR_SUCCESS
+               : GetLastError();
+}
+
+ReplaceStep replace_step = system_replace_step;
+
+// Puts the flushed `temporary` in the place of the existing `target`. ReplaceFile keeps the
+// replaced file's attributes and access rights, as a save should; the old file goes to a
+// hidden name first, so that whatever step fails, both copies are known. When ReplaceFile
+// fails, a plain move over the target is tried; the temporary file is deleted only while the
+// target still holds its old bytes, and otherwise kept, with its name noted for the log.
+bool replace_existing(const std::wstring &target, const std::wstring &temporary) {
+    std::wstring old = hidden_name_beside(target, L".old");
+    for (int attempt = 0; attempt < 100 && exists(old); ++attempt)
+        old = hidden_name_beside(target, L".old");
+    const DWORD replace_error = replace_step(target.c_str(), temporary.c_str(), old.c_str());
+    if (replace_error == ERROR_SUCCESS) {
+        DeleteFileW(old.c_str());
+        return true;
+    }
+    if (MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(old.c_str());
+        return true;
+    }
+    const DWORD move_error = GetLastError();
+    if (!exists(target)) {
+        // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 (or _MOVE_REPLACEMENT): the old file went aside
+        // and the new one could not follow. The old one goes back where it was, if it can.
+        MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    if (exists(target) && !exists(old)) {
+        DeleteFileW(temporary.c_str());
+    } else if (exists(temporary)) {
+        note_save_kept_at(narrow(temporary));
+    }
+    SetLastError(replace_error == ERROR_UNABLE_TO_REMOVE_REPLACED ? move_error : replace_error);
+    return false;
+}
+
 } // namespace
 
+void set_replace_step(ReplaceStep step) {
+    replace_step = step ? step : system_replace_step;
+}
+
+std::wstring windows_path(const char *utf8) {
+    std::wstring path;
+    return to_system_path(utf8, &path) ? path : std::wstring();
+}
+
 uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
-    if (!buffer || !path)
+    std::wstring name;
+    if (!buffer || !to_system_path(path, &name))
         return 0;
     // No buffered fallback: Windows has no way to drop a cached range, and a cached read would
     // hand back the reply to an earlier request.
-    Handle file = open_device_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   OPEN_EXISTING, FILE_FLAG_NO_BUFFERING);
+    Handle file = open_device_file(name, GENERIC_READ, FILE_FLAG_NO_BUFFERING);
     if (!file)
         return 0;
-    const uint32_t sector = sector_size_of(path);
+    const uint32_t sector = sector_size_of(name);
     const uint32_t position = offset - offset % WINDOW_ALIGN;
     const uint32_t wanted = length < WINDOW_ALIGN ? WINDOW_SIZE : length;
     // On volumes of 512- and 1024-byte sectors this is exactly the window (or the caller's
@@ -224,9 +408,10 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
 }
 
 uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
-    if (!buffer || !path)
+    std::wstring name;
+    if (!buffer || !to_system_path(path, &name))
         return 0;
-    Handle file = open_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+    Handle file = open_file(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL);
     if (!file)
         return 0;
@@ -244,27 +429,29 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
 }
 
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length) {
-    if (!path || !*path || (!buffer && length))
+    note_save_kept_at(std::string());
+    std::wstring target;
+    if (!to_system_path(path, &target) || (!buffer && length))
         return 0;
-    const std::string target = path;
-    const DWORD existing = GetFileAttributesA(path);
+    const DWORD existing = GetFileAttributesW(target.c_str());
     const bool existed = existing != INVALID_FILE_ATTRIBUTES;
-    if (existed && (existing & FILE_ATTRIBUTE_DIRECTORY))
-        return 0;
-    // Whole or not at all: the bytes go into a new file beside the target, flushed to the
-    // disk, which then takes the target's place. A failed save leaves the old file as it was.
-    std::string temporary;
-    if (!write_temporary(target, buffer, length, &temporary))
-        return 0;
-    // ReplaceFile keeps the replaced file's attributes and access rights, as a save should.
-    const bool saved = existed ? ReplaceFileA(path, temporary.c_str(), nullptr,
-                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                               : MoveFileExA(temporary.c_str(), path, MOVEFILE_WRITE_THROUGH);
-    if (!saved) {
-        DeleteFileA(temporary.c_str());
+    if (existed && (existing & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_DIRECTORY);
         return 0;
     }
-    return length;
+    // Whole or not at all: the bytes go into a new file beside the target, flushed to the
+    // disk, which then takes the target's place. A failed save leaves the old file as it was.
+    std::wstring temporary;
+    if (!write_temporary(target, buffer, length, &temporary))
+        return 0;
+    if (existed)
+        return replace_existing(target, temporary) ? length : 0;
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return length;
+    const DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    SetLastError(error);
+    return 0;
 }
 
 uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uint32_t length,
@@ -272,18 +459,21 @@ uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uin
     if (taken)
         *taken = false;
     std::string name = name_for ? name_for(1) : std::string();
-    if (name.empty() || (!buffer && length)) {
+    std::wstring target;
+    if (name.empty() || (!buffer && length) || !to_system_path(name.c_str(), &target)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     // Written and flushed once, whatever number of names are tried after.
-    std::string temporary;
-    if (!write_temporary(name, buffer, length, &temporary))
+    std::wstring temporary;
+    if (!write_temporary(target, buffer, length, &temporary))
         return 0;
     bool name_taken = false;
     for (int n = 1; !name.empty(); name = name_for(++n)) {
+        if (!to_system_path(name.c_str(), &target))
+            break;
         // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is there.
-        if (MoveFileExA(temporary.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
             if (saved_as)
                 *saved_as = name;
             return length;
@@ -296,19 +486,21 @@ uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uin
     const DWORD error = name_taken ? DWORD(ERROR_FILE_EXISTS) : GetLastError();
     if (taken)
         *taken = name_taken;
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(temporary.c_str());
     SetLastError(error);
     return 0;
 }
 
 uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {
-    if (!path || !block || length == 0)
+    std::wstring name;
+    if (!block || length == 0 || !to_system_path(path, &name))
         return 0;
     // Never created: a request file that is not there means no device, and creating one would
     // put requests on whatever disk now has the letter. Never followed: a reparse point is
     // opened as itself, and refused below. Opened without truncation, so that a file on
-    // another volume is left as it was.
-    Handle file = open_device_file(path, GENERIC_WRITE, 0, OPEN_EXISTING,
+    // another volume is left as it was. Shared for reading and writing, so that a scanner
+    // that opens it too does not fail the request, mid-flash included.
+    Handle file = open_device_file(name, GENERIC_WRITE,
                                    FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file)
         return 0;
@@ -338,15 +530,19 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
 void remember_device_volume(const std::string &root) {
     // The root folder itself, opened as a folder: its serial is the one every file on the
     // volume reports, also for a drive option that names a folder below a volume's root.
-    Handle folder =
-        open_file(root.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    std::wstring name;
+    Handle folder;
+    if (to_system_path(root.c_str(), &name))
+        folder = open_file(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     DWORD attributes = 0;
     have_device_volume = folder && volume_serial(folder.get(), &device_volume_serial, &attributes);
 }
 
 void forget_device_volume() {
     have_device_volume = false;
+    std::lock_guard<std::mutex> hold(sector_sizes_lock);
+    sector_sizes.clear();
 }
 
 // Every request checks the volume serial of the handle it writes through; there is nothing to

@@ -2,9 +2,9 @@
 
 #include "insight/hashes.h"
 #include "link/drive.h"
+#include "ops/host_path.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 #include <ctime>
@@ -84,10 +84,9 @@ QString save_backup(const QString &folder, const QString &kind, const QString &s
     // only ever taken if nothing has it, in one step, so two programs (two devices) saving in
     // the same second each keep theirs.
     const std::string stem =
-        QFile::encodeName(
-            QDir(folder).filePath((stamp.isEmpty() ? local_timestamp() : stamp) + kind))
+        host_path(QDir(folder).filePath((stamp.isEmpty() ? local_timestamp() : stamp) + kind))
             .toStdString();
-    const std::string tail = QFile::encodeName(suffix).toStdString();
+    const std::string tail = host_path(suffix).toStdString();
     const auto name_for = [&](int n) {
         if (n > 1000)
             return std::string();
@@ -97,7 +96,7 @@ QString save_backup(const QString &folder, const QString &kind, const QString &s
     bool taken = false;
     if (write_new_host_file(name_for, reinterpret_cast<const uint8_t *>(data.constData()),
                             uint32_t(data.size()), &saved_as, &taken) == uint32_t(data.size()))
-        return QFile::decodeName(saved_as.c_str());
+        return path_from_host(QByteArray::fromStdString(saved_as));
     if (!taken) {
         *why = qt_error_string();
         return QString();

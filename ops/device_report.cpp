@@ -1,7 +1,7 @@
 #include "ops/device_report.h"
+#include "ops/host_path.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
@@ -13,7 +13,7 @@ QString letter_of(const DriveReport &r) {
     return QStringLiteral("%1:").arg(QLatin1Char(r.letter));
 }
 QString folder_of(const DriveReport &r) {
-    return QFile::decodeName(r.root.c_str());
+    return path_from_host(QByteArray::fromStdString(r.root));
 }
 QString identity_of(const DriveReport &r) {
     return QString::fromLatin1(r.identity.c_str());

@@ -6,8 +6,7 @@
 #include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
-
-#include <QFile>
+#include "ops/host_path.h"
 
 void DumpThread::dump_map() {
     // The path is the user's text: shown as typed, never read as markup.
@@ -50,11 +49,14 @@ void DumpThread::dump_map() {
         return;
     }
 
-    const QByteArray path = QFile::encodeName(map_file_name);
+    const QByteArray path = host_path(map_file_name);
     clear_system_error();
     if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE) != MAP_FILE_SIZE) {
         const int why = last_system_error();
         emit err(tr("Cannot write file %1%2.").arg(shown_path, reason(why)));
+        const QString kept = kept_copy_line();
+        if (!kept.isEmpty())
+            emit err(kept);
         emit error(0);
         return;
     }

@@ -10,9 +10,9 @@
 #include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -38,8 +38,8 @@ QString shown(const QString &path) {
     return path.toHtmlEscaped();
 }
 
-QString shown(const char *local8bit) {
-    return QFile::decodeName(local8bit).toHtmlEscaped();
+QString shown(const char *path) {
+    return path_from_host(path).toHtmlEscaped();
 }
 
 QString hex_address(uint32_t address) {
@@ -51,7 +51,7 @@ QString hex_address(uint32_t address) {
 bool saved(const char *path, uint32_t length, uint32_t written) {
     if (length > 0)
         return written == length;
-    const QFileInfo info(QFile::decodeName(path));
+    const QFileInfo info(path_from_host(path));
     return info.exists() && info.isFile() && info.size() == 0;
 }
 
@@ -61,7 +61,7 @@ void DumpThread::dump_4mb() {
     emit msg(tr("Dump to: ") + shown(file_name));
     flash_reset(CHIP0);
     flash_reset(CHIP1);
-    const QByteArray name = QFile::encodeName(file_name);
+    const QByteArray name = host_path(file_name);
     DumpTally tally;
     const bool whole = dump_rom(name.constData(), menu::FIRST_ROM_BANK, WHOLE_CASSETTE_KB,
                                 RomFileName::AsChosen, tally);
@@ -127,7 +127,7 @@ void DumpThread::dump_all() {
         return;
     }
 
-    const QByteArray base = base_name(QFile::encodeName(file_name));
+    const QByteArray base = base_name(host_path(file_name));
     DumpTally tally;
     // Every way out after the first read of a game ends with the verification line.
     const auto finish = [&](int verdict) {
@@ -266,12 +266,15 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     if (!saved(path.constData(), length, written)) {
         // One substitution: a "%2" in the path must show as it is.
         emit err(tr("Cannot write file %1%2.").arg(shown(path.constData()), reason(why)));
+        const QString kept = kept_copy_line();
+        if (!kept.isEmpty())
+            emit err(kept);
         return false;
     }
     // One substitution for both: a '%' in the path must not be taken for a place holder.
     emit msg(
         tr("Save rom to file %1(%2 bytes)").arg(shown(path.constData()), QString::number(written)));
     ++tally.files_saved;
-    report_image(QFile::decodeName(path), transfer_buffer, length, &hashes);
+    report_image(path_from_host(path), transfer_buffer, length, &hashes);
     return true;
 }

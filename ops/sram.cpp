@@ -9,6 +9,7 @@
 #include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,10 +73,13 @@ void DumpThread::read_sram() {
 
     const uint32_t crc = compute_crc32(transfer_buffer, SRAM_SIZE);
     clear_system_error();
-    if (write_host_file(file_name.toLocal8Bit().constData(), transfer_buffer, SRAM_SIZE) !=
+    if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE) !=
         SRAM_SIZE) {
         const int why = last_system_error();
         emit err(tr("Save file error: %1%2").arg(shown, reason(why)));
+        const QString kept = kept_copy_line();
+        if (!kept.isEmpty())
+            emit err(kept);
         emit error(0);
         return;
     }
@@ -90,7 +94,7 @@ bool DumpThread::prepare_write_sram() {
     emit msg(tr("Write sram from: ") + shown);
     // Judged by what the name is before it is opened: opening a FIFO would wait for a writer
     // that never comes, out of reach of Cancel and of a signal.
-    const QFileInfo info(file_name);
+    const HostFileInfo info(file_name);
     QString why;
     if (!info.exists())
         why = tr("it does not exist");
@@ -105,7 +109,7 @@ bool DumpThread::prepare_write_sram() {
     if (why.isEmpty()) {
         clear_system_error();
         sram_loaded =
-            read_host_file(QFile::encodeName(file_name).constData(), transfer_buffer, SRAM_SIZE, 0);
+            read_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE, 0);
         if (sram_loaded != uint32_t(info.size()))
             why = tr("it cannot be read") + reason(last_system_error());
     }

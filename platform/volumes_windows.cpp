@@ -1,11 +1,23 @@
 // Windows has the drive letters itself: every letter GetLogicalDrives reports, typed by
-// GetDriveTypeA on its root. Only DRIVE_REMOVABLE counts as removable; fixed, network,
+// GetDriveTypeW on its root. Only DRIVE_REMOVABLE counts as removable; fixed, network,
 // optical, RAM disks and drives of unknown type are all "not removable" to the scan.
 #include "platform/volumes.h"
 
 #include "platform/volumes_common.h"
 
 #include <windows.h>
+
+namespace {
+
+// An empty card-reader slot or a drive pulled out mid-run must fail the call that looks at
+// it, not raise a "no disk" or "cannot open" box at every scan, and before the first one.
+// Set as the program starts: this file is in every program that scans.
+const bool quiet_errors = [] {
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    return true;
+}();
+
+} // namespace
 
 namespace platform {
 
@@ -21,8 +33,9 @@ std::vector<Drive> drive_table() {
         const char letter = char('A' + i);
         // "X:" alone would name the current directory of that drive, not its root.
         const std::string root{letter, ':', '\\'};
-        const DriveKind kind = GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE ? DriveKind::Removable
-                                                                              : DriveKind::Fixed;
+        const wchar_t wide_root[] = {wchar_t(letter), L':', L'\\', L'\0'};
+        const DriveKind kind =
+            GetDriveTypeW(wide_root) == DRIVE_REMOVABLE ? DriveKind::Removable : DriveKind::Fixed;
         drives.push_back({letter, kind, root});
     }
     return drives;

@@ -1,0 +1,33 @@
+// The hashes on Windows, where neither ISA-L nor Nettle is at hand for the cross compiler:
+// zlib's CRC-32 (the same reflected IEEE one) and Qt's SHA-1 and SHA-256. Slower, by some
+// tens of milliseconds for a 4 MB dump, and the same values.
+#include "insight/hashes.h"
+
+#include <QCryptographicHash>
+
+#include <zlib.h>
+
+namespace insight {
+
+QByteArray Hashes::crc32_hex() const {
+    return QByteArray::number(crc32, 16).rightJustified(8, '0');
+}
+
+Hashes hash_image(const uint8_t *data, size_t length) {
+    Hashes h;
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    // zlib takes at most 4 GB less one at a time; a dump is 4 MB at most, but stay honest.
+    for (size_t done = 0; done < length;) {
+        const uInt chunk = uInt(length - done > 0x40000000 ? 0x40000000 : length - done);
+        crc = ::crc32(crc, data + done, chunk);
+        done += chunk;
+    }
+    h.crc32 = uint32_t(crc);
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(length));
+    h.sha1 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    h.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return h;
+}
+
+} // namespace insight

@@ -1,0 +1,14 @@
+#include "ops/host_path.h"
+
+#include "link/drive.h"
+
+#include <QCoreApplication>
+
+QString kept_copy_line() {
+    const std::string kept = save_kept_at();
+    if (kept.empty())
+        return QString();
+    return QCoreApplication::translate("DumpThread",
+                                       "The old file is gone; the new one is kept as %1.")
+        .arg(path_from_host(QByteArray::fromStdString(kept)).toHtmlEscaped());
+}

@@ -1,0 +1,43 @@
+// User file names between Qt and the link. The front ends and the worker hold them as
+// QString; the link takes them as the system's bytes: on Linux the bytes the user gave, which
+// need not be in any encoding, and on Windows UTF-8, which the link turns into UTF-16 for the
+// W calls (never the ANSI code page, which cannot spell most names).
+//
+// On Linux a name whose bytes the locale's encoding cannot read still travels in a QString
+// without loss: each such byte is held as one lone low surrogate, U+DC80..U+DCFF, and turned
+// back into the same byte on the way down (as Python does). It is shown as a replacement
+// character; only the link's own file calls take it.
+#pragma once
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+// The path as the link's file calls take it.
+QByteArray host_path(const QString &path);
+// A path the link or the system gave, for the worker's fields and the log.
+QString path_from_host(const QByteArray &bytes);
+
+// The program's arguments, each as path_from_host makes it on Linux; on Windows, from the
+// wide command line (main's argv is in the ANSI code page there).
+QStringList program_arguments(int argc, char *argv[]);
+
+// The log line for a failed save whose bytes were kept under another name (save_kept_at(),
+// link/drive.h); empty when there is none.
+QString kept_copy_line();
+
+// What a user's file is, asked by the name the link will open: QFileInfo's answers, also on
+// Linux for a name QFileInfo cannot spell (one that is not in the locale's encoding).
+class HostFileInfo {
+public:
+    explicit HostFileInfo(const QString &path);
+    bool exists() const { return exists_; }
+    bool isDir() const { return dir_; }
+    bool isFile() const { return file_; }
+    qint64 size() const { return size_; }
+
+private:
+    bool exists_ = false, dir_ = false, file_ = false;
+    qint64 size_ = 0;
+};

@@ -1,0 +1,109 @@
+// Linux: the link's paths are the user's bytes, whatever their encoding.
+#include "ops/host_path.h"
+
+#include <QFile>
+#include <QTextCodec>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr ushort ESCAPE_BASE = 0xDC00;
+
+bool is_escape(const QString &path, int i) {
+    const ushort c = path.at(i).unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !path.at(i - 1).isHighSurrogate());
+}
+
+// The length of the well-formed UTF-8 sequence at `p` (at most `left` bytes), 0 if none.
+int utf8_sequence(const uchar *p, int left) {
+    const uchar lead = p[0];
+    int length;
+    uchar low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F; // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (left < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+QByteArray host_path(const QString &path) {
+    bool escaped = false;
+    for (int i = 0; i < path.size() && !escaped; ++i)
+        escaped = is_escape(path, i);
+    if (!escaped)
+        return QFile::encodeName(path);
+    QByteArray bytes;
+    int from = 0;
+    for (int i = 0; i < path.size(); ++i) {
+        if (!is_escape(path, i))
+            continue;
+        bytes += QFile::encodeName(path.mid(from, i - from));
+        bytes += char(path.at(i).unicode() - ESCAPE_BASE);
+        from = i + 1;
+    }
+    return bytes + QFile::encodeName(path.mid(from));
+}
+
+QString path_from_host(const QByteArray &bytes) {
+    const QString decoded = QFile::decodeName(bytes);
+    if (QFile::encodeName(decoded) == bytes)
+        return decoded;
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const int size = bytes.size();
+    QString path;
+    // UTF-8 locales (nearly all): what is UTF-8 reads as such, every other byte is escaped.
+    // Any other encoding: ASCII reads as itself and every other byte is escaped.
+    const bool utf8 = QTextCodec::codecForLocale()->mibEnum() == 106;
+    for (int i = 0; i < size;) {
+        const int n = utf8 ? utf8_sequence(p + i, size - i) : (p[i] < 0x80 ? 1 : 0);
+        if (n == 0) {
+            path += QChar(ushort(ESCAPE_BASE + p[i]));
+            ++i;
+        } else {
+            path += QString::fromUtf8(bytes.constData() + i, n);
+            i += n;
+        }
+    }
+    return path;
+}
+
+QStringList program_arguments(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << path_from_host(QByteArray(argv[i]));
+    return arguments;
+}
+
+HostFileInfo::HostFileInfo(const QString &path) {
+    struct stat st;
+    if (::stat(host_path(path).constData(), &st) != 0)
+        return;
+    exists_ = true;
+    dir_ = S_ISDIR(st.st_mode);
+    file_ = S_ISREG(st.st_mode);
+    size_ = st.st_size;
+}

@@ -1,0 +1,37 @@
+// Windows: the link's paths are UTF-8.
+#include "ops/host_path.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+QByteArray host_path(const QString &path) {
+    return path.toUtf8();
+}
+
+QString path_from_host(const QByteArray &bytes) {
+    return QString::fromUtf8(bytes);
+}
+
+QStringList program_arguments(int argc, char *argv[]) {
+    QStringList arguments;
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) {
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        return arguments;
+    }
+    for (int i = 0; i < count; ++i)
+        arguments << QString::fromWCharArray(wide[i]);
+    LocalFree(wide);
+    return arguments;
+}
+
+HostFileInfo::HostFileInfo(const QString &path) {
+    const QFileInfo info(path);
+    exists_ = info.exists();
+    dir_ = info.isDir();
+    file_ = info.isFile();
+    size_ = info.size();
+}
