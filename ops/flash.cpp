@@ -437,8 +437,9 @@ DumpThread::MapHalf DumpThread::write_map() {
     if (!unlock_and_check_chips())
         return MapHalf::Untouched;
 
+    // A Cancel during the backup's reads ends the run as cancelled, with nothing changed.
     if (!backup_folder.isEmpty() && !backup_before_flash())
-        return MapHalf::Untouched;
+        return cancel_flag.load() == CANCEL_REQUESTED ? MapHalf::Cancelled : MapHalf::Untouched;
 
     if (!cross_point_of_no_return())
         return MapHalf::Cancelled;

@@ -436,8 +436,9 @@ std::vector<Operation> operations() {
     Operation flash;
     flash.figure = "Flash 4MB";
     flash.command = [](const std::string &d) {
-        return std::vector<std::string>{"--backup-dir", d + "/backups", "flash", d + "/rom.bin",
-                                        d + "/map.bin"};
+        // The bench's image is a pattern with no game header: flashed only when forced.
+        return std::vector<std::string>{"--backup-dir", d + "/backups", "--force", "flash",
+                                        d + "/rom.bin", d + "/map.bin"};
     };
     flash.loads_rom_and_map = true;
     ops.push_back(flash);
@@ -648,10 +649,11 @@ int main(int argc, char **argv) {
                       format("%d program + %d verify reads (%d requests in all)",
                              flash.counts.program_writes, flash.counts.rom_reads,
                              flash.counts.requests),
-                      "64 program + 512 verify",
-                      flash.counts.program_writes == 64 && flash.counts.rom_reads == 512);
+                      "64 program + 1024 backup + 512 verify",
+                      flash.counts.program_writes == 64 && flash.counts.rom_reads == 1536);
     else
-        bench::report_failure("requests: Flash 4MB", "64 program + 512 verify", flash.error);
+        bench::report_failure("requests: Flash 4MB", "64 program + 1024 backup + 512 verify",
+                              flash.error);
     if (rsram.ok)
         bench::report("requests: Read SRAM",
                       format("%d reads of 2048 bytes (%d requests in all)", rsram.counts.sram_reads,

@@ -79,7 +79,8 @@ TEST(CliCancel, ClosedOutputOrTerminationNeverStopsAFlash) {
         QProcess cli;
         cli.start(QStringLiteral(VANTLE_CLI_PATH),
                   {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
-                   QStringLiteral("--no-backup"), QStringLiteral("flash"), rom, map});
+                   QStringLiteral("--no-backup"), QStringLiteral("--force"), QStringLiteral("flash"),
+                   rom, map});
         QByteArray out;
         ASSERT_TRUE(wait_for_output(cli, out, "Flash rom,please wait...")) << out.toStdString();
         if (signal == closed_output)

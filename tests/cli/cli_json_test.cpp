@@ -69,7 +69,7 @@ protected:
 // Every command that runs on the device, with --json: what it saved or kept, by kind, each
 // file there with the size the document gives; the log, verdict last, on stderr.
 TEST_F(CliJson, EachCommandPrintsOneDocumentListingItsFiles) {
-    ASSERT_TRUE(write_file(file(QStringLiteral("game.sfc")), pattern(512 * 1024, 41)));
+    ASSERT_TRUE(write_file(file(QStringLiteral("game.sfc")), game_rom(512 * 1024, 41)));
     ASSERT_TRUE(write_file(file(QStringLiteral("game.map")), pattern(512, 42)));
     ASSERT_TRUE(write_file(file(QStringLiteral("in.srm")), pattern(32768, 43)));
     const QString kept = file(QStringLiteral("kept"));
@@ -98,7 +98,7 @@ TEST_F(CliJson, EachCommandPrintsOneDocumentListingItsFiles) {
          32768},
         {{QStringLiteral("--backup-dir"), kept, QStringLiteral("flash"),
           file(QStringLiteral("game.sfc")), file(QStringLiteral("game.map"))},
-         {QStringLiteral("map-backup")},
+         {QStringLiteral("map-backup"), QStringLiteral("rom-backup")},
          512},
     };
     for (const auto &c : cases) {
@@ -134,7 +134,7 @@ TEST_F(CliJson, EachCommandPrintsOneDocumentListingItsFiles) {
         EXPECT_EQ(r.err.last(), QStringLiteral(">Success!"));
     }
     // The backups the documents named are the ones in the folder.
-    EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 3);
 }
 
 // A failure says why: the reason is the last red line of the log.
@@ -144,7 +144,7 @@ TEST_F(CliJson, FailureCarriesTheReason) {
         QString reason;
     } cases[] = {
         {{QStringLiteral("write-sram"), file(QStringLiteral("missing.srm"))},
-         QStringLiteral("Load sram file error")},
+         QStringLiteral("Nothing was written; the save memory is as it was.")},
         // The simulated SFC device takes no firmware update.
         {{QStringLiteral("update-firmware")},
          QStringLiteral("Not support update firmware for this device")},
@@ -204,7 +204,10 @@ TEST_F(CliJson, QuietKeepsRedLinesAndTheVerdict) {
     r = run_cli({QStringLiteral("--drive"), drive, QStringLiteral("--quiet"),
                  QStringLiteral("write-sram"), file(QStringLiteral("missing.srm"))});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, QByteArray("Load sram file error\n>Failure!\n"));
+    EXPECT_EQ(r.out, QByteArray("Load sram file error: the save file (") +
+                         file(QStringLiteral("missing.srm")).toUtf8() +
+                         QByteArray(") cannot be used: it does not exist.\nNothing was written; "
+                                    "the save memory is as it was.\n>Failure!\n"));
 }
 
 // Wrong usage: one line saying what is wrong, then where help is; nothing reaches the device.

@@ -27,7 +27,7 @@ TEST(CliOutput, AFlashRunsToItsEndWhileNobodyReadsTheOutput) {
     QTemporaryDir dir;
     const QString rom = dir.path() + QStringLiteral("/game.sfc");
     const QString map = dir.path() + QStringLiteral("/game.map");
-    const QByteArray image = pattern(512 * 1024, 17), areas = pattern(512, 5);
+    const QByteArray image = game_rom(512 * 1024, 17), areas = pattern(512, 5);
     ASSERT_TRUE(write_file(rom, image) && write_file(map, areas));
     SimMount sim(/*with_state=*/true);
     ASSERT_TRUE(sim.start({"--delay-ms", "1"})) << sim.error();
@@ -85,7 +85,8 @@ TEST(CliOutput, AFlashRunsToItsEndWhileNobodyReadsTheOutput) {
 
         ASSERT_EQ(read_back.compare(0, stuffing.size(), stuffing), 0);
         const std::string lines = read_back.substr(stuffing.size());
-        EXPECT_EQ(lines.rfind("Device: SFC_KVB05_FW307\n", 0), 0u) << lines;
+        // The files are judged first, then the device is reached.
+        EXPECT_NE(lines.find("\nDevice: SFC_KVB05_FW307\n"), std::string::npos) << lines;
         EXPECT_NE(lines.find("Erase chip,please wait...\n"), std::string::npos) << lines;
         const std::string end = "Flash success.\n>Success!\n";
         EXPECT_TRUE(lines.size() > end.size() &&

@@ -626,6 +626,7 @@ TEST_F(WindowE2E, StopSignalsCancelOrLetTheWriteFinishThenQuit) {
         const QMetaObject::Connection connection = QObject::connect(
             &stop_requests, &StopRequests::requested, &window, &Gui::stop_requested);
         set_file_dialog_hook([&](const FileDialogRequest &) { return c.file; });
+        set_question_hook([](const QString &, const QString &) { return true; });
         const int first = window.console->document()->blockCount();
         (window.*c.button)->click();
         ASSERT_TRUE(window.dump_thread->isRunning());

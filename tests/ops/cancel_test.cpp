@@ -131,6 +131,8 @@ TEST_P(CancelWrite, StopsBeforeTheFirstChange) {
     const QString file = dir.path() + QStringLiteral("/in.bin");
     const QString map = dir.path() + QStringLiteral("/in.map");
     cassette.backup_folder = dir.path() + QStringLiteral("/backups");
+    // The image is one byte over and over: no game header, flashed only when forced.
+    cassette.force_rom = true;
     ASSERT_TRUE(make(file, c.op == OP_FLASH ? 512 * 1024 : 32768));
     ASSERT_TRUE(make(map, 512));
 

@@ -44,6 +44,9 @@ struct Case {
     enum Start { BootLoader, BootLoaderV2, Application } start = BootLoader;
     // The dumps read every chunk once (vantle-cli --single-read).
     bool single_read = false;
+    // The line when the drive answers EIO instead (null: the same): a drive is taken for gone
+    // only after 2 s of nothing but EIO, longer than the write unlock's tries last.
+    const char *eio_line = nullptr;
 };
 void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
@@ -150,11 +153,14 @@ const Case cases[] = {
     // ---- Dump Map ----
     {"dumpmap_gone_in_the_write_unlock", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
-     0, "err:The device does not take commands (is it still connected?)."},
+     0, "err:The device does not take commands (is it still connected?).", Case::BootLoader,
+     false, "err:Unlock write error"},
     // Both halves of the id read come back empty: the id is 0.
+    // An id that never came is no unsupported chip: the device is gone.
     {"dumpmap_gone_in_the_id_check", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=C00000", 2); },
-     0, "err:Flash id not support:0"},
+     0, "err:The device does not take commands (is it still connected?).", Case::BootLoader,
+     false, "err:Flash id not support:0"},
     {"dumpmap_gone_entering_map_read", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F03 bus_write_byte addr=C00000 value=38"); },
      0, "err:Read error in the map areas: the device did not answer. Nothing was saved."},
@@ -184,7 +190,8 @@ const Case cases[] = {
     // ---- Flash: a 1 MB image and a map file ----
     {"flash_gone_in_the_write_unlock", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
-     0, "err:The device does not take commands (is it still connected?)."},
+     0, "err:The device does not take commands (is it still connected?).", Case::BootLoader,
+     false, "err:Unlock write error"},
     {"flash_gone_in_the_map_erase", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1407 "); },
      0, "err:Erase map failed."},
@@ -630,6 +637,8 @@ std::vector<Case> all_cases() {
         Case eio = c;
         eio.name = names.back().c_str();
         eio.fault = Fault::UnplugEio;
+        if (c.eio_line)
+            eio.line = c.eio_line;
         all.push_back(eio);
     }
     return all;

@@ -77,7 +77,7 @@ TEST(Soak, TwoHundredOperationsKeepWorkingWithoutGrowing) {
         }
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         // Fresh contents every cycle, so a step that silently did nothing cannot pass.
-        const QByteArray image = pattern(512 * KB, 100 + cycle);
+        const QByteArray image = game_rom(512 * KB, 100 + cycle);
         const QByteArray map_bytes = pattern(512, 200 + cycle);
         const QByteArray save_bytes = pattern(SRAM_BYTES, 300 + cycle);
         ASSERT_TRUE(write_file(rom, image) && write_file(map, map_bytes) &&
