@@ -2,7 +2,9 @@
 #include "ops/host_path.h"
 
 #include <QFile>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <QTextCodec>
+#endif
 
 #include <sys/stat.h>
 
@@ -48,6 +50,15 @@ int utf8_sequence(const uchar *p, int left) {
     return length;
 }
 
+// Whether QFile's names are UTF-8: always with Qt 6, with Qt 5 when the locale's is.
+bool locale_is_utf8() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return true;
+#else
+    return QTextCodec::codecForLocale()->mibEnum() == 106; // UTF-8
+#endif
+}
+
 } // namespace
 
 QByteArray host_path(const QString &path) {
@@ -77,7 +88,7 @@ QString path_from_host(const QByteArray &bytes) {
     QString path;
     // UTF-8 locales (nearly all): what is UTF-8 reads as such, every other byte is escaped.
     // Any other encoding: ASCII reads as itself and every other byte is escaped.
-    const bool utf8 = QTextCodec::codecForLocale()->mibEnum() == 106;
+    const bool utf8 = locale_is_utf8();
     for (int i = 0; i < size;) {
         const int n = utf8 ? utf8_sequence(p + i, size - i) : (p[i] < 0x80 ? 1 : 0);
         if (n == 0) {
