@@ -7,11 +7,9 @@
 #include "link/drive.h"
 #include "ops/agreed_read.h"
 #include "ops/dump_thread.h"
-
-#include <QFile>
+#include "ops/host_path.h"
 
 #include <chrono>
-
 #include <cstring>
 #include <vector>
 
@@ -65,7 +63,7 @@ Check boot_loader_check() {
 }
 
 QString shown_place() {
-    return QFile::decodeName(device_place().c_str());
+    return path_from_host(QByteArray(device_place().c_str()));
 }
 
 uint32_t bank_address(uint32_t bank) {

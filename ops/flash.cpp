@@ -546,7 +546,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         if (cassette_program(chip, bank, 0, transfer_buffer + off, n) == 0) {
             emit err(tr("Flash rom failed at %1: the device did not take the request.").arg(off));
             if (device_vanished())
-                emit err(tr("The device does not take commands (is it still connected?)."));
+                emit err(not_taking_commands());
             return RomHalf::ProgramFailed;
         }
         programmed_to = off + n;
@@ -570,7 +570,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         if (cassette_read(ROM_BASE + off, readback_buffer, n) != n) {
             emit err(tr("Check flash failed at %1: the device did not answer.").arg(off));
             if (device_vanished())
-                emit err(tr("The device does not take commands (is it still connected?)."));
+                emit err(not_taking_commands());
             return RomHalf::CheckFailed;
         }
         const bool equal = off < length

@@ -12,8 +12,6 @@
 #include "ops/host_path.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 

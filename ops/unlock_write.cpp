@@ -17,7 +17,7 @@ bool DumpThread::unlock_and_check_chips() {
             busy_wait_ms(WRITE_ENABLE_PAUSE_MS);
         enabled = port_write_enabled();
     }
-    const QString gone = tr("The device does not take commands (is it still connected?).");
+    const QString gone = not_taking_commands();
     if (!enabled && device_vanished()) {
         emit err(gone);
         return false;
