@@ -164,6 +164,7 @@ void DumpThread::update_firmware() {
         emit msg(tr("Try reboot to bootloader please wait...."));
         device_set_boot_mode(1);
         device_reboot();
+        let_go_of_device();
         emit msg(tr("System reboot, please wait 5 s...."));
         const QString waiting = tr("Waiting for the device to restart");
         emit busy(waiting, 0);
@@ -174,7 +175,7 @@ void DumpThread::update_firmware() {
                 emit busy(waiting, RESTART_SECONDS - left);
             // Nothing is written yet: the device goes back to its application as it was.
             if (cancel_requested()) {
-                if (device_set_boot_mode(0) == 0 || device_reboot() == 0)
+                if (!lock_device_again() || device_set_boot_mode(0) == 0 || device_reboot() == 0)
                     emit err(tr("The device may still be in its boot loader: unplug it and "
                                 "plug it in again."));
                 emit error(0);
@@ -186,6 +187,16 @@ void DumpThread::update_firmware() {
         const Return back = wait_for_return(true);
         if (back != Return::AsWanted) {
             const QString place = shown_place();
+            if (back == Return::InUse) {
+                emit err(tr("The device came back at %1, but another program is using it; "
+                            "nothing was sent to it.")
+                             .arg(place.toHtmlEscaped()));
+                if (device_lock.holder() > 0)
+                    emit msg(tr("Process %1 holds it.").arg(device_lock.holder()));
+                stop_red(tr("Nothing was changed, but the device may still be in its boot "
+                            "loader: unplug it and plug it in again."));
+                return;
+            }
             if (back == Return::Other) {
                 device_set_boot_mode(0);
                 stop_red(tr("The device did not restart into its boot loader; nothing was "
@@ -196,8 +207,8 @@ void DumpThread::update_firmware() {
                          .arg(place.toHtmlEscaped())
                          .arg(COME_BACK_MS / 1000));
             // Wherever it came back, it must not stay in its boot loader.
-            if (find_device() && identity_begins("BOOT", 4) && device_set_boot_mode(0) != 0 &&
-                device_reboot() != 0)
+            if (find_device() && lock_device_again() && identity_begins("BOOT", 4) &&
+                device_set_boot_mode(0) != 0 && device_reboot() != 0)
                 emit err(tr("It showed up at %1 instead, and was sent back to its application. "
                             "Nothing was changed.")
                              .arg(shown_place().toHtmlEscaped()));
@@ -255,6 +266,7 @@ void DumpThread::update_firmware() {
     // boot loader, and may start it again at the next power-up: the run is not done.
     const bool mode_sent = device_set_boot_mode(0) != 0;
     const bool restart_sent = device_reboot() != 0;
+    let_go_of_device();
     if (!mode_sent || !restart_sent) {
         stop(tr("The firmware is written, but the device did not take the command to restart "
                 "into it. Unplug the device and plug it in again."),
@@ -262,9 +274,13 @@ void DumpThread::update_firmware() {
         return;
     }
     // What comes back is only reported: the firmware is written and checked either way.
-    if (wait_for_return(false) == Return::AsWanted)
+    const Return back = wait_for_return(false);
+    if (back == Return::AsWanted)
         emit ok(tr("The device is back: %1")
                     .arg(QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped()));
+    else if (back == Return::InUse)
+        emit msg(tr("The device came back at %1, but another program is using it.")
+                     .arg(shown_place().toHtmlEscaped()));
     else
         emit msg(tr("The device did not come back at %1 within %2 s; if it does not show up, "
                     "unplug it and plug it in again.")
@@ -278,18 +294,23 @@ DumpThread::Return DumpThread::wait_for_return(bool into_boot_loader) {
     emit busy(waiting, 0);
     const auto started = std::chrono::steady_clock::now();
     bool answered = false;
+    bool in_use = false;
     int shown_seconds = 0;
     for (;;) {
+        // What it answers counts only under its lock: until then the device is not back.
         if (find_device_again()) {
-            answered = true;
-            if (identity_begins("BOOT", 4) == into_boot_loader)
-                return Return::AsWanted;
+            in_use = !lock_device_again();
+            if (!in_use) {
+                answered = true;
+                if (identity_begins("BOOT", 4) == into_boot_loader)
+                    return Return::AsWanted;
+            }
         }
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now() - started)
                                .count();
         if (spent >= COME_BACK_MS)
-            return answered ? Return::Other : Return::Nothing;
+            return answered ? Return::Other : in_use ? Return::InUse : Return::Nothing;
         busy_wait_ms(LOOK_AGAIN_MS);
         if (int(spent / 1000) != shown_seconds) {
             shown_seconds = int(spent / 1000);

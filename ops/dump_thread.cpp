@@ -122,11 +122,16 @@ void DumpThread::reopen_cancel() {
     cancel_flag.compare_exchange_strong(expected, CANCEL_NONE);
 }
 
+bool DumpThread::lock_device_again() {
+    // Without a lock file at all the run goes on: a device it may use is not refused for that.
+    return device_lock.take(device_drive_root()) || device_lock.unavailable();
+}
+
 void DumpThread::run() {
     // The files and the question first: a wrong file or a No must cost the device nothing.
-    const bool prepared = op == OP_FLASH             ? prepare_flash()
-                          : op == OP_WRITE_SRAM      ? prepare_write_sram()
-                                                     : true;
+    const bool prepared = op == OP_FLASH        ? prepare_flash()
+                          : op == OP_WRITE_SRAM ? prepare_write_sram()
+                                                : true;
     if (!prepared) {
         emit error(0);
         return;
@@ -142,11 +147,14 @@ void DumpThread::run() {
     }
     // Before any request: another program's requests and ours would take each other's
     // replies. Held to the verdict, which is this function's last signal.
-    DeviceLock lock;
-    if (!lock.take(device_drive_root()) && !lock.unavailable()) {
+    struct LetGo {
+        DeviceLock &lock;
+        ~LetGo() { lock.release(); }
+    } const let_go{device_lock};
+    if (!lock_device_again()) {
         emit err(tr("The device is in use by another program."));
-        if (lock.holder() > 0)
-            emit msg(tr("Process %1 holds it.").arg(lock.holder()));
+        if (device_lock.holder() > 0)
+            emit msg(tr("Process %1 holds it.").arg(device_lock.holder()));
         emit error(0);
         return;
     }

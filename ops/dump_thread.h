@@ -3,6 +3,7 @@
 #pragma once
 
 #include "insight/dat.h"
+#include "link/device_lock.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -147,10 +148,16 @@ public:
     bool prepare_update();
     void update_firmware();
     // After a restart of the device: looks for it in the same place for up to 15 s, until its
-    // identity names a boot loader (or, with false, anything else). Other: it answered, but
-    // never as wanted.
-    enum class Return { AsWanted, Other, Nothing };
+    // identity names a boot loader (or, with false, anything else), and takes its lock again.
+    // Other: it answered, but never as wanted. InUse: it came back, but another program holds
+    // it; nothing was read from it.
+    enum class Return { AsWanted, Other, Nothing, InUse };
     Return wait_for_return(bool into_boot_loader);
+    // A restart takes the device's file system away, and the system may give its number to
+    // the next drive mounted: the lock named after it is let go as the device leaves, and the
+    // device's lock taken again where it is found. False when another program holds that.
+    void let_go_of_device() { device_lock.release(); }
+    bool lock_device_again();
     // Logs what an image holds (header, checksum, hashes, DAT match) and emits described();
     // `known`: the image's hashes, when the caller has taken them already.
     void report_image(const QString &path, const uint8_t *data, uint32_t length,
@@ -181,6 +188,8 @@ protected:
     void reopen_cancel();
 
 private:
+    // Held from the scan to the verdict: see run().
+    DeviceLock device_lock;
     // One Flash run's state, from prepare_flash to its verdict.
     uint32_t rom_loaded = 0;
     uint32_t rom_erase_end = 0;

@@ -15,9 +15,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +161,28 @@ std::vector<uint8_t> firmware_part(const std::vector<uint8_t> &flash) {
 }
 
 // The identity the started cassette's device shows now, as the next scan would find it.
+// The lock file every copy of the program names after the file system `root` is on now.
+std::string lock_file_of(const std::string &root) {
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0)
+        return std::string();
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && *runtime
+                                   ? std::string(runtime)
+                                   : "/tmp/vantle-client-" + std::to_string(::getuid());
+    return folder + "/vantle-device-" + std::to_string(major(st.st_dev)) + "-" +
+           std::to_string(minor(st.st_dev)) + ".lock";
+}
+
+bool someone_holds(const std::string &lock_file) {
+    const int fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 std::string identity_now() {
     return find_device() ? device_identity_text() : std::string("(no device)");
 }
@@ -314,13 +342,34 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
 // A real device comes back from its restart as a newly attached drive (a new file system under
 // the same mount point): it is looked for again in the same place, and every later request goes
 // to the drive as it now is.
+//
+// The device's lock goes with it. Its old file system's number may be given to the next drive
+// mounted while it restarts; a lock still held under that number would show that drive to every
+// other program as in use. So the lock is let go as the device leaves and taken again where it
+// comes back.
 TEST(Update, DeviceThatComesBackAsANewDriveIsUpdated) {
     VANTLE_REQUIRE_FUSE();
     SimCassette cassette;
     ASSERT_TRUE(cassette.start({"--identity", "GEN_KVB05_FW313", "--restart-remounts"}))
         << cassette.sim.error();
+    const std::string mountpoint = cassette.sim.mountpoint();
+    const std::string before_restart = lock_file_of(mountpoint);
+    ASSERT_FALSE(before_restart.empty());
+    // Looked at from the worker's thread, at the very moment each line is said.
+    bool held_in_the_countdown = true, held_once_back = false;
     DumpThread worker;
+    QObject::connect(
+        &worker, &DumpThread::msg, &worker,
+        [&](const QString &line) {
+            if (line == QStringLiteral("System reboot....2s"))
+                held_in_the_countdown = someone_holds(before_restart);
+            if (line == QStringLiteral("Start update firmware."))
+                held_once_back = someone_holds(lock_file_of(mountpoint));
+        },
+        Qt::DirectConnection);
     const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
+    EXPECT_FALSE(held_in_the_countdown);
+    EXPECT_TRUE(held_once_back);
     const QStringList lines = log.lines();
     EXPECT_EQ(log.verdict(), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.mid(lines.size() - 2),
