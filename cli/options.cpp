@@ -65,7 +65,7 @@ void add_cli_options(QCommandLineParser &parser) {
         "  write-sram FILE       load FILE into the save memory\n"
         "  devices               list the removable drives and which one is the device\n"
         "  info FILE...          show what each file holds (no device needed)\n\n"
-        "Exit status: 0 success, 1 failure, 2 wrong usage."));
+        "Exit status: 0 success, 1 failure, 2 wrong usage, 130 quit by a second Ctrl-C."));
     add_front_end_options(parser);
     parser.addOption(
         {log_name, QStringLiteral("Also write the log lines into FILE."), QStringLiteral("FILE")});

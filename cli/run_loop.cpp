@@ -16,6 +16,9 @@ namespace {
 
 constexpr int EXIT_INTERRUPTED = 130;
 constexpr qint64 QUIT_ANYWAY_MS = 3000;
+// How long a quit waits for a run that took the Cancel to end on its own, when quitting at
+// once would leave something undone (an Update sends the device back to its application).
+constexpr qint64 WIND_DOWN_MS = 5000;
 // How often the terminal bar is drawn again while no progress comes, so a stall shows.
 constexpr qint64 BAR_REFRESH_MS = 1000;
 
@@ -112,8 +115,13 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
             direct));
 
     // First Ctrl-C: cancel, where stopping harms nothing (the worker says "Cancelled." and
-    // fails) or refuse with the reason. A second one within three seconds quits anyway.
+    // fails) or refuse with the reason. A second one within three seconds quits anyway: at
+    // once, or, when the run took the Cancel and quitting at once would leave something undone,
+    // once the run has stopped (at most WIND_DOWN_MS; a third Ctrl-C does not wait).
     QElapsedTimer last_interrupt;
+    bool cancel_taken = false;
+    bool quit_at_once = false;
+    QElapsedTimer winding_down;
     const auto answer = [&](const std::vector<process::StopRequest> &requests) {
         for (process::StopRequest request : requests) {
             const bool interrupt = request == process::StopRequest::Interrupt;
@@ -121,12 +129,23 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
             // deliberate than the first.
             if (interrupt && last_interrupt.isValid() &&
                 last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
-                printer.print_err(QStringLiteral("Interrupted again: quitting now."));
-                std::_Exit(EXIT_INTERRUPTED);
+                if (!winding_down.isValid() && cancel_taken && !worker.left_undone().isEmpty()) {
+                    printer.print_err(
+                        QStringLiteral(
+                            "Interrupted again: quitting once the run has stopped (at most %1 s).")
+                            .arg(WIND_DOWN_MS / 1000));
+                    winding_down.start();
+                    last_interrupt.start();
+                } else {
+                    printer.print_err(QStringLiteral("Interrupted again: quitting now."));
+                    quit_at_once = true;
+                }
+                continue;
             }
             if (interrupt)
                 last_interrupt.start();
             const bool refused = !worker.cancellable();
+            cancel_taken = cancel_taken || !refused;
             // Its refusal goes through the queue: queued too, the hint follows it.
             worker.canceled();
             if (refused && interrupt)
@@ -157,6 +176,21 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
             break;
         }
     };
+    // Leaves a run that has not ended: what it said so far, what it leaves undone, and its
+    // verdict, which can only be a failure.
+    const auto quit_anyway = [&] {
+        for (std::vector<Said> said = queue.take(); !said.empty(); said = queue.take())
+            for (const Said &one : said)
+                show(one);
+        if (outcome.verdict != -1)
+            return; // it ended meanwhile, and said so
+        const QString undone = worker.left_undone();
+        if (!undone.isEmpty())
+            printer.print_err(undone);
+        printer.print_verdict(0);
+        process::run_ended();
+        std::_Exit(EXIT_INTERRUPTED);
+    };
 
     QElapsedTimer since_drawn;
     since_drawn.start();
@@ -175,6 +209,10 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
         }
         if (ended)
             break;
+        if (quit_at_once || (winding_down.isValid() && winding_down.elapsed() >= WIND_DOWN_MS)) {
+            quit_anyway();
+            break;
+        }
         // Its wake-up may have been taken above.
         if (finished.load(std::memory_order_acquire))
             continue;
@@ -182,8 +220,12 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
             printer.refresh();
             since_drawn.restart();
         }
-        const qint64 wait =
+        qint64 wait =
             progress_bar ? std::max<qint64>(0, BAR_REFRESH_MS - since_drawn.elapsed()) : -1;
+        if (winding_down.isValid()) {
+            const qint64 left = std::max<qint64>(0, WIND_DOWN_MS - winding_down.elapsed());
+            wait = wait < 0 ? left : std::min(wait, left);
+        }
         answer(process::wait_main(int(wait)));
     }
     worker.wait();

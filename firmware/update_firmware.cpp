@@ -165,6 +165,9 @@ void DumpThread::update_firmware() {
         device_set_boot_mode(1);
         device_reboot();
         let_go_of_device();
+        // Given its moment, a cancelled run sends the device back to its application.
+        leave_undone(tr("The device may still be in its boot loader: unplug it and plug it in "
+                        "again."));
         emit msg(tr("System reboot, please wait 5 s...."));
         const QString waiting = tr("Waiting for the device to restart");
         emit busy(waiting, 0);
@@ -231,6 +234,8 @@ void DumpThread::update_firmware() {
     }
 
     // Writing the banks.
+    leave_undone(tr("The device's firmware is half-written; the device stays in its boot "
+                    "loader. Run Update again to finish it."));
     emit msg(tr("Start update firmware."));
     if (device_begin_update() == 0) {
         stop(tr("Update init error."), 100, 100, 0);
@@ -267,6 +272,8 @@ void DumpThread::update_firmware() {
     const bool mode_sent = device_set_boot_mode(0) != 0;
     const bool restart_sent = device_reboot() != 0;
     let_go_of_device();
+    if (mode_sent && restart_sent)
+        leave_undone(QString());
     if (!mode_sent || !restart_sent) {
         stop(tr("The firmware is written, but the device did not take the command to restart "
                 "into it. Unplug the device and plug it in again."),

@@ -97,8 +97,19 @@ void DumpThread::canceled() {
                  : tr("Cannot cancel: stopping now would leave the cassette half-written."));
 }
 
+QString DumpThread::left_undone() const {
+    const std::lock_guard<std::mutex> hold(undone_lock);
+    return undone;
+}
+
+void DumpThread::leave_undone(const QString &line) {
+    const std::lock_guard<std::mutex> hold(undone_lock);
+    undone = line;
+}
+
 void DumpThread::start(Priority priority) {
     cancel_flag = CANCEL_NONE;
+    leave_undone(QString());
     QThread::start(priority);
 }
 

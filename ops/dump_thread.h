@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 constexpr int OP_INIT = 1;
 constexpr int OP_DUMP_ALL = 2;
@@ -67,6 +68,11 @@ public:
     // cassette or the device (Flash its first erase, Write SRAM its first write, Update its
     // first device-flash erase); the read-only ones always may.
     bool cancellable() const;
+
+    // What quitting now, without waiting for the run's end, would leave undone: the state of a
+    // half-written cassette or device and what to do about it. Empty while nothing is at
+    // stake. Read from any thread; a front end that quits anyway says it before its verdict.
+    QString left_undone() const;
 
 signals:
     void set_progress(int ile, int max);
@@ -186,14 +192,19 @@ protected:
     bool cross_point_of_no_return();
     // Past a write, when only a check is left: Cancel works again (it stops the check).
     void reopen_cancel();
+    // Sets what left_undone() says, as the run moves on; start() clears it.
+    void leave_undone(const QString &line);
 
 private:
     // Held from the scan to the verdict: see run().
     DeviceLock device_lock;
+    mutable std::mutex undone_lock;
+    QString undone;
     // One Flash run's state, from prepare_flash to its verdict.
     uint32_t rom_loaded = 0;
     uint32_t rom_erase_end = 0;
     uint32_t programmed_to = 0;
+    MapHalf map_half = MapHalf::Untouched;
     QString unrecognised_rom;
     QString map_backup_path, rom_backup_path;
     // What Write SRAM loaded.

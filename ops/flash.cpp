@@ -295,11 +295,13 @@ QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
 void DumpThread::flash_cassette() {
     rom_erase_end = rom_loaded > CHIP_SIZE ? 2 * CHIP_SIZE : CHIP_SIZE;
     programmed_to = 0;
+    map_half = MapHalf::Untouched;
     map_backup_path.clear();
     rom_backup_path.clear();
 
     emit msg(tr("Write Map file."));
     const MapHalf map = write_map();
+    map_half = map;
     if (map == MapHalf::Cancelled) {
         emit error(0);
         return;
@@ -443,6 +445,7 @@ DumpThread::MapHalf DumpThread::write_map() {
 
     if (!cross_point_of_no_return())
         return MapHalf::Cancelled;
+    leave_undone(flash_state_line(MapHalf::EraseFailed, RomHalf::NotStarted));
     emit msg(tr("Erase map,please wait..."));
     const uint8_t chips[] = {CHIP0_UPPER, CHIP1};
     for (uint8_t chip : chips) {
@@ -515,6 +518,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
     if (!unlock_and_check_chips())
         return RomHalf::NotStarted;
 
+    leave_undone(flash_state_line(map_half, RomHalf::EraseFailed));
     emit msg(tr("Erase chip,please wait..."));
     const uint8_t chips[] = {CHIP0, CHIP1};
     for (uint8_t chip : chips) {
@@ -535,6 +539,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         }
     }
     emit ok(tr("Erase chip success."));
+    leave_undone(flash_state_line(map_half, RomHalf::ProgramFailed));
 
     reset_both_chips();
     emit msg(tr("Flash rom,please wait..."));
@@ -550,6 +555,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
             return RomHalf::ProgramFailed;
         }
         programmed_to = off + n;
+        leave_undone(flash_state_line(map_half, RomHalf::ProgramFailed));
         emit set_progress(int(off + n), int(length));
     }
 
@@ -559,6 +565,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
     emit set_progress(0, 1);
     // Everything is written: stopping the check now loses nothing but the check itself.
     reopen_cancel();
+    leave_undone(flash_state_line(map_half, RomHalf::CheckCancelled));
     bool all_equal = true;
     // Every byte erased is checked: the programmed image, then the blank tail the erase alone
     // was to leave as 0xFF, where a chip that kept stale bits would otherwise pass.

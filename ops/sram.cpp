@@ -147,6 +147,7 @@ void DumpThread::write_sram() {
     // The saves about to be overwritten may exist nowhere else: they are kept first, whole,
     // and read as Read SRAM reads them, twice: a garbled reply would otherwise become the only
     // copy of what the write destroys, and look good until the day it is needed.
+    QString kept_in;
     if (!backup_folder.isEmpty()) {
         uint8_t *const second = readback_buffer + SRAM_SIZE;
         uint8_t *const third = second + SRAM_CHUNK;
@@ -186,6 +187,7 @@ void DumpThread::write_sram() {
             return;
         }
         emit msg(tr("Save memory backed up to %1").arg(path.toHtmlEscaped()));
+        kept_in = path;
         report_saved(path, QStringLiteral("save-backup"), readback_buffer, SRAM_SIZE);
     }
 
@@ -193,6 +195,12 @@ void DumpThread::write_sram() {
         emit error(0);
         return;
     }
+    leave_undone(kept_in.isEmpty()
+                     ? tr("The save memory is half-written: write the save file again (no backup "
+                          "of what it held was kept).")
+                     : tr("The save memory is half-written: write the save file again, or write "
+                          "the backup %1 to put back what it held.")
+                           .arg(kept_in.toHtmlEscaped()));
     emit set_progress(0, 1);
     for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
         // The last chunk of a file that is not a multiple of 2048 is sent short: whatever
@@ -208,6 +216,7 @@ void DumpThread::write_sram() {
         emit set_progress(int(offset + SRAM_CHUNK), int(loaded));
     }
 
+    leave_undone(tr("The save memory holds the new save, not checked."));
     // The writes have no reply: only reading the range back shows that it took.
     for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
         const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);

@@ -1,5 +1,5 @@
 // Ctrl-C in vantle-cli: cancels a read-only run, is refused during a write, and a second one
-// within three seconds quits anyway.
+// within three seconds quits anyway, saying what it leaves undone and failing.
 #include "tests/support/sim_mount.h"
 
 #include <QDir>
@@ -79,8 +79,8 @@ TEST(CliCancel, ClosedOutputOrTerminationNeverStopsAFlash) {
         QProcess cli;
         cli.start(QStringLiteral(VANTLE_CLI_PATH),
                   {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
-                   QStringLiteral("--no-backup"), QStringLiteral("--force"), QStringLiteral("flash"),
-                   rom, map});
+                   QStringLiteral("--no-backup"), QStringLiteral("--force"),
+                   QStringLiteral("flash"), rom, map});
         QByteArray out;
         ASSERT_TRUE(wait_for_output(cli, out, "Flash rom,please wait...")) << out.toStdString();
         if (signal == closed_output)
@@ -121,6 +121,7 @@ TEST(CliCancel, RefusedDuringWriteSramThenSecondCtrlCQuits) {
     QProcess cli;
     cli.start(QStringLiteral(VANTLE_CLI_PATH),
               {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+               QStringLiteral("--backup-dir"), dir.path() + QStringLiteral("/backups"),
                QStringLiteral("write-sram"), save});
     QByteArray out;
     // The backup comes before the first write, and the writes take 1.6 s at this pace.
@@ -135,7 +136,42 @@ TEST(CliCancel, RefusedDuringWriteSramThenSecondCtrlCQuits) {
     ASSERT_TRUE(cli.waitForFinished(30000));
     out += cli.readAllStandardOutput();
     EXPECT_TRUE(out.contains("Interrupted again: quitting now.")) << out.toStdString();
+    const QString backup =
+        QDir(dir.path() + QStringLiteral("/backups")).entryList(QDir::Files).value(0);
+    EXPECT_TRUE(out.endsWith(QStringLiteral("The save memory is half-written: write the save file "
+                                            "again, or write the backup %1 to put back what it "
+                                            "held.\n>Failure!\n")
+                                 .arg(dir.path() + QStringLiteral("/backups/") + backup)
+                                 .toUtf8()))
+        << out.toStdString();
     EXPECT_EQ(cli.exitCode(), 130);
+}
+
+// Ctrl-C twice in Update's restart countdown: nothing is written yet, and the device is still
+// sent back to its application before the program ends, not left in its boot loader.
+TEST(CliCancel, SecondCtrlCInUpdatesCountdownStillSendsTheDeviceBack) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim;
+    ASSERT_TRUE(sim.start({"--identity", "GEN_KVB05_FW313"})) << sim.error();
+    QProcess cli;
+    cli.start(QStringLiteral(VANTLE_CLI_PATH),
+              {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+               QStringLiteral("update-firmware")});
+    QByteArray out;
+    ASSERT_TRUE(wait_for_output(cli, out, "System reboot, please wait")) << out.toStdString();
+    sim.clear_trace();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    out += cli.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("Interrupted again: quitting once the run has stopped"))
+        << out.toStdString();
+    EXPECT_TRUE(out.endsWith("Cancelled.\n>Failure!\n")) << out.toStdString();
+    EXPECT_NE(cli.exitCode(), 0);
+    EXPECT_EQ(sim.trace_lines("cmd "),
+              (std::vector<std::string>{"cmd F007 device_set_boot_mode flag=00",
+                                        "cmd F0FF device_reboot"}));
 }
 
 // A drive that hangs holds the worker in its call, never the main thread: vantle-cli says how
