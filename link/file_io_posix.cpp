@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,9 +28,11 @@ dev_t scanned_device = 0;
 
 constexpr uint32_t WINDOW_ALIGN = 1024;
 constexpr uint32_t WINDOW_SIZE = 2048;
-// O_DIRECT wants the buffer, the offset and the length aligned to the logical block size.
+// O_DIRECT wants the buffer, the offset and the length aligned to the drive's logical block
+// size (logical_block()); a page-aligned buffer suits every drive.
 constexpr size_t DIRECT_ALIGN = 4096;
-constexpr uint32_t DIRECT_BLOCK = 512;
+// A USB drive's usual logical block: taken when the drive does not say.
+constexpr uint32_t USUAL_BLOCK = 512;
 
 struct FreeDeleter {
     void operator()(uint8_t *p) const { std::free(p); }
@@ -93,18 +96,61 @@ int held_folder_of(const char *path, const char **name) {
     return held_folder.fd;
 }
 
+uint32_t block_size_from(const std::string &sysfs_file) {
+    std::ifstream in(sysfs_file);
+    unsigned long size = 0;
+    if (!(in >> size))
+        return 0;
+    return size;
+}
+
+// The logical block size of the drive `fd` lives on, which O_DIRECT reads must start and end
+// on: as the file system reports it for direct reads (statx, Linux 6.1 on), else as the block
+// layer reports it for the disk (sysfs, the unprivileged form of BLKSSZGET, which needs the
+// disk opened), else the usual 512. Looked up once per drive and thread.
+uint32_t logical_block(int fd) {
+    struct statx stx;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &stx) != 0)
+        return USUAL_BLOCK;
+    const dev_t device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    thread_local dev_t known_device = 0;
+    thread_local uint32_t known_block = 0;
+    if (known_block != 0 && known_device == device)
+        return known_block;
+    uint32_t block = 0;
+#ifdef STATX_DIOALIGN
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_DIOALIGN, &stx) == 0 &&
+        (stx.stx_mask & STATX_DIOALIGN) != 0)
+        block = stx.stx_dio_offset_align;
+#endif
+    if (block == 0) {
+        // A partition has no queue of its own: its disk, one folder up, has.
+        const std::string node = "/sys/dev/block/" + std::to_string(stx.stx_dev_major) + ":" +
+                                 std::to_string(stx.stx_dev_minor);
+        block = block_size_from(node + "/queue/logical_block_size");
+        if (block == 0)
+            block = block_size_from(node + "/../queue/logical_block_size");
+    }
+    // Only a power of two from 512 to 64 KB is believed.
+    if (block < USUAL_BLOCK || block > 65536 || (block & (block - 1)) != 0)
+        block = USUAL_BLOCK;
+    known_device = device;
+    known_block = block;
+    return block;
+}
+
 // `cached` tells the caller the drive refused O_DIRECT and the read goes through the page
 // cache (tmpfs, some FUSE mounts). A reply file in the folder held for the operation is opened
 // inside that folder.
-int open_uncached(const char *path, bool *cached) {
+int open_uncached(const char *path, bool *cached, bool direct = true) {
     *cached = false;
     const char *name = nullptr;
     const int held = held_folder_of(path, &name);
     const auto open_reply = [&](int flags) {
         return held >= 0 ? ::openat(held, name, flags) : ::open(path, flags);
     };
-    int fd = open_reply(O_RDONLY | O_DIRECT | O_CLOEXEC);
-    if (fd < 0 && errno == EINVAL) {
+    int fd = direct ? open_reply(O_RDONLY | O_DIRECT | O_CLOEXEC) : -1;
+    if (!direct || (fd < 0 && errno == EINVAL)) {
         fd = open_reply(O_RDONLY | O_CLOEXEC);
         *cached = fd >= 0;
     }
@@ -417,47 +463,65 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     if (!buffer || !path)
         return 0;
     bool cached = false;
-    const int fd = open_uncached(path, &cached);
+    int fd = open_uncached(path, &cached);
     if (fd < 0) {
         note_failure(errno);
         return 0;
     }
+    const uint32_t block = logical_block(fd);
+    const uint32_t position = offset - offset % WINDOW_ALIGN;
+    const uint32_t into = offset % WINDOW_ALIGN;
+    const uint32_t wanted = length < WINDOW_ALIGN ? WINDOW_SIZE : into + length;
+    // On drives of 512- and 1024-byte blocks this is exactly the window (or the caller's bytes
+    // from the 1024-byte boundary below them); larger blocks widen it to whole blocks around
+    // it.
+    const uint64_t first = position / block * block;
+    const uint64_t end = (uint64_t(position) + wanted + block - 1) / block * block;
+    // Where the caller's bytes start in what is read.
+    const uint32_t start = static_cast<uint32_t>(position - first) + into;
+    const uint32_t span = static_cast<uint32_t>(end - first);
+    // A bulk reply goes straight into a caller's buffer that O_DIRECT takes as it is: no copy,
+    // and the kernel fills fresh pages instead of memcpy faulting them in one by one.
+    const bool in_place = length >= WINDOW_ALIGN && start == 0 && span == length &&
+                          reinterpret_cast<uintptr_t>(buffer) % DIRECT_ALIGN == 0;
+    uint8_t *area = in_place ? buffer : staging(span);
+    if (!area) {
+        ::close(fd);
+        return 0;
+    }
+    if (cached)
+        drop_cached_range(fd, off_t(first), span);
+    ssize_t n = pread_retry(fd, area, span, off_t(first));
+    if (n < 0 && errno == EINVAL && !cached) {
+        // The drive wants other alignments than it said: read past a dropped cached range.
+        ::close(fd);
+        fd = open_uncached(path, &cached, false);
+        if (fd < 0) {
+            note_failure(errno);
+            return 0;
+        }
+        cached = true;
+        drop_cached_range(fd, off_t(first), span);
+        n = pread_retry(fd, area, span, off_t(first));
+    }
+    if (n < 0)
+        note_failure(errno);
     if (cached)
         note_cache_refused();
-    const uint32_t position = offset - offset % WINDOW_ALIGN;
+    ::close(fd);
     uint32_t result = 0;
     if (length < WINDOW_ALIGN) {
-        uint8_t *window = staging(WINDOW_SIZE);
-        if (cached)
-            drop_cached_range(fd, position, WINDOW_SIZE);
-        const ssize_t n = window ? pread_retry(fd, window, WINDOW_SIZE, position) : -1;
-        if (n < 0)
-            note_failure(errno);
-        const uint32_t start = offset % WINDOW_ALIGN;
         // A window that ends before the asked bytes holds nothing we may hand out.
-        if (n >= 0 && static_cast<uint32_t>(n) >= start + length) {
-            std::memcpy(buffer, window + start, length);
+        if (n >= 0 && uint64_t(n) >= uint64_t(start) + length) {
+            std::memcpy(buffer, area + start, length);
             result = length;
         }
-    } else {
-        const size_t rounded = (length + DIRECT_BLOCK - 1) / DIRECT_BLOCK * DIRECT_BLOCK;
-        // A bulk reply goes straight into a caller's buffer that O_DIRECT takes as it is: no
-        // copy, and the kernel fills fresh pages instead of memcpy faulting them in one by one.
-        const bool in_place =
-            rounded == length && reinterpret_cast<uintptr_t>(buffer) % DIRECT_ALIGN == 0;
-        uint8_t *area = in_place ? buffer : staging(rounded);
-        if (cached)
-            drop_cached_range(fd, position, rounded);
-        const ssize_t n = area ? pread_retry(fd, area, rounded, position) : -1;
-        if (n < 0)
-            note_failure(errno);
-        if (n > 0) {
-            result = static_cast<uint32_t>(n) < length ? static_cast<uint32_t>(n) : length;
-            if (!in_place)
-                std::memcpy(buffer, area, result);
-        }
+    } else if (n > 0 && uint64_t(n) > start) {
+        const uint32_t delivered = static_cast<uint32_t>(n) - start;
+        result = delivered < length ? delivered : length;
+        if (!in_place)
+            std::memcpy(buffer, area + start, result);
     }
-    ::close(fd);
     return result;
 }
 

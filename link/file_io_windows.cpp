@@ -370,12 +370,15 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         return 0;
     const uint32_t sector = sector_size_of(name);
     const uint32_t position = offset - offset % WINDOW_ALIGN;
-    const uint32_t wanted = length < WINDOW_ALIGN ? WINDOW_SIZE : length;
+    const uint32_t into = offset % WINDOW_ALIGN;
+    const uint32_t wanted = length < WINDOW_ALIGN ? WINDOW_SIZE : into + length;
     // On volumes of 512- and 1024-byte sectors this is exactly the window (or the caller's
-    // length) at the 1024-byte boundary; larger sectors widen it to whole sectors around it.
+    // bytes from the 1024-byte boundary below them); larger sectors widen it to whole sectors
+    // around it.
     const uint64_t first = position / sector * sector;
     const uint64_t end = (uint64_t(position) + wanted + sector - 1) / sector * sector;
-    const uint32_t skip = static_cast<uint32_t>(position - first);
+    // Where the caller's bytes start in what is read.
+    const uint32_t start = static_cast<uint32_t>(position - first) + into;
     const uint32_t span = static_cast<uint32_t>(end - first);
 
     if (length < WINDOW_ALIGN) {
@@ -383,7 +386,6 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         const int64_t n = window ? read_at(file.get(), window, span, first) : -1;
         if (n < 0 && means_gone(GetLastError()))
             note_device_gone();
-        const uint32_t start = skip + offset % WINDOW_ALIGN;
         // A window that ends before the asked bytes holds nothing we may hand out.
         if (n < 0 || uint64_t(n) < uint64_t(start) + length)
             return 0;
@@ -393,17 +395,17 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
 
     // A bulk reply goes straight into a caller's buffer that the unbuffered read takes as it is.
     const bool in_place =
-        skip == 0 && span == length && reinterpret_cast<uintptr_t>(buffer) % BUFFER_ALIGN == 0;
+        start == 0 && span == length && reinterpret_cast<uintptr_t>(buffer) % BUFFER_ALIGN == 0;
     uint8_t *area = in_place ? buffer : staging(span);
     const int64_t n = area ? read_at(file.get(), area, span, first) : -1;
     if (n < 0 && means_gone(GetLastError()))
         note_device_gone();
-    if (n <= skip)
+    if (n <= start)
         return 0;
-    const uint32_t delivered = static_cast<uint32_t>(n) - skip;
+    const uint32_t delivered = static_cast<uint32_t>(n) - start;
     const uint32_t result = delivered < length ? delivered : length;
     if (!in_place)
-        std::memcpy(buffer, area + skip, result);
+        std::memcpy(buffer, area + start, result);
     return result;
 }
 

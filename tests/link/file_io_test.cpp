@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +48,11 @@ TEST(FileIo, UnbufferedReadsGoThroughTheAlignedWindow) {
         {full, 0, 1024, 1024},
         {full, 0, 1500, 1500},
         {full, 0x8000, 4096, 4096},
+        // ... from the offset asked, off the grid as well: the bytes before it are read, never
+        // handed out.
+        {full, 0x8003, 2048, 2048},
+        {full, 0x83FF, 1024, 1024},
+        {full, 0x7C01, 4095, 4095},
         // Past the end a bulk read delivers what is there; a window that ends before the asked
         // bytes delivers nothing.
         {full, 0x8800, 4096, 2048},
@@ -67,6 +74,80 @@ TEST(FileIo, UnbufferedReadsGoThroughTheAlignedWindow) {
     EXPECT_EQ(read_unbuffered(full.c_str(), nullptr, 16, 0), 0u);
     EXPECT_EQ(read_unbuffered(dir.file("missing").c_str(), b, 16, 0), 0u);
 }
+
+#ifdef __linux__
+std::string command_output(const std::string &command) {
+    std::string out;
+    if (FILE *p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, p))
+            out += line;
+        if (::pclose(p) != 0)
+            out.clear();
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// A file system on a loop device of 4096-byte logical blocks, mounted at `folder`; empty
+// device() where the system gives none (not root, no loop devices).
+class LargeBlockDrive {
+public:
+    LargeBlockDrive(const std::string &image, const std::string &folder) : folder_(folder) {
+        std::filesystem::create_directory(folder);
+        std::ofstream(image).close();
+        std::filesystem::resize_file(image, 16 << 20);
+        device_ = command_output("losetup --find --show --sector-size 4096 " + image);
+        if (device_.empty())
+            return;
+        if (command_output("mkfs.ext4 -q -b 4096 " + device_ + " && echo made") != "made" ||
+            command_output("mount " + device_ + " " + folder + " && echo mounted") != "mounted") {
+            command_output("losetup -d " + device_);
+            device_.clear();
+            return;
+        }
+        mounted_ = true;
+    }
+    ~LargeBlockDrive() {
+        if (mounted_)
+            command_output("umount " + folder_);
+        if (!device_.empty())
+            command_output("losetup -d " + device_);
+    }
+    const std::string &device() const { return device_; }
+
+private:
+    std::string folder_, device_;
+    bool mounted_ = false;
+};
+
+// Such a drive takes unbuffered reads in whole blocks only: every read is widened to the
+// blocks around it, and hands out exactly the bytes asked.
+TEST(FileIo, UnbufferedReadsOnADriveOfLargeBlocks) {
+    TempDir dir;
+    const LargeBlockDrive drive(dir.file("drive.img"), dir.file("drive"));
+    if (drive.device().empty())
+        GTEST_SKIP() << "no loop device of 4096-byte blocks could be made here";
+    const Bytes contents = pattern_bytes(3 * 4096 + 100, 0x5A);
+    const std::string file = dir.file("drive") + "/T-DRIVER.DMP";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(contents.data()),
+                  std::streamsize(contents.size()));
+    }
+    struct Case {
+        uint32_t offset, length;
+    };
+    for (const Case &c : {Case{0, 16}, Case{1030, 100}, Case{4090, 1000}, Case{3, 2048},
+                          Case{4096, 8192}, Case{5000, 4096}}) {
+        SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset));
+        Bytes area(c.length + 1, 0xEE);
+        ASSERT_EQ(read_unbuffered(file.c_str(), area.data() + 1, c.length, c.offset), c.length);
+        EXPECT_EQ(Bytes(area.begin() + 1, area.end()), slice(contents, c.offset, c.length));
+    }
+}
+#endif
 
 TEST(FileIo, MissingRequestFileIsAFailedRequest) {
     TempDir dir;
