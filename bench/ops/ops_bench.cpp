@@ -83,6 +83,9 @@ struct Operation {
     std::function<std::vector<std::string>(const std::string &dir)> command;
     bool save_bulk_runs = false;
     bool loads_rom_and_map = false;
+    // Flash keeps the map areas before it erases them (and the chips, which the replay only
+    // reads: see operations()); false with --no-backup.
+    bool backs_up = true;
     bool loads_sram = false;
     // Its replay is over in a few milliseconds without start-up, so fixed costs dominate it: judged
     // by the one-request ratio, the start-up ratio and its row at a real drive's latency rather
@@ -154,9 +157,11 @@ bool record(const Operation &op, const std::string &work, std::string *plan_path
         inputs.loads = {{"map.bin", MAP_SIZE}, {"rom.bin", ROM_SIZE}};
         // Flash's backup of the map areas, read 256 bytes at a time, kept before they are
         // programmed.
-        inputs.backup_bytes = MAP_SIZE;
-        inputs.backup_read = 0x0F02;
-        inputs.backup_read_len = 256;
+        if (op.backs_up) {
+            inputs.backup_bytes = MAP_SIZE;
+            inputs.backup_read = 0x0F02;
+            inputs.backup_read_len = 256;
+        }
         inputs.first_write = 0x1406;
     }
     if (op.loads_sram) {
@@ -437,10 +442,13 @@ std::vector<Operation> operations() {
     flash.figure = "Flash 4MB";
     flash.command = [](const std::string &d) {
         // The bench's image is a pattern with no game header: flashed only when forced.
-        return std::vector<std::string>{"--backup-dir", d + "/backups", "--force", "flash",
-                                        d + "/rom.bin", d + "/map.bin"};
+        return std::vector<std::string>{"--backup-dir", d + "/backups", "--force",
+                                        "flash",        d + "/rom.bin", d + "/map.bin"};
     };
     flash.loads_rom_and_map = true;
+    // Its backup of the chips is read as a verified dump is (both sides make those requests),
+    // and stored once: from the second run on, the same chips are found in the folder by their
+    // SHA-1, which the client computes and the replay does not.
     ops.push_back(flash);
 
     Operation read_sram;
@@ -476,6 +484,16 @@ std::vector<Operation> operations() {
         return std::vector<std::string>{"--single-read", "dump-all", d + "/all.sfc"};
     };
     ops.push_back(dump_all_once);
+
+    // What the backups cost a user is told by this one beside Flash 4MB at a drive's latency.
+    Operation flash_bare = flash;
+    flash_bare.figure = "Flash 4MB --no-backup";
+    flash_bare.command = [](const std::string &d) {
+        return std::vector<std::string>{"--no-backup", "--force", "flash", d + "/rom.bin",
+                                        d + "/map.bin"};
+    };
+    flash_bare.backs_up = false;
+    ops.push_back(flash_bare);
     return ops;
 }
 
@@ -615,17 +633,31 @@ int main(int argc, char **argv) {
         report_ratio(op, results.back());
     }
     constexpr int DRIVE_LATENCY_MS = 1;
+    std::vector<Measured> at_latency;
     for (const Operation &op : ops) {
         std::fprintf(stderr, "measuring %s at %d ms a request ...\n", op.figure.c_str(),
                      DRIVE_LATENCY_MS);
-        report_at_latency(op, measure(op, rounds * LATENCY_ROUNDS_FACTOR, DRIVE_LATENCY_MS),
-                          DRIVE_LATENCY_MS);
+        at_latency.push_back(measure(op, rounds * LATENCY_ROUNDS_FACTOR, DRIVE_LATENCY_MS));
+        report_at_latency(op, at_latency.back(), DRIVE_LATENCY_MS);
+    }
+    {
+        // No target: the price of keeping what Flash erases, as the user waits for it.
+        const Measured &with = at_latency[2], &without = at_latency[7];
+        const std::string figure = "Flash 4MB at 1 ms a request: with the backups / without";
+        if (with.ok && without.ok) {
+            const double a = bench::median(with.cli_s), b = bench::median(without.cli_s);
+            bench::report_value(figure, format("%.2f (%.0f ms / %.0f ms, +%.0f ms)", a / b, a * 1e3,
+                                               b * 1e3, (a - b) * 1e3));
+        } else {
+            bench::report_failure(figure, "-", with.ok ? without.error : with.error);
+        }
     }
 
     const Measured &dump4 = results[0];
     const Measured &flash = results[2];
     const Measured &rsram = results[3];
     const Measured &dump4_once = results[5];
+    const Measured &flash_bare = results[7];
     const struct {
         const char *figure;
         const Measured &m;
@@ -644,16 +676,26 @@ int main(int argc, char **argv) {
         else
             bench::report_failure(d.figure, d.target, d.m.error);
     }
-    if (flash.ok)
-        bench::report("requests: Flash 4MB",
-                      format("%d program + %d verify reads (%d requests in all)",
-                             flash.counts.program_writes, flash.counts.rom_reads,
-                             flash.counts.requests),
-                      "64 program + 1024 backup + 512 verify",
-                      flash.counts.program_writes == 64 && flash.counts.rom_reads == 1536);
-    else
-        bench::report_failure("requests: Flash 4MB", "64 program + 1024 backup + 512 verify",
-                              flash.error);
+    // The backup reads every chunk of both chips twice; the check reads the 4 MB once.
+    const struct {
+        const char *figure;
+        const Measured &m;
+        int reads;
+        const char *target;
+    } flash_requests[] = {
+        {"requests: Flash 4MB", flash, 1536, "64 program + 1024 backup + 512 check reads"},
+        {"requests: Flash 4MB --no-backup", flash_bare, 512, "64 program + 512 check reads"},
+    };
+    for (const auto &f : flash_requests) {
+        if (f.m.ok)
+            bench::report(
+                f.figure,
+                format("%d program + %d reads of 8192 bytes (%d requests in all)",
+                       f.m.counts.program_writes, f.m.counts.rom_reads, f.m.counts.requests),
+                f.target, f.m.counts.program_writes == 64 && f.m.counts.rom_reads == f.reads);
+        else
+            bench::report_failure(f.figure, f.target, f.m.error);
+    }
     if (rsram.ok)
         bench::report("requests: Read SRAM",
                       format("%d reads of 2048 bytes (%d requests in all)", rsram.counts.sram_reads,
