@@ -29,11 +29,15 @@ QByteArray Hashes::crc32_hex() const {
     return QByteArray::number(crc32, 16).rightJustified(8, '0');
 }
 
+uint32_t crc32_of(const uint8_t *data, size_t length) {
+    // ISA-L's CRC-32 is zlib's, folded with carry-less multiplies: several times faster than
+    // zlib's, and every dump sums what it saves.
+    return crc32_gzip_refl(0, data, length);
+}
+
 Hashes hash_image(const uint8_t *data, size_t length) {
     Hashes h;
-    // ISA-L's CRC-32 is zlib's (the reflected IEEE one gzip uses), folded with carry-less
-    // multiplies: several times faster than zlib's, and every dump sums what it saves.
-    h.crc32 = crc32_gzip_refl(0, data, length);
+    h.crc32 = crc32_of(data, length);
     h.sha1 =
         hex_digest<sha1_ctx, SHA1_DIGEST_SIZE>(sha1_init, sha1_update, sha1_digest, data, length);
     h.sha256 = hex_digest<sha256_ctx, SHA256_DIGEST_SIZE>(sha256_init, sha256_update, sha256_digest,

@@ -19,4 +19,7 @@ struct Hashes {
 
 Hashes hash_image(const uint8_t *data, size_t length);
 
+// zlib's CRC-32 (the reflected IEEE one gzip uses) alone: the one CRC-32 of the program.
+uint32_t crc32_of(const uint8_t *data, size_t length);
+
 } // namespace insight

@@ -13,8 +13,7 @@ QByteArray Hashes::crc32_hex() const {
     return QByteArray::number(crc32, 16).rightJustified(8, '0');
 }
 
-Hashes hash_image(const uint8_t *data, size_t length) {
-    Hashes h;
+uint32_t crc32_of(const uint8_t *data, size_t length) {
     uLong crc = ::crc32(0L, Z_NULL, 0);
     // zlib takes at most 4 GB less one at a time; a dump is 4 MB at most, but stay honest.
     for (size_t done = 0; done < length;) {
@@ -22,7 +21,12 @@ Hashes hash_image(const uint8_t *data, size_t length) {
         crc = ::crc32(crc, data + done, chunk);
         done += chunk;
     }
-    h.crc32 = uint32_t(crc);
+    return uint32_t(crc);
+}
+
+Hashes hash_image(const uint8_t *data, size_t length) {
+    Hashes h;
+    h.crc32 = crc32_of(data, length);
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(length));
     h.sha1 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();

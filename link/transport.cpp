@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <mutex>
-#include <zlib.h>
 
 namespace {
 
@@ -109,12 +108,6 @@ uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length) {
     if (got)
         note_device_answered();
     return got;
-}
-
-uint32_t compute_crc32(const uint8_t *data, uint32_t length) {
-    if (!data)
-        return 0;
-    return static_cast<uint32_t>(::crc32(0L, data, length));
 }
 
 bool with_device_call_waiting(const std::function<void(int64_t ms)> &say) {

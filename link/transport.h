@@ -20,9 +20,6 @@ uint32_t send_command(uint8_t *block, uint32_t length);
 // Reads `length` bytes of T-DRIVER.DMP at `offset`, bypassing the cache.
 uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length);
 
-// The standard CRC-32 (zlib's).
-uint32_t compute_crc32(const uint8_t *data, uint32_t length);
-
 // While a request or reply is under way (a hung drive can hold one for minutes): calls
 // `say(ms)` with how long it has waited and returns true. The call's end waits for `say` to
 // return, so nothing said about a call can follow what its caller does next. False when no

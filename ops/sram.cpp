@@ -1,5 +1,6 @@
 // Moving the cassette's save memory between the cassette and a host file, 2048 bytes per
 // request. A chunk never crosses a window edge because 8192 is a multiple of 2048.
+#include "insight/hashes.h"
 #include "link/cassette_layout.h"
 #include "link/commands.h"
 #include "link/drive.h"
@@ -69,7 +70,7 @@ void DumpThread::read_sram() {
         }
     }
 
-    const uint32_t crc = compute_crc32(transfer_buffer, SRAM_SIZE);
+    const uint32_t crc = insight::crc32_of(transfer_buffer, SRAM_SIZE);
     clear_system_error();
     if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE) !=
         SRAM_SIZE) {

@@ -1,12 +1,13 @@
 // The two checksums the client computes on its own: the CRC-16/XMODEM that stamps every command
 // sector (sector_crc16, over bytes 0-509 of a 512-byte sector) and the CRC-32 of dumped and
-// loaded images (compute_crc32); and what the dumps and Flash add after each image: its game
+// loaded images (crc32_of); and what the dumps and Flash add after each image: its game
 // header, checksum, CRC-32, SHA-1 and SHA-256 (insight::describe_image). Google Benchmark
 // times them; the table gets the median of the repetitions.
 //
 //   vantle-bench-crc [Google Benchmark options]
 #include "bench/support/bench_support.h"
 #include "insight/describe.h"
+#include "insight/hashes.h"
 #include "link/transport.h"
 
 #include <benchmark/benchmark.h>
@@ -27,15 +28,15 @@ void BM_sector_crc16(benchmark::State &state) {
 BENCHMARK(BM_sector_crc16);
 
 // A dump's image (4 MB) and one read chunk (8 KB).
-void BM_compute_crc32(benchmark::State &state) {
+void BM_crc32_of(benchmark::State &state) {
     std::vector<uint8_t> data = pattern_bytes(size_t(state.range(0)), 32);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(compute_crc32(data.data(), uint32_t(data.size())));
+        benchmark::DoNotOptimize(insight::crc32_of(data.data(), data.size()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_compute_crc32)->Arg(8192)->Arg(4 << 20);
+BENCHMARK(BM_crc32_of)->Arg(8192)->Arg(4 << 20);
 
 // A 4 MB image with no menu: the header search, the checksum and the three hashes, as after a
 // Dump 4MB of a single game or before flashing one.
@@ -85,8 +86,8 @@ int main(int argc, char **argv) {
     };
     const Row rows[] = {
         {"BM_sector_crc16", "CRC-16/XMODEM of a sector (sector_crc16)", ">= 300 MB/s", 300e6},
-        {"BM_compute_crc32/4194304", "CRC-32 of 4 MB (compute_crc32)", ">= 1 GB/s", 1e9},
-        {"BM_compute_crc32/8192", "CRC-32 of 8 KB (compute_crc32)", ">= 1 GB/s", 1e9},
+        {"BM_crc32_of/4194304", "CRC-32 of 4 MB (crc32_of)", ">= 1 GB/s", 1e9},
+        {"BM_crc32_of/8192", "CRC-32 of 8 KB (crc32_of)", ">= 1 GB/s", 1e9},
     };
     // The header and hashes of a 4 MB image, as a time: what a dump's last step grows by.
     const auto described = collector.bytes_per_second.find("BM_describe_image/4194304");

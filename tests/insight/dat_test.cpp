@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -31,6 +32,16 @@ bool load_text(insight::DatFiles &dat, const QByteArray &xml, QString *error) {
 }
 
 TEST(Hashes, KnownValues) {
+    // The CRC-32's published check value, and its empty and one-byte ends.
+    const struct {
+        const char *text;
+        uint32_t crc;
+    } crcs[] = {{"123456789", 0xCBF43926}, {"", 0x00000000}, {"a", 0xE8B7BE43}};
+    for (const auto &c : crcs)
+        EXPECT_EQ(insight::crc32_of(reinterpret_cast<const uint8_t *>(c.text), std::strlen(c.text)),
+                  c.crc)
+            << c.text;
+
     const uint8_t abc[] = {'a', 'b', 'c'};
     const insight::Hashes h = insight::hash_image(abc, 3);
     EXPECT_EQ(h.crc32_hex(), QByteArray("352441c2"));

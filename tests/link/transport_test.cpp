@@ -58,19 +58,6 @@ TEST(SectorCrc, AgreesWithBitwiseOracleOnRandomSectors) {
     }
 }
 
-TEST(Crc32, IsZlibsCrc) {
-    struct Case {
-        const char *text;
-        uint32_t crc;
-    };
-    const Case cases[] = {{"123456789", 0xCBF43926}, {"", 0x00000000}, {"a", 0xE8B7BE43}};
-    for (const Case &c : cases) {
-        EXPECT_EQ(compute_crc32(reinterpret_cast<const uint8_t *>(c.text), std::strlen(c.text)),
-                  c.crc)
-            << c.text;
-    }
-}
-
 TEST(SendCommand, StampsEachSectorAndWritesTheBlockInOnePiece) {
     FakeDrive drive;
     drive.make_current();
