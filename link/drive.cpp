@@ -20,6 +20,7 @@ bool vanished = false;
 bool cache_refused = false;
 thread_local std::string save_kept;
 int device_error = 0;
+int call_error = 0;
 // The I/O errors in a row, and when the first of them came.
 int io_errors = 0;
 std::chrono::steady_clock::time_point first_io_error;
@@ -28,6 +29,7 @@ void forget_failures() {
     vanished = false;
     cache_refused = false;
     device_error = 0;
+    call_error = 0;
     io_errors = 0;
 }
 
@@ -150,10 +152,19 @@ std::string save_kept_at() {
     return save_kept;
 }
 
+void note_device_call_begins() {
+    call_error = 0;
+}
+
+int last_call_error() {
+    return call_error;
+}
+
 void note_device_error(int code) {
     if (code == 0)
         return;
     device_error = code;
+    call_error = code;
     if (!error_is_io(code)) {
         io_errors = 0;
         return;

@@ -117,6 +117,10 @@ bool device_vanished();
 // The system's error code of the last request or reply that failed since the scan (errno; on
 // Windows GetLastError()), 0 when none did. link/system_error.h puts it into words.
 int last_device_error();
+// The same for the latest request or reply alone: 0 when it went through, or failed without
+// an error of the system's (a short or garbled reply). What a line about that one failure
+// gives as its reason.
+int last_call_error();
 // True when that failure was the drive refusing writes (mounted read-only, no permission on
 // CMD.CMD) rather than the device going away: remounting helps, plugging in again does not.
 bool device_refuses_writes();

@@ -26,3 +26,5 @@ void note_save_kept_at(const std::string &path);
 void note_device_error(int code);
 // A request or reply went through: any run of I/O errors is over.
 void note_device_answered();
+// A request or reply begins: last_call_error() is that call's from here on.
+void note_device_call_begins();

@@ -46,6 +46,7 @@ std::chrono::steady_clock::time_point call_started;
 class DeviceCall {
 public:
     DeviceCall() {
+        note_device_call_begins();
         const std::lock_guard<std::mutex> hold(call_lock);
         in_call = true;
         call_started = std::chrono::steady_clock::now();

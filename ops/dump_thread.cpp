@@ -71,6 +71,10 @@ QString DumpThread::reason(int system_error) {
     return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(text.c_str()).toHtmlEscaped());
 }
 
+QString DumpThread::call_reason() {
+    return reason(last_call_error());
+}
+
 QString DumpThread::not_taking_commands() {
     if (device_refuses_writes())
         return tr("The device's drive refuses writes%1: mount it writable.")

@@ -179,6 +179,9 @@ public:
     // read-only, no permission on CMD.CMD) is not a device gone: remounting helps, plugging in
     // again does not.
     static QString not_taking_commands();
+    // The system's reason for the latest request or reply that failed, as reason() gives it;
+    // empty when it failed without one.
+    static QString call_reason();
 
 protected:
     void run() override;

@@ -352,7 +352,8 @@ bool DumpThread::backup_before_flash() {
                         return read == MAP_FILE_SIZE;
                     });
     if (agreement == Agreement::ReadFailed) {
-        emit err(tr("Cannot back up the map areas: the device did not answer."));
+        emit err(
+            tr("Cannot back up the map areas: the device did not answer%1.").arg(call_reason()));
         return false;
     }
     if (agreement == Agreement::NoneAgree) {
@@ -376,8 +377,9 @@ bool DumpThread::backup_before_flash() {
                             return cassette_read(ROM_BASE + off, to, BACKUP_CHUNK) == BACKUP_CHUNK;
                         });
         if (chunk == Agreement::ReadFailed) {
-            emit err(
-                tr("Cannot back up the flash chips: the device did not answer at %1.").arg(off));
+            emit err(tr("Cannot back up the flash chips: the device did not answer at %1%2.")
+                         .arg(off)
+                         .arg(call_reason()));
             return false;
         }
         if (chunk == Agreement::NoneAgree) {
@@ -450,7 +452,8 @@ DumpThread::MapHalf DumpThread::write_map() {
     const uint8_t chips[] = {CHIP0_UPPER, CHIP1};
     for (uint8_t chip : chips) {
         if (flash_map_erase_begin(chip) == 0) {
-            emit err(tr("Erase map failed: the erase command did not reach the device."));
+            emit err(tr("Erase map failed: the erase command did not reach the device%1.")
+                         .arg(call_reason()));
             return MapHalf::EraseFailed;
         }
         if (!wait_for_erase(chip, tr("Erasing the map areas"))) {
@@ -465,13 +468,13 @@ DumpThread::MapHalf DumpThread::write_map() {
     emit set_progress(0, 1);
     if (cassette_program_map(CHIP0_UPPER, CHIP0_UPPER, MAP_AREA_OFFSET, map_file_bytes,
                              MAP_AREA_SIZE) == 0) {
-        emit err(tr("Flash map failed: the device did not take the request."));
+        emit err(tr("Flash map failed: the device did not take the request%1.").arg(call_reason()));
         return MapHalf::Failed;
     }
     emit set_progress(1, 2);
     if (cassette_program_map(CHIP1, CHIP1, MAP_AREA_OFFSET, map_file_bytes + MAP_AREA_SIZE,
                              MAP_AREA_SIZE) == 0) {
-        emit err(tr("Flash map failed: the device did not take the request."));
+        emit err(tr("Flash map failed: the device did not take the request%1.").arg(call_reason()));
         return MapHalf::Failed;
     }
     emit set_progress(2, 2);
@@ -484,7 +487,7 @@ DumpThread::MapHalf DumpThread::write_map() {
     reset_both_chips();
     // A map that could not be read back proves nothing, whatever the buffer still holds.
     if (read_back != MAP_FILE_SIZE) {
-        emit err(tr("Check map failed: the device did not answer."));
+        emit err(tr("Check map failed: the device did not answer%1.").arg(call_reason()));
         return MapHalf::Failed;
     }
     const int result = compare_sign(readback_buffer, map_file_bytes, MAP_FILE_SIZE);
@@ -528,8 +531,9 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         // verify that blames the chip.
         if (flash_chip_erase_begin(chip) == 0) {
             emit err(tr("Erase chip failed: the erase command for chip %1 did not reach the "
-                        "device.")
-                         .arg(chip == CHIP0 ? 0 : 1));
+                        "device%2.")
+                         .arg(chip == CHIP0 ? 0 : 1)
+                         .arg(call_reason()));
             return RomHalf::EraseFailed;
         }
         if (!wait_for_erase(chip, chip == CHIP0 ? tr("Erasing flash chip 0")
@@ -549,7 +553,9 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         const uint8_t chip = off < CHIP_SIZE ? CHIP0 : CHIP1;
         const uint8_t bank = uint8_t((ROM_BASE + off) >> 16);
         if (cassette_program(chip, bank, 0, transfer_buffer + off, n) == 0) {
-            emit err(tr("Flash rom failed at %1: the device did not take the request.").arg(off));
+            emit err(tr("Flash rom failed at %1: the device did not take the request%2.")
+                         .arg(off)
+                         .arg(call_reason()));
             if (device_vanished())
                 emit err(not_taking_commands());
             return RomHalf::ProgramFailed;
@@ -575,7 +581,9 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         // before it, and two blank blocks look alike. A device that stopped answering will
         // not answer for the next block either.
         if (cassette_read(ROM_BASE + off, readback_buffer, n) != n) {
-            emit err(tr("Check flash failed at %1: the device did not answer.").arg(off));
+            emit err(tr("Check flash failed at %1: the device did not answer%2.")
+                         .arg(off)
+                         .arg(call_reason()));
             if (device_vanished())
                 emit err(not_taking_commands());
             return RomHalf::CheckFailed;

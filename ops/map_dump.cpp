@@ -31,7 +31,8 @@ void DumpThread::dump_map() {
                         return received == MAP_FILE_SIZE;
                     });
     if (agreement == Agreement::ReadFailed) {
-        emit err(tr("Read error in the map areas: the device did not answer. Nothing was saved."));
+        emit err(tr("Read error in the map areas: the device did not answer%1. Nothing was saved.")
+                     .arg(call_reason()));
         emit error(0);
         return;
     }

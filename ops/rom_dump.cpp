@@ -92,12 +92,14 @@ void DumpThread::dump_all() {
 
     // A device that stopped answering must not pass for a cassette without a menu, nor its
     // zero bytes for a directory.
-    const QString no_answer = tr("Cannot read the menu: the device did not answer.");
+    const auto no_answer = [] {
+        return tr("Cannot read the menu: the device did not answer%1.").arg(call_reason());
+    };
 
     char signature[menu::SIGNATURE_LENGTH];
     if (cassette_read(menu::SIGNATURE_ADDRESS, reinterpret_cast<uint8_t *>(signature),
                       menu::SIGNATURE_LENGTH) != menu::SIGNATURE_LENGTH) {
-        emit err(no_answer);
+        emit err(no_answer());
         emit error(0);
         return;
     }
@@ -113,7 +115,7 @@ void DumpThread::dump_all() {
         bool ok = false;
         index[k] = cassette_read_byte(menu::DIRECTORY + k * menu::SLOT_STRIDE, &ok);
         if (!ok) {
-            emit err(no_answer);
+            emit err(no_answer());
             emit error(0);
             return;
         }
@@ -143,7 +145,7 @@ void DumpThread::dump_all() {
         const uint8_t start_slot = cassette_read_byte(entry + menu::SLOT_START, &ok_start);
         const uint8_t size_units = cassette_read_byte(entry + menu::SLOT_SIZE, &ok_size);
         if (!ok_start || !ok_size) {
-            emit err(no_answer);
+            emit err(no_answer());
             finish(0);
             return;
         }
@@ -152,7 +154,7 @@ void DumpThread::dump_all() {
         emit msg(tr("Game %1 size: %2").arg(i).arg(plan.size_kb));
         const uint8_t save = cassette_read_byte(entry + menu::SLOT_SAVE, &ok_save);
         if (!ok_save) {
-            emit err(no_answer);
+            emit err(no_answer());
             finish(0);
             return;
         }
@@ -230,8 +232,9 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
                 ? read_agreed(transfer_buffer + done, second, third, chunk, read)
                 : (read(transfer_buffer + done) ? Agreement::FirstTwo : Agreement::ReadFailed);
         if (agreement == Agreement::ReadFailed) {
-            emit err(tr("Read error at %1: the device did not answer. Nothing was saved.")
-                         .arg(hex_address(address)));
+            emit err(tr("Read error at %1: the device did not answer%2. Nothing was saved.")
+                         .arg(hex_address(address))
+                         .arg(call_reason()));
             return false;
         }
         if (agreement == Agreement::NoneAgree) {

@@ -48,7 +48,9 @@ void DumpThread::read_sram() {
         const Agreement agreement =
             read_sram_chunk(offset, transfer_buffer + offset, second, third);
         if (agreement == Agreement::ReadFailed) {
-            emit err(tr("Read sram failed at %1: the device did not answer.").arg(offset));
+            emit err(tr("Read sram failed at %1: the device did not answer%2.")
+                         .arg(offset)
+                         .arg(call_reason()));
             emit error(0);
             return;
         }
@@ -157,8 +159,9 @@ void DumpThread::write_sram() {
                 read_sram_chunk(offset, readback_buffer + offset, second, third);
             if (agreement == Agreement::ReadFailed) {
                 emit err(tr("Cannot back up the save memory: the device did not answer at "
-                            "%1.")
-                             .arg(offset));
+                            "%1%2.")
+                             .arg(offset)
+                             .arg(call_reason()));
                 emit error(0);
                 return;
             }
@@ -209,8 +212,9 @@ void DumpThread::write_sram() {
         // memory past the file keeps its own contents.
         const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);
         if (bus_write_long(sram_address(offset), transfer_buffer + offset, length) == 0) {
-            emit err(
-                tr("Write sram failed at %1: the device did not take the request.").arg(offset));
+            emit err(tr("Write sram failed at %1: the device did not take the request%2.")
+                         .arg(offset)
+                         .arg(call_reason()));
             emit error(0);
             return;
         }
@@ -222,7 +226,9 @@ void DumpThread::write_sram() {
     for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
         const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);
         if (bus_read_long(sram_address(offset), readback_buffer + offset, length) != length) {
-            emit err(tr("Check sram failed at %1: the device did not answer.").arg(offset));
+            emit err(tr("Check sram failed at %1: the device did not answer%2.")
+                         .arg(offset)
+                         .arg(call_reason()));
             emit error(0);
             return;
         }

@@ -349,14 +349,14 @@ TEST(Dump, DeviceGoneMidDumpFailsAndSavesNoStaleFile) {
     } cases[] = {
         {OP_DUMP_4MB,
          "cmd 1403 cassette_read addr=D00000",
-         QStringLiteral(
-             "err:Read error at 0xD00000: the device did not answer. Nothing was saved."),
+         QStringLiteral("err:Read error at 0xD00000: the device did not answer (No such device). "
+                        "Nothing was saved."),
          {}},
         // Entry 2 starts at 0xD00000; it breaks off in its middle.
         {OP_DUMP_ALL,
          "cmd 1403 cassette_read addr=D20000",
-         QStringLiteral(
-             "err:Read error at 0xD20000: the device did not answer. Nothing was saved."),
+         QStringLiteral("err:Read error at 0xD20000: the device did not answer (No such device). "
+                        "Nothing was saved."),
          {{0, 512 * KB}, {0x80000, 384 * KB}}},
     };
     for (const auto &c : cases) {

@@ -650,11 +650,13 @@ TEST_F(Flash, DeviceGoneIsNeverASuccess) {
     const Gone cases[] = {
         // After two whole program requests.
         {"programming", sectors_before(baseline, "cmd 1405 ") + 2 * 171,
-         QStringLiteral("err:Flash rom failed at 131072: the device did not take the request."),
+         QStringLiteral("err:Flash rom failed at 131072: the device did not take the request "
+                        "(No such device)."),
          QStringLiteral("err:The map areas hold the new map; chip 0 is erased and holds the new "
                         "image up to 131072.")},
         {"verify", sectors_before(baseline, "cmd 1405 ") + 8 * 171,
-         QStringLiteral("err:Check flash failed at 0: the device did not answer."),
+         QStringLiteral("err:Check flash failed at 0: the device did not answer (No such "
+                        "device)."),
          QStringLiteral("err:The map areas hold the new map; the new image is written but did "
                         "not check out.")},
     };

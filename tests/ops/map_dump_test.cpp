@@ -161,7 +161,8 @@ TEST(Map, DeviceGoneDuringReadFailsWithoutFile) {
 
     const RunLog log = device.run(OP_DUMP_MAP, QString(), file);
     EXPECT_EQ(log.lines().last(),
-              QStringLiteral("err:Read error in the map areas: the device did not answer. "
+              QStringLiteral("err:Read error in the map areas: the device did not answer (No such "
+                             "device). "
                              "Nothing was saved."));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(files_in(out.path()), QStringList());

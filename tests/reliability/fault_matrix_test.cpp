@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace reliability;
 
 namespace {
@@ -91,18 +94,18 @@ const Case cases[] = {
     // ---- Dump All: the menu (512 KB at 0xC0), 512 KB at 0xC8, 1 MB at 0xD0 ----
     {"dumpall_gone_at_the_signature", OP_DUMP_ALL, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C07FC0"); },
-     0, "err:Cannot read the menu: the device did not answer."},
+     0, "err:Cannot read the menu: the device did not answer{why}."},
     {"dumpall_gone_in_the_directory", OP_DUMP_ALL, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C60000"); },
-     0, "err:Cannot read the menu: the device did not answer."},
+     0, "err:Cannot read the menu: the device did not answer{why}."},
     {"dumpall_gone_in_the_menu_entry", OP_DUMP_ALL, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C40000"); },
-     0, "err:Read error at 0xC40000: the device did not answer. Nothing was saved."},
+     0, "err:Read error at 0xC40000: the device did not answer{why}. Nothing was saved."},
     {"dumpall_gone_in_the_last_game", OP_DUMP_ALL, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=D80000"); },
-     0, "err:Read error at 0xD80000: the device did not answer. Nothing was saved."},
+     0, "err:Read error at 0xD80000: the device did not answer{why}. Nothing was saved."},
     {"dumpall_gone_at_the_last_chunk", OP_DUMP_ALL, Fault::Unplug, end_of_run,
-     0, "err:Read error at 0xDFE000: the device did not answer. Nothing was saved."},
+     0, "err:Read error at 0xDFE000: the device did not answer{why}. Nothing was saved."},
     {"dumpall_signature_corrupted", OP_DUMP_ALL, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C07FC0"); },
      0, "err:No menu found,maybe it's a simple game cartridge."},
@@ -114,18 +117,18 @@ const Case cases[] = {
     // ---- Dump 4MB ----
     {"dump4mb_gone_in_the_resets", OP_DUMP_4MB, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd 1403 ") - 3; },
-     0, "err:Read error at 0xC00000: the device did not answer. Nothing was saved."},
+     0, "err:Read error at 0xC00000: the device did not answer{why}. Nothing was saved."},
     {"dump4mb_gone_at_the_first_chunk", OP_DUMP_4MB, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 "); },
-     0, "err:Read error at 0xC00000: the device did not answer. Nothing was saved."},
+     0, "err:Read error at 0xC00000: the device did not answer{why}. Nothing was saved."},
     {"dump4mb_gone_in_the_second_chip", OP_DUMP_4MB, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=E00000"); },
-     0, "err:Read error at 0xE00000: the device did not answer. Nothing was saved."},
+     0, "err:Read error at 0xE00000: the device did not answer{why}. Nothing was saved."},
     {"dump4mb_gone_in_the_last_bank", OP_DUMP_4MB, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=FF0000"); },
-     0, "err:Read error at 0xFF0000: the device did not answer. Nothing was saved."},
+     0, "err:Read error at 0xFF0000: the device did not answer{why}. Nothing was saved."},
     {"dump4mb_gone_at_the_last_chunk", OP_DUMP_4MB, Fault::Unplug, end_of_run,
-     0, "err:Read error at 0xFFE000: the device did not answer. Nothing was saved."},
+     0, "err:Read error at 0xFFE000: the device did not answer{why}. Nothing was saved."},
     // The port's first answer is garbled; the next unlock test gets through.
     {"dump4mb_port_answer_corrupted", OP_DUMP_4MB, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=002400"); }, 1, nullptr},
@@ -143,7 +146,7 @@ const Case cases[] = {
     // Read once, a chunk that never arrives still fails the run and saves nothing.
     {"dump4mb_single_read_gone_in_the_second_chip", OP_DUMP_4MB, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=E00000"); },
-     0, "err:Read error at 0xE00000: the device did not answer. Nothing was saved.",
+     0, "err:Read error at 0xE00000: the device did not answer{why}. Nothing was saved.",
      Case::BootLoader, true},
     {"dump4mb_erase_never_ready", OP_DUMP_4MB, Fault::EraseNeverReady, nullptr, 1, nullptr},
     {"dump4mb_slow_requests", OP_DUMP_4MB, Fault::Delay, nullptr, 1, nullptr},
@@ -163,13 +166,13 @@ const Case cases[] = {
      false, "err:Flash id not support:0"},
     {"dumpmap_gone_entering_map_read", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F03 bus_write_byte addr=C00000 value=38"); },
-     0, "err:Read error in the map areas: the device did not answer. Nothing was saved."},
+     0, "err:Read error in the map areas: the device did not answer{why}. Nothing was saved."},
     {"dumpmap_gone_at_the_first_map", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=C0FF00"); },
-     0, "err:Read error in the map areas: the device did not answer. Nothing was saved."},
+     0, "err:Read error in the map areas: the device did not answer{why}. Nothing was saved."},
     {"dumpmap_gone_at_the_second_map", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=E0FF00"); },
-     0, "err:Read error in the map areas: the device did not answer. Nothing was saved."},
+     0, "err:Read error in the map areas: the device did not answer{why}. Nothing was saved."},
     // Chip 0's manufacturer byte comes back inverted: 0xC2 reads as 0x3D.
     {"dumpmap_flash_id_corrupted", OP_DUMP_MAP, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=C00000", 2); },
@@ -201,17 +204,17 @@ const Case cases[] = {
     // Two whole 64 KB blocks are taken; the third request finds no device.
     {"flash_gone_in_the_programming", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd 1405 ") + 2 * 171; },
-     0, "err:Flash rom failed at 131072: the device did not take the request."},
+     0, "err:Flash rom failed at 131072: the device did not take the request{why}."},
     {"flash_gone_in_the_verify", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C28000", 3); },
-     0, "err:Check flash failed at 131072: the device did not answer."},
+     0, "err:Check flash failed at 131072: the device did not answer{why}."},
     {"flash_gone_at_the_last_verify_chunk", OP_FLASH, Fault::Unplug, end_of_run,
-     0, "err:Check flash failed at 2031616: the device did not answer."},
+     0, "err:Check flash failed at 2031616: the device did not answer{why}."},
     // Every chip Flash erases is kept first, read twice; a chunk that cannot be settled stops
     // the run before the first erase.
     {"flash_gone_in_the_rom_backup", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C40000"); },
-     0, "err:Cannot back up the flash chips: the device did not answer at 262144."},
+     0, "err:Cannot back up the flash chips: the device did not answer at 262144{why}."},
     {"flash_backup_rom_replies_garbled", OP_FLASH, Fault::Garble,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000"); },
      0, "err:Cannot back up the flash chips: three reads at 65536 gave three different answers."},
@@ -237,15 +240,15 @@ const Case cases[] = {
      0, GONE_IN_INIT},
     {"readsram_gone_before_the_first_chunk", OP_READ_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd 0F09 "); },
-     0, "err:Read sram failed at 0: the device did not answer."},
+     0, "err:Read sram failed at 0: the device did not answer{why}."},
     {"readsram_gone_at_the_first_chunk", OP_READ_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F09 "); },
-     0, "err:Read sram failed at 0: the device did not answer."},
+     0, "err:Read sram failed at 0: the device did not answer{why}."},
     {"readsram_gone_in_the_middle", OP_READ_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F09 ", 16); },
-     0, "err:Read sram failed at 14336: the device did not answer."},
+     0, "err:Read sram failed at 14336: the device did not answer{why}."},
     {"readsram_gone_at_the_last_chunk", OP_READ_SRAM, Fault::Unplug, end_of_run,
-     0, "err:Read sram failed at 30720: the device did not answer."},
+     0, "err:Read sram failed at 30720: the device did not answer{why}."},
     {"readsram_port_answer_corrupted", OP_READ_SRAM, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=002400"); }, 1, nullptr},
     // Each chunk is read twice: one garbled reply is outvoted, three different answers fail.
@@ -268,23 +271,24 @@ const Case cases[] = {
     // Its last reply is lost: the backup is not whole, so nothing is written.
     {"writesram_gone_at_the_last_backup_read", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd 0F0A "); },
-     0, "err:Cannot back up the save memory: the device did not answer at 30720."},
+     0, "err:Cannot back up the save memory: the device did not answer at 30720{why}."},
     {"writesram_gone_in_the_middle", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd 0F0A ") + 8 * 5; },
-     0, "err:Write sram failed at 16384: the device did not take the request."},
+     0, "err:Write sram failed at 16384: the device did not take the request{why}."},
     {"writesram_gone_before_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F0A ", 15 * 5); },
-     0, "err:Write sram failed at 30720: the device did not take the request."},
-    // The last chunk's header reached the device, its data did not.
+     0, "err:Write sram failed at 30720: the device did not take the request{why}."},
+    // The last chunk's header reached the device, its data did not: the write that was under
+    // way ends in an I/O error, whichever way the drive went.
     {"writesram_gone_inside_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F0A ", 15 * 5 + 3); },
-     0, "err:Write sram failed at 30720: the device did not take the request."},
+     0, "err:Write sram failed at 30720: the device did not take the request (Input/output error)."},
     // Every chunk was taken, but nothing shows that it took.
     {"writesram_gone_after_the_last_chunk", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F0A ", 16 * 5); },
-     0, "err:Check sram failed at 0: the device did not answer."},
+     0, "err:Check sram failed at 0: the device did not answer{why}."},
     {"writesram_gone_at_the_last_read_back", OP_WRITE_SRAM, Fault::Unplug, end_of_run,
-     0, "err:Check sram failed at 30720: the device did not answer."},
+     0, "err:Check sram failed at 30720: the device did not answer{why}."},
     // The backup is read as Read SRAM reads: one garbled reply is outvoted, and it is the
     // cassette's save memory that is kept; three different answers keep nothing and write
     // nothing.
@@ -297,7 +301,7 @@ const Case cases[] = {
     // The backup could not be read whole: nothing is written.
     {"writesram_gone_in_the_backup", OP_WRITE_SRAM, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F09 ", 3); },
-     0, "err:Cannot back up the save memory: the device did not answer at 2048."},
+     0, "err:Cannot back up the save memory: the device did not answer at 2048{why}."},
     {"writesram_flash_id_corrupted", OP_WRITE_SRAM, Fault::Corrupt, first_id_read_reply,
      1, nullptr},
     {"writesram_erase_never_ready", OP_WRITE_SRAM, Fault::EraseNeverReady, nullptr, 1, nullptr},
@@ -544,6 +548,15 @@ protected:
     const QByteArray sram_before = pattern(SRAM_BYTES, 35);
 };
 
+// A row's line with "{why}" given as the system's reason for a failed request or reply: a drive
+// whose files are gone says ENODEV, one pulled out while mounted EIO; other faults give none.
+QString expected_line(const Case &c) {
+    const QString why = c.fault == Fault::Unplug ? QStringLiteral(" (%1)").arg(strerror(ENODEV))
+                        : c.fault == Fault::UnplugEio ? QStringLiteral(" (%1)").arg(strerror(EIO))
+                                                      : QString();
+    return QString::fromLatin1(c.line).replace(QLatin1String("{why}"), why);
+}
+
 TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     const Case &c = GetParam();
     const Trace &clean = clean_trace(c.op, c.single_read);
@@ -578,7 +591,7 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     }
 
     if (c.verdict == 0) {
-        EXPECT_TRUE(lines.contains(QLatin1String(c.line))) << shown;
+        EXPECT_TRUE(lines.contains(expected_line(c))) << shown;
         const QString claim = success_claim(c.op);
         if (!claim.isEmpty()) {
             for (const QString &line : lines)
