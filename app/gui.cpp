@@ -185,7 +185,13 @@ void Gui::gui_log_err(QString text) {
     console->log_err(text);
 }
 
+bool Gui::can_start() const {
+    return !dump_thread->isRunning() && !quitting;
+}
+
 void Gui::info() {
+    if (!can_start())
+        return;
     dump_thread->op = OP_INIT;
     call();
 }
@@ -219,6 +225,8 @@ void Gui::dumpmap() {
 }
 
 void Gui::flash() {
+    if (!can_start())
+        return;
     dump_thread->op = OP_FLASH;
     const QString rom =
         ask_file_name(this, FileDialogKind::Open, tr("ROM File"), start_dir, tr(rom_filter));
@@ -246,6 +254,8 @@ void Gui::wsram() {
 
 void Gui::ask_and_start(int op, FileDialogKind kind, const QString &caption, const QString &filter,
                         QString &field) {
+    if (!can_start())
+        return;
     dump_thread->op = op;
     const QString path = ask_file_name(this, kind, caption, start_dir, filter);
     if (path.isEmpty())
@@ -259,7 +269,7 @@ void Gui::call() {
     // moment would not run (start() does nothing on a running thread), yet it would disable
     // the buttons with no verdict left to enable them again.
     // A dialog left open when a stop request came: its answer starts nothing.
-    if (dump_thread->isRunning() || quitting)
+    if (!can_start())
         return;
     setEnabledButtons(false);
     device_watcher->set_paused(true);

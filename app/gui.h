@@ -80,6 +80,9 @@ protected:
 private:
     void ask_and_start(int op, FileDialogKind kind, const QString &caption, const QString &filter,
                        QString &field);
+    // Whether a button may set up a run: the worker's settings are its own until its thread
+    // has ended, which is a moment after the verdict that enables the buttons.
+    bool can_start() const;
 
     bool quitting = false;
 };

@@ -20,7 +20,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/file.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -174,13 +174,27 @@ std::string lock_file_of(const std::string &root) {
            std::to_string(minor(st.st_dev)) + ".lock";
 }
 
-bool someone_holds(const std::string &lock_file) {
-    const int fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+// Whether this process holds `lock_file`'s flock, as the kernel lists it: other processes (tests
+// running beside this one) may well hold a lock of the same name meanwhile, for a drive that
+// was given the number.
+bool this_process_holds(const std::string &lock_file) {
+    struct stat st;
+    if (::stat(lock_file.c_str(), &st) != 0)
         return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 00:1f:5678 0 EOF"
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (fields >> number >> kind >> mode >> access >> pid >> where && kind == "FLOCK" &&
+            pid == std::to_string(::getpid()) && where == id)
+            return true;
+    }
+    return false;
 }
 
 std::string identity_now() {
@@ -362,9 +376,9 @@ TEST(Update, DeviceThatComesBackAsANewDriveIsUpdated) {
         &worker, &DumpThread::msg, &worker,
         [&](const QString &line) {
             if (line == QStringLiteral("System reboot....2s"))
-                held_in_the_countdown = someone_holds(before_restart);
+                held_in_the_countdown = this_process_holds(before_restart);
             if (line == QStringLiteral("Start update firmware."))
-                held_once_back = someone_holds(lock_file_of(mountpoint));
+                held_once_back = this_process_holds(lock_file_of(mountpoint));
         },
         Qt::DirectConnection);
     const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
