@@ -143,6 +143,15 @@ bool means_gone(DWORD error) {
     }
 }
 
+// After a device file call failed: its error kept for the lines that say why (and for the
+// drive that refuses writes, or only answers I/O errors), and the device noted gone when the
+// error says so.
+void note_failure(DWORD error) {
+    note_device_error(int(error));
+    if (means_gone(error))
+        note_device_gone();
+}
+
 bool means_held(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
@@ -161,8 +170,7 @@ Handle open_device_file(const std::wstring &path, DWORD access, DWORD flags) {
             std::this_thread::sleep_for(SHARING_PAUSE);
             continue;
         }
-        if (means_gone(error))
-            note_device_gone();
+        note_failure(error);
         SetLastError(error);
         return file;
     }
@@ -384,8 +392,8 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     if (length < WINDOW_ALIGN) {
         uint8_t *window = staging(span);
         const int64_t n = window ? read_at(file.get(), window, span, first) : -1;
-        if (n < 0 && means_gone(GetLastError()))
-            note_device_gone();
+        if (n < 0)
+            note_failure(GetLastError());
         // A window that ends before the asked bytes holds nothing we may hand out.
         if (n < 0 || uint64_t(n) < uint64_t(start) + length)
             return 0;
@@ -398,8 +406,8 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         start == 0 && span == length && reinterpret_cast<uintptr_t>(buffer) % BUFFER_ALIGN == 0;
     uint8_t *area = in_place ? buffer : staging(span);
     const int64_t n = area ? read_at(file.get(), area, span, first) : -1;
-    if (n < 0 && means_gone(GetLastError()))
-        note_device_gone();
+    if (n < 0)
+        note_failure(GetLastError());
     if (n <= start)
         return 0;
     const uint32_t delivered = static_cast<uint32_t>(n) - start;
@@ -523,8 +531,8 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     DWORD written = 0;
     sent = sent && WriteFile(file.get(), block, length, &written, nullptr) && written == length &&
            FlushFileBuffers(file.get());
-    if (!sent && means_gone(GetLastError()))
-        note_device_gone();
+    if (!sent)
+        note_failure(GetLastError());
     sent = CloseHandle(file.release()) && sent;
     return sent ? length : 0;
 }

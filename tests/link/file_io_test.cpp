@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -173,6 +177,34 @@ TEST(FileIo, MissingRequestFileIsAFailedRequest) {
     EXPECT_EQ(send_command(request.data(), 512), 512u);
     EXPECT_EQ(dir.read("CMD.CMD"), request);
     EXPECT_FALSE(device_vanished());
+}
+
+// A request file the drive will not let be written (CMD.CMD read-only, or a read-only mount) is
+// a drive that refuses writes, with the system's reason; not a device gone.
+TEST(FileIo, ARequestFileThatRefusesWritesIsNotAGoneDevice) {
+#ifndef _WIN32
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes through a read-only mode here";
+#endif
+    TempDir dir;
+    Bytes dmp(IDENTITY_OFFSET + 2048, 0);
+    const std::string identity = "SFC_KVB05_FW307";
+    std::copy(identity.begin(), identity.end(), dmp.begin() + IDENTITY_OFFSET);
+    dir.write("T-DRIVER.DMP", dmp);
+    dir.write("CMD.CMD", Bytes(512, 0));
+    namespace fs = std::filesystem;
+    fs::permissions(dir.file("CMD.CMD"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    ASSERT_TRUE(find_device_in({{'D', platform::DriveKind::Removable, dir.path()}}));
+    Bytes request(512, 0);
+    request[1] = 0x14;
+    request[2] = 0x01;
+    EXPECT_EQ(send_command(request.data(), 512), 0u);
+    EXPECT_TRUE(device_refuses_writes());
+    EXPECT_NE(last_call_error(), 0);
+    EXPECT_FALSE(device_vanished());
+    fs::permissions(dir.file("CMD.CMD"), fs::perms::owner_write, fs::perm_options::add);
 }
 
 std::vector<std::string> names_in(const TempDir &dir) {

@@ -3,6 +3,7 @@
 // the same simulated cassette.
 //
 //   vantle-link-probe [DRIVE_DIR]
+//   vantle-link-probe --refused [DRIVE_DIR]
 //
 // Scans the drives (only DRIVE_DIR, as the drive option, when it is given), then writes into
 // the working directory:
@@ -13,6 +14,10 @@
 //   map.bin        the two 256-byte map areas
 //   sram.bin       the first 2 KB of the save memory, read back after writing 100 bytes at 0x100
 // Exits with 1, naming the step, when one of them fails.
+//
+// With --refused, against a drive that refuses writes (the simulator's --read-only): the first
+// request must fail as a drive refusing writes, with the system's error code, and not as a
+// device gone. Prints "refused (error N)" then.
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
@@ -49,8 +54,13 @@ bool save(const char *name, const void *data, size_t length) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const bool refused = argc > 1 && std::string(argv[1]) == "--refused";
+    if (refused) {
+        --argc;
+        ++argv;
+    }
     if (argc > 2) {
-        std::fprintf(stderr, "usage: vantle-link-probe [DRIVE_DIR]\n");
+        std::fprintf(stderr, "usage: vantle-link-probe [--refused] [DRIVE_DIR]\n");
         return 2;
     }
     if (argc == 2)
@@ -66,6 +76,15 @@ int main(int argc, char **argv) {
     if (!save("scan.txt", scan.data(), scan.size()) ||
         !save("identity.bin", DeviceIdentity, IDENTITY_LENGTH))
         return failed("saving the scan");
+
+    if (refused) {
+        if (cassette_begin() != 0)
+            return failed("refusing the request (it went through)");
+        if (device_vanished() || !device_refuses_writes() || last_call_error() == 0)
+            return failed("telling a drive that refuses writes from a gone device");
+        std::printf("refused (error %d)\n", last_call_error());
+        return 0;
+    }
 
     // The cassette as an operation finds it: control port unlocked, writing enabled.
     if (cassette_begin() == 0)
