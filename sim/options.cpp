@@ -64,7 +64,7 @@ std::string absolute(const std::string &path) {
 std::string usage_text(const char *program) {
     std::ostringstream out;
     out << "Usage: " << program << " MOUNTPOINT [options]\n"
-        << "       " << program << " --export-firmware DIR\n"
+        << "  or:  " << program << " --export-firmware DIR\n"
         << "\n"
         << "Simulates the cartridge reader/writer as a FUSE file system holding CMD.CMD and\n"
         << "T-DRIVER.DMP. Runs in the foreground; SIGINT or SIGTERM unmounts and saves state.\n"
