@@ -1,5 +1,7 @@
 #include "cli/console_printer.h"
 
+#include "frontend/process.h"
+
 ConsolePrinter::ConsolePrinter(FILE *out, bool colour, FILE *progress_stream)
     : out(out), colour(colour), progress_stream(progress_stream) {
     clock.start();
@@ -84,9 +86,10 @@ void ConsolePrinter::draw_bar() {
     const QString text = progress_counts_bytes(op, total)
                              ? meter.update(clock.elapsed(), done, total)
                              : QStringLiteral("%1%").arg(qBound(0, percent, 100), 3);
-    std::fprintf(progress_stream, "\r[%-*s] %s\033[K", width,
-                 QByteArray(static_cast<int>(qBound(0LL, filled, 40LL)), '#').constData(),
-                 text.toLocal8Bit().constData());
+    const QString bar = QString(static_cast<int>(qBound(0LL, filled, 40LL)), QLatin1Char('#'));
+    process::write_text(
+        progress_stream,
+        QStringLiteral("\r[%1] %2\033[K").arg(bar, -width, QLatin1Char(' ')).arg(text));
     std::fflush(progress_stream);
     progress_shown = true;
 }
@@ -97,7 +100,8 @@ void ConsolePrinter::busy(const QString &what, int seconds) {
         const std::lock_guard<std::mutex> hold(lock);
         transfer_shown = false;
         meter.reset();
-        std::fprintf(progress_stream, "\r%s · %d s\033[K", text.toLocal8Bit().constData(), seconds);
+        process::write_text(progress_stream,
+                            QStringLiteral("\r%1 · %2 s\033[K").arg(text).arg(seconds));
         std::fflush(progress_stream);
         progress_shown = true;
         return;
@@ -125,20 +129,20 @@ void ConsolePrinter::clear_progress() {
 
 void ConsolePrinter::line(const QString &text, const char *colour_code, bool always) {
     const QString plain = plain_text(text);
-    const QByteArray bytes = plain.toLocal8Bit();
     const std::lock_guard<std::mutex> hold(lock);
     clear_progress();
     if (!plain.isEmpty() && !always)
         last_line = plain;
     if (!quiet || always) {
         if (colour && colour_code)
-            std::fprintf(out, "\033[%sm%s\033[0m\n", colour_code, bytes.constData());
+            process::write_text(
+                out, QStringLiteral("\033[%1m%2\033[0m\n").arg(QLatin1String(colour_code), plain));
         else
-            std::fprintf(out, "%s\n", bytes.constData());
+            process::write_text(out, plain + QLatin1Char('\n'));
         std::fflush(out);
     }
     if (log) {
-        std::fprintf(log, "%s\n", bytes.constData());
+        process::write_text(log, plain + QLatin1Char('\n'));
         std::fflush(log);
     }
 }

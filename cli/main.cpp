@@ -42,8 +42,8 @@ QString help_text(const QCommandLineParser &parser, int argc, char *argv[]) {
 }
 
 int usage(const QString &problem) {
-    std::fprintf(stderr, "vantle-cli: %s\nTry 'vantle-cli --help'.\n",
-                 problem.toLocal8Bit().constData());
+    process::write_text(stderr,
+                        QStringLiteral("vantle-cli: %1\nTry 'vantle-cli --help'.\n").arg(problem));
     return EXIT_USAGE;
 }
 
@@ -67,7 +67,7 @@ int main(int argc, char *argv[]) {
     case CliRequest::Usage:
         return usage(problem);
     case CliRequest::Help:
-        std::fputs(help_text(parser, argc, argv).toLocal8Bit().constData(), stdout);
+        process::write_text(stdout, help_text(parser, argc, argv));
         return 0;
     case CliRequest::Version:
         std::printf("vantle-cli %s\n", VANTLE_VERSION);
@@ -77,7 +77,7 @@ int main(int argc, char *argv[]) {
     }
     problem = front_end_option_problem(parser);
     if (!problem.isEmpty()) {
-        std::fprintf(stderr, "vantle-cli: %s\n", problem.toLocal8Bit().constData());
+        process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(problem));
         return EXIT_USAGE;
     }
 
@@ -85,7 +85,7 @@ int main(int argc, char *argv[]) {
     insight::DatFiles dat_files;
     QString dat_error;
     if (!load_dat_option(parser, dat_files, &dat_error)) {
-        std::fprintf(stderr, "vantle-cli: %s\n", dat_error.toLocal8Bit().constData());
+        process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(dat_error));
         return EXIT_USAGE;
     }
     // With --json, stdout carries the document alone; everything else goes to stderr.
@@ -108,8 +108,10 @@ int main(int argc, char *argv[]) {
         // Written line by line, not saved at the end: a run that is killed keeps its log.
         FILE *log = process::open_for_writing(options.log_path);
         if (!log) {
-            std::fprintf(stderr, "vantle-cli: cannot write the log %s: %s\n",
-                         options.log_path.toLocal8Bit().constData(), std::strerror(errno));
+            const int why = errno;
+            process::write_text(
+                stderr, QStringLiteral("vantle-cli: cannot write the log %1: %2\n")
+                            .arg(options.log_path, QString::fromLocal8Bit(std::strerror(why))));
             return 1;
         }
         printer.set_log(log);

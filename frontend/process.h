@@ -37,7 +37,17 @@ std::vector<StopRequest> wait_main(int timeout_ms);
 // the process as soon as its handler returns, so the handler waits for this.
 void run_ended();
 
+// Whether `stream` is a terminal that shows the escape codes of colours and of the progress
+// line as such. On Windows a console is asked to take them first (Windows 10 on); one that
+// cannot does not count.
 bool is_terminal(FILE *stream);
+
+// Writes `text` as its reader will read it. A console gets the characters themselves (on
+// Windows through WriteConsoleW, whatever its code page: the ANSI bytes of "é" showed as
+// another letter there); a file or a pipe gets the text in the locale's encoding on POSIX
+// and in UTF-8 on Windows, where the ANSI code page cannot hold every file name. Not
+// flushed.
+void write_text(FILE *stream, const QString &text);
 
 // Creates or truncates `path` for writing (a log); not inherited by programs started later.
 FILE *open_for_writing(const QString &path);

@@ -81,6 +81,11 @@ bool is_terminal(FILE *stream) {
     return ::isatty(::fileno(stream)) == 1;
 }
 
+void write_text(FILE *stream, const QString &text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
 FILE *open_for_writing(const QString &path) {
     return std::fopen(QFile::encodeName(path).constData(), "we");
 }

@@ -76,8 +76,34 @@ void run_ended() {
         SetEvent(ended_event);
 }
 
+namespace {
+
+HANDLE console_of(FILE *stream) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+} // namespace
+
 bool is_terminal(FILE *stream) {
-    return _isatty(_fileno(stream)) != 0;
+    const HANDLE console = console_of(stream);
+    DWORD mode = 0;
+    return console && GetConsoleMode(console, &mode) &&
+           ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+            SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+}
+
+void write_text(FILE *stream, const QString &text) {
+    if (const HANDLE console = console_of(stream)) {
+        // What the stream still buffers goes first.
+        std::fflush(stream);
+        DWORD written = 0;
+        WriteConsoleW(console, text.utf16(), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
 FILE *open_for_writing(const QString &path) {
