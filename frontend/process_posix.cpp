@@ -1,5 +1,7 @@
 #include "frontend/process.h"
 
+#include "ops/host_path.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -87,7 +89,7 @@ void write_text(FILE *stream, const QString &text) {
 }
 
 FILE *open_for_writing(const QString &path) {
-    return std::fopen(QFile::encodeName(path).constData(), "we");
+    return std::fopen(host_path(path).constData(), "we");
 }
 
 } // namespace process

@@ -75,7 +75,7 @@ QString save_backup(const QString &folder, const QString &kind, const QString &s
         *why = QStringLiteral("nothing to keep");
         return QString();
     }
-    if (!QDir().mkpath(folder)) {
+    if (!make_host_folder(folder)) {
         *why = QStringLiteral("cannot create the folder %1").arg(folder);
         return QString();
     }

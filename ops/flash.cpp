@@ -8,15 +8,15 @@
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
+#include "link/system_error.h"
 #include "link/transport.h"
 #include "ops/agreed_read.h"
 #include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -51,35 +51,36 @@ int compare_sign(const uint8_t *read_back, const uint8_t *expected, uint32_t len
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Opens a file the user chose for reading: an empty reason when it can be read, with its
-// length in `size`.
-QString open_input(QFile &file, qint64 *size) {
-    const QFileInfo info(file.fileName());
+// Judges a file the user chose by what its name is, before anything opens it (a FIFO would
+// wait for a writer): an empty reason when it can be read, with its length in `size`. By the
+// name the link opens, which on Linux may be in no encoding at all.
+QString judge_input(const QString &name, qint64 *size) {
+    const HostFileInfo info(name);
     if (!info.exists())
         return DumpThread::tr("it does not exist");
     if (info.isDir())
         return DumpThread::tr("it is a folder");
     if (!info.isFile())
         return DumpThread::tr("it is not a regular file");
-    if (!file.open(QIODevice::ReadOnly))
-        return DumpThread::tr("it cannot be read (%1)").arg(file.errorString());
-    *size = file.size();
+    *size = info.size();
     if (*size == 0)
         return DumpThread::tr("it is empty");
     return QString();
 }
 
 // Reads exactly `length` bytes from `offset`.
-QString read_input(QFile &file, qint64 offset, uint8_t *buffer, qint64 length) {
-    if (!file.seek(offset) || file.read(reinterpret_cast<char *>(buffer), length) != length)
-        return DumpThread::tr("it cannot be read (%1)").arg(file.errorString());
+QString read_input(const QString &name, qint64 offset, uint8_t *buffer, qint64 length) {
+    clear_system_error();
+    if (read_host_file(host_path(name).constData(), buffer, uint32_t(length), uint32_t(offset)) !=
+        uint32_t(length))
+        return DumpThread::tr("it cannot be read") + DumpThread::reason(last_system_error());
     return QString();
 }
 
 // The same file under two names: the same path, or one that leads to it through links.
 bool same_file(const QString &a, const QString &b) {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+    const QByteArray id = HostFileInfo(a).identity();
+    return !id.isEmpty() && id == HostFileInfo(b).identity();
 }
 
 bool all_erased(const uint8_t *data, uint32_t length) {
@@ -94,15 +95,14 @@ QString megabytes(uint32_t bytes) {
 
 bool DumpThread::load_map_file() {
     const QString shown = map_file_name.toHtmlEscaped();
-    QFile file(map_file_name);
     qint64 size = 0;
-    QString why = open_input(file, &size);
+    QString why = judge_input(map_file_name, &size);
     // Only a whole map: programming fewer bytes would leave the rest erased, and more would
     // mean the file is something else.
     if (why.isEmpty() && size != MAP_FILE_SIZE)
         why = tr("it has %1 bytes; a map file has exactly %2").arg(size).arg(MAP_FILE_SIZE);
     if (why.isEmpty())
-        why = read_input(file, 0, map_file_bytes, MAP_FILE_SIZE);
+        why = read_input(map_file_name, 0, map_file_bytes, MAP_FILE_SIZE);
     if (!why.isEmpty()) {
         emit err(tr("Load rom file error: the map file (%1) cannot be used: %2.").arg(shown, why));
         return false;
@@ -114,9 +114,8 @@ bool DumpThread::load_map_file() {
 
 uint32_t DumpThread::load_rom_file() {
     const QString shown = file_name.toHtmlEscaped();
-    QFile file(file_name);
     qint64 size = 0;
-    QString why = open_input(file, &size);
+    QString why = judge_input(file_name, &size);
     // The same rule `info` uses, so both name the same bytes the game.
     const qint64 header = size > 0 ? insight::copier_header_size(uint64_t(size)) : 0;
     const qint64 image = size - header;
@@ -127,7 +126,7 @@ uint32_t DumpThread::load_rom_file() {
                            .arg(ROM_MAX)
                      : tr("it has %1 bytes; the cassette holds %2").arg(image).arg(ROM_MAX);
     if (why.isEmpty())
-        why = read_input(file, header, transfer_buffer, image);
+        why = read_input(file_name, header, transfer_buffer, image);
     if (!why.isEmpty()) {
         emit err(tr("Load rom file error: the ROM file (%1) cannot be used: %2.").arg(shown, why));
         return 0;

@@ -27,6 +27,10 @@ QStringList program_arguments(int argc, char *argv[]);
 // link/drive.h); empty when there is none.
 QString kept_copy_line();
 
+// Makes the folder `path` and the folders above it that are missing, by the names the link
+// will use; true when it is a folder now.
+bool make_host_folder(const QString &path);
+
 // What a user's file is, asked by the name the link will open: QFileInfo's answers, also on
 // Linux for a name QFileInfo cannot spell (one that is not in the locale's encoding).
 class HostFileInfo {
@@ -36,8 +40,11 @@ public:
     bool isDir() const { return dir_; }
     bool isFile() const { return file_; }
     qint64 size() const { return size_; }
+    // The same for every name of one file (links included); empty when it does not exist.
+    QByteArray identity() const { return identity_; }
 
 private:
     bool exists_ = false, dir_ = false, file_ = false;
     qint64 size_ = 0;
+    QByteArray identity_;
 };

@@ -6,6 +6,7 @@
 #include <QTextCodec>
 #endif
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -109,6 +110,22 @@ QStringList program_arguments(int argc, char *argv[]) {
     return arguments;
 }
 
+bool make_host_folder(const QString &path) {
+    const QByteArray bytes = host_path(path);
+    if (bytes.isEmpty())
+        return false;
+    // Each folder on the way down, the last one included.
+    for (int end = bytes.indexOf('/', 1);; end = bytes.indexOf('/', end + 1)) {
+        const QByteArray folder = end < 0 ? bytes : bytes.left(end);
+        if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (end < 0)
+            break;
+    }
+    struct stat st;
+    return ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 HostFileInfo::HostFileInfo(const QString &path) {
     struct stat st;
     if (::stat(host_path(path).constData(), &st) != 0)
@@ -117,4 +134,6 @@ HostFileInfo::HostFileInfo(const QString &path) {
     dir_ = S_ISDIR(st.st_mode);
     file_ = S_ISREG(st.st_mode);
     size_ = st.st_size;
+    identity_ =
+        QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
 }

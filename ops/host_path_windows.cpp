@@ -5,6 +5,8 @@
 
 #include <shellapi.h>
 
+#include <QDir>
+
 QByteArray host_path(const QString &path) {
     return path.toUtf8();
 }
@@ -28,10 +30,15 @@ QStringList program_arguments(int argc, char *argv[]) {
     return arguments;
 }
 
+bool make_host_folder(const QString &path) {
+    return QDir().mkpath(path);
+}
+
 HostFileInfo::HostFileInfo(const QString &path) {
     const QFileInfo info(path);
     exists_ = info.exists();
     dir_ = info.isDir();
     file_ = info.isFile();
     size_ = info.size();
+    identity_ = info.canonicalFilePath().toUtf8();
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -109,6 +112,18 @@ TEST(Cli, LogFileHoldsWhatStdoutShows) {
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
     EXPECT_TRUE(bad.err.contains(QStringLiteral("cannot write the log"))) << bad.err.toStdString();
+
+    // A log named in no encoding at all (Latin-1 bytes where the locale reads UTF-8) is written
+    // under those very bytes. Run by the shell: QProcess takes its arguments as text.
+    const std::string latin1 =
+        QFile::encodeName(dir.path()).toStdString() + "/journal \xe9t\xe9.log";
+    const std::string command = std::string("'") + VANTLE_CLI_PATH + "' --log '" + latin1 +
+                                "' --drive '" + drive.path() + "' init >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), -1);
+    std::ifstream written(latin1);
+    std::string first_line;
+    EXPECT_TRUE(std::getline(written, first_line)) << "no log under the name given";
+    EXPECT_EQ(first_line, "Device: SFC_KVB05_FW306");
 }
 
 TEST(Cli, SuccessExitsZeroAndMarkupReadsAsText) {

@@ -3,11 +3,13 @@
 // language; and on Linux a name that is not UTF-8 at all, as the bytes the user gave.
 #include "ops/host_path.h"
 #include "tests/support/sim_cassette.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -46,7 +48,17 @@ struct Name {
     QByteArray folder, file; // as bytes on the disk
 };
 
-TEST(FileNames, DumpSaveLoadAndBackUpUnderNamesInAnyLanguage) {
+// The files in `folder` (as bytes on the disk), by name.
+std::vector<QByteArray> files_in(const QByteArray &folder) {
+    std::vector<QByteArray> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.toStdString(), error))
+        names.push_back(QByteArray::fromStdString(entry.path().filename().string()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileNames, DumpSaveLoadFlashAndBackUpUnderNamesInAnyLanguage) {
     VANTLE_REQUIRE_FUSE();
     QByteArray deep;
     for (int i = 0; i < 5; ++i)
@@ -70,10 +82,10 @@ TEST(FileNames, DumpSaveLoadAndBackUpUnderNamesInAnyLanguage) {
             made += part.toStdString() + "/";
             ::mkdir(made.c_str(), 0755);
         }
-        // QDir cannot make a folder whose name is not in the locale's encoding.
-        const bool utf8 = !n.folder.startsWith("caf");
-        const QString backups =
-            utf8 ? path_from_host(folder + "/" + u8"копии") : top.path() + QStringLiteral("/b");
+        // Made by the run itself, under a name in the same language.
+        const QByteArray backups_on_disk =
+            folder + "/" + (n.folder.startsWith("caf") ? QByteArray("copies \xe9") : u8"копии");
+        const QString backups = path_from_host(backups_on_disk);
 
         SimCassette device;
         device.backup_folder = backups;
@@ -92,11 +104,23 @@ TEST(FileNames, DumpSaveLoadAndBackUpUnderNamesInAnyLanguage) {
             .write(reinterpret_cast<const char *>(new_sram.data()), SRAM_SIZE);
         EXPECT_EQ(device.run(OP_WRITE_SRAM, path_from_host(save)).verdict(), 1)
             << device.logs.join(QLatin1Char(10)).toStdString();
+        // Flash loads both files by these names, and keeps what it erases beside the save's
+        // backup.
+        const QByteArray rom_file = folder + "/" + n.file + ".sfc";
+        const QByteArray rom = game_rom(512 * 1024, 0x83);
+        std::ofstream(rom_file.toStdString(), std::ios::binary | std::ios::trunc)
+            .write(rom.constData(), rom.size());
+        EXPECT_EQ(device.run(OP_FLASH, path_from_host(rom_file), path_from_host(map)).verdict(), 1)
+            << device.logs.join(QLatin1Char(10)).toStdString();
         ASSERT_TRUE(device.finish());
         EXPECT_EQ(std::vector<uint8_t>(device.sram.begin(), device.sram.end()), new_sram);
-        const QStringList kept = QDir(backups).entryList(QDir::Files);
-        ASSERT_EQ(kept.size(), 1) << backups.toStdString();
-        EXPECT_EQ(read_at(host_path(backups + QLatin1Char('/') + kept.first())), old_sram);
+        EXPECT_TRUE(device.rom.left(rom.size()) == rom);
+        const std::vector<QByteArray> kept = files_in(backups_on_disk);
+        ASSERT_EQ(kept.size(), 3u) << backups_on_disk.toStdString();
+        const auto save_backup = std::find_if(
+            kept.begin(), kept.end(), [](const QByteArray &k) { return k.endsWith(".srm"); });
+        ASSERT_NE(save_backup, kept.end());
+        EXPECT_EQ(read_at(backups_on_disk + "/" + *save_backup), old_sram);
         // QDir cannot remove what it cannot name.
         std::filesystem::remove_all(QFile::encodeName(top.path()).toStdString());
     }
