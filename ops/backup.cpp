@@ -1,6 +1,5 @@
 #include "ops/backup.h"
 
-#include "insight/hashes.h"
 #include "link/drive.h"
 #include "ops/host_path.h"
 
@@ -35,8 +34,8 @@ QString backup_timestamp() {
     return local_timestamp();
 }
 
-QString find_backup(const QString &folder, const QString &suffix, qint64 size,
-                    const QByteArray &sha1) {
+QString find_backup(const QString &folder, const QString &suffix, const QByteArray &data) {
+    const qint64 size = data.size();
     const QDir dir(folder);
     const QFileInfoList candidates =
         dir.entryInfoList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
@@ -48,11 +47,8 @@ QString find_backup(const QString &folder, const QString &suffix, qint64 size,
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray bytes = file.readAll();
-        if (bytes.size() != size)
-            continue;
-        if (insight::hash_image(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                size_t(bytes.size()))
-                .sha1 == sha1)
+        // Compared byte for byte: cheaper than hashing both, and exact.
+        if (bytes == data)
             return info.filePath();
     }
     return QString();

@@ -19,7 +19,5 @@ QString save_backup(const QString &folder, const QString &kind, const QString &s
 // "2026-12-17_13-26-44_": the local date and time, as backups are named.
 QString backup_timestamp();
 
-// A backup in `folder` ending in `suffix` that holds exactly `size` bytes whose SHA-1 is
-// `sha1` (lower-case hex); empty when there is none.
-QString find_backup(const QString &folder, const QString &suffix, qint64 size,
-                    const QByteArray &sha1);
+// A backup in `folder` ending in `suffix` that holds exactly `data`; empty when there is none.
+QString find_backup(const QString &folder, const QString &suffix, const QByteArray &data);

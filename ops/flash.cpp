@@ -407,11 +407,8 @@ bool DumpThread::backup_before_flash() {
     emit msg(tr("Map areas backed up to %1").arg(map_backup_path.toHtmlEscaped()));
     report_saved(map_backup_path, QStringLiteral("map-backup"), readback_buffer, MAP_FILE_SIZE);
 
-    const QByteArray sha1 =
-        insight::hash_image(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size()))
-            .sha1;
     // The same cassette flashed again and again would otherwise fill the folder with copies.
-    rom_backup_path = find_backup(backup_folder, QStringLiteral(".sfc"), rom.size(), sha1);
+    rom_backup_path = find_backup(backup_folder, QStringLiteral(".sfc"), rom);
     const QString chips =
         rom_erase_end > CHIP_SIZE ? tr("Flash chips 0 and 1 (%1 MB)") : tr("Flash chip 0 (%1 MB)");
     if (!rom_backup_path.isEmpty()) {

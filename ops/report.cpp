@@ -4,6 +4,8 @@
 #include "insight/hashes.h"
 #include "ops/dump_thread.h"
 
+#include <QMetaMethod>
+
 void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t length,
                               const insight::Hashes *known) {
     const insight::Description description = insight::describe_image(
@@ -26,6 +28,10 @@ void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t
 
 void DumpThread::report_saved(const QString &path, const QString &kind, const uint8_t *data,
                               uint32_t length) {
+    // Only vantle-cli --json listens, and the hashes of a 4 MB backup take tens of
+    // milliseconds.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&DumpThread::saved_file)))
+        return;
     const insight::Hashes h = insight::hash_image(data, length);
     QJsonObject file;
     file.insert(QStringLiteral("path"), path);

@@ -447,8 +447,8 @@ std::vector<Operation> operations() {
     };
     flash.loads_rom_and_map = true;
     // Its backup of the chips is read as a verified dump is (both sides make those requests),
-    // and stored once: from the second run on, the same chips are found in the folder by their
-    // SHA-1, which the client computes and the replay does not.
+    // and stored once: from the second run on, the client finds the same chips in the folder,
+    // reading the backup there and comparing it byte for byte, which the replay does not.
     ops.push_back(flash);
 
     Operation read_sram;
