@@ -80,6 +80,9 @@ bool find_device_again() {
                         IDENTITY_LENGTH, IDENTITY_OFFSET) == 0)
         return false;
     remember_device_volume(drive_root);
+    // The I/O errors of its restart are over: they must not count towards a drive that only
+    // answers them from now on.
+    note_device_answered();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/test_files.h"
 
 #include "link/drive.h"
+#include "link/file_io.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -17,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +58,19 @@ private:
     QTemporaryDir root_;
     std::vector<platform::Drive> table_;
 };
+
+// A restarting drive answers I/O errors for a while; once the device is found again they are
+// over, and the next failed call starts a new count instead of making the device gone at once.
+TEST(FindDevice, ARestartsIoErrorsEndWhenTheDeviceIsFoundAgain) {
+    DriveSet drives({{'D', REMOVABLE, true}});
+    ASSERT_TRUE(find_device_in(drives.table()));
+    for (int i = 0; i < IO_ERRORS_GONE_CALLS; ++i)
+        note_device_error(EIO);
+    std::this_thread::sleep_for(std::chrono::milliseconds(IO_ERRORS_GONE_MS));
+    ASSERT_TRUE(find_device_again());
+    note_device_error(EIO);
+    EXPECT_FALSE(device_vanished());
+}
 
 TEST(FindDevice, TakesTheFirstRemovableDriveWithARecordFromD) {
     struct Case {
