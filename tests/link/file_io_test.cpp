@@ -17,10 +17,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -182,10 +178,6 @@ TEST(FileIo, MissingRequestFileIsAFailedRequest) {
 // A request file the drive will not let be written (CMD.CMD read-only, or a read-only mount) is
 // a drive that refuses writes, with the system's reason; not a device gone.
 TEST(FileIo, ARequestFileThatRefusesWritesIsNotAGoneDevice) {
-#ifndef _WIN32
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes through a read-only mode here";
-#endif
     TempDir dir;
     Bytes dmp(IDENTITY_OFFSET + 2048, 0);
     const std::string identity = "SFC_KVB05_FW307";
@@ -196,6 +188,11 @@ TEST(FileIo, ARequestFileThatRefusesWritesIsNotAGoneDevice) {
     fs::permissions(dir.file("CMD.CMD"),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
+    // Root writes through a read-only mode (on Linux, and under Wine run by root).
+    if (std::ofstream(dir.file("CMD.CMD"), std::ios::binary | std::ios::app).is_open()) {
+        fs::permissions(dir.file("CMD.CMD"), fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "this user may write a read-only file";
+    }
     ASSERT_TRUE(find_device_in({{'D', platform::DriveKind::Removable, dir.path()}}));
     Bytes request(512, 0);
     request[1] = 0x14;
