@@ -73,7 +73,8 @@ bool means_gone(int error) {
 // of every request and reply path of that thread's operation.
 struct HeldFolder {
     int fd = -1;
-    std::string path; // as the device's file paths spell it, up to and with the last '/'
+    std::string path;   // as the device's file paths spell it, up to and with the last '/'
+    uint32_t block = 0; // logical_block() of its replies, once the first one has been read
 };
 thread_local HeldFolder held_folder;
 
@@ -141,11 +142,13 @@ uint32_t logical_block(int fd) {
 
 // `cached` tells the caller the drive refused O_DIRECT and the read goes through the page
 // cache (tmpfs, some FUSE mounts). A reply file in the folder held for the operation is opened
-// inside that folder.
-int open_uncached(const char *path, bool *cached, bool direct = true) {
+// inside that folder (`in_held` says so).
+int open_uncached(const char *path, bool *cached, bool direct = true, bool *in_held = nullptr) {
     *cached = false;
     const char *name = nullptr;
     const int held = held_folder_of(path, &name);
+    if (in_held)
+        *in_held = held >= 0;
     const auto open_reply = [&](int flags) {
         return held >= 0 ? ::openat(held, name, flags) : ::open(path, flags);
     };
@@ -462,13 +465,19 @@ void forget_device_volume() {
 uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
     if (!buffer || !path)
         return 0;
-    bool cached = false;
-    int fd = open_uncached(path, &cached);
+    bool cached = false, in_held = false;
+    int fd = open_uncached(path, &cached, true, &in_held);
     if (fd < 0) {
         note_failure(errno);
         return 0;
     }
-    const uint32_t block = logical_block(fd);
+    // Every reply of an operation comes from the one drive its folder is on: asked once, not
+    // at each of its thousands of reads.
+    uint32_t block = in_held ? held_folder.block : 0;
+    if (block == 0)
+        block = logical_block(fd);
+    if (in_held)
+        held_folder.block = block;
     const uint32_t position = offset - offset % WINDOW_ALIGN;
     const uint32_t into = offset % WINDOW_ALIGN;
     const uint32_t wanted = length < WINDOW_ALIGN ? WINDOW_SIZE : into + length;
