@@ -26,8 +26,6 @@ namespace {
 bool have_scanned_device = false;
 dev_t scanned_device = 0;
 
-constexpr uint32_t WINDOW_ALIGN = 1024;
-constexpr uint32_t WINDOW_SIZE = 2048;
 // O_DIRECT wants the buffer, the offset and the length aligned to the drive's logical block
 // size (logical_block()); a page-aligned buffer suits every drive.
 constexpr size_t DIRECT_ALIGN = 4096;
@@ -478,20 +476,12 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         block = logical_block(fd);
     if (in_held)
         held_folder.block = block;
-    const uint32_t position = offset - offset % WINDOW_ALIGN;
-    const uint32_t into = offset % WINDOW_ALIGN;
-    const uint32_t wanted = length < WINDOW_ALIGN ? WINDOW_SIZE : into + length;
-    // On drives of 512- and 1024-byte blocks this is exactly the window (or the caller's bytes
-    // from the 1024-byte boundary below them); larger blocks widen it to whole blocks around
-    // it.
-    const uint64_t first = position / block * block;
-    const uint64_t end = (uint64_t(position) + wanted + block - 1) / block * block;
-    // Where the caller's bytes start in what is read.
-    const uint32_t start = static_cast<uint32_t>(position - first) + into;
-    const uint32_t span = static_cast<uint32_t>(end - first);
+    const UnbufferedSpan plan = unbuffered_span(offset, length, block);
+    const uint64_t first = plan.first;
+    const uint32_t start = plan.start, span = plan.span;
     // A bulk reply goes straight into a caller's buffer that O_DIRECT takes as it is: no copy,
     // and the kernel fills fresh pages instead of memcpy faulting them in one by one.
-    const bool in_place = length >= WINDOW_ALIGN && start == 0 && span == length &&
+    const bool in_place = !plan.window && start == 0 && span == length &&
                           reinterpret_cast<uintptr_t>(buffer) % DIRECT_ALIGN == 0;
     uint8_t *area = in_place ? buffer : staging(span);
     if (!area) {
@@ -519,7 +509,7 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         note_cache_refused();
     ::close(fd);
     uint32_t result = 0;
-    if (length < WINDOW_ALIGN) {
+    if (plan.window) {
         // A window that ends before the asked bytes holds nothing we may hand out.
         if (n >= 0 && uint64_t(n) >= uint64_t(start) + length) {
             std::memcpy(buffer, area + start, length);

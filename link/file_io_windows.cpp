@@ -35,8 +35,6 @@ namespace {
 bool have_device_volume = false;
 DWORD device_volume_serial = 0;
 
-constexpr uint32_t WINDOW_ALIGN = 1024;
-constexpr uint32_t WINDOW_SIZE = 2048;
 // What we take when the volume does not say; every sector size in use divides it.
 constexpr uint32_t FALLBACK_SECTOR = 4096;
 // Buffers are aligned to a page: that suits every sector size up to it.
@@ -377,19 +375,11 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     if (!file)
         return 0;
     const uint32_t sector = sector_size_of(name);
-    const uint32_t position = offset - offset % WINDOW_ALIGN;
-    const uint32_t into = offset % WINDOW_ALIGN;
-    const uint32_t wanted = length < WINDOW_ALIGN ? WINDOW_SIZE : into + length;
-    // On volumes of 512- and 1024-byte sectors this is exactly the window (or the caller's
-    // bytes from the 1024-byte boundary below them); larger sectors widen it to whole sectors
-    // around it.
-    const uint64_t first = position / sector * sector;
-    const uint64_t end = (uint64_t(position) + wanted + sector - 1) / sector * sector;
-    // Where the caller's bytes start in what is read.
-    const uint32_t start = static_cast<uint32_t>(position - first) + into;
-    const uint32_t span = static_cast<uint32_t>(end - first);
+    const UnbufferedSpan plan = unbuffered_span(offset, length, sector);
+    const uint64_t first = plan.first;
+    const uint32_t start = plan.start, span = plan.span;
 
-    if (length < WINDOW_ALIGN) {
+    if (plan.window) {
         uint8_t *window = staging(span);
         const int64_t n = window ? read_at(file.get(), window, span, first) : -1;
         if (n < 0)

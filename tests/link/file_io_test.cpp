@@ -1,6 +1,7 @@
 // The link's file calls, built without Qt so that the same cases run on Linux (POSIX calls)
 // and, cross-built, on Windows (CreateFile and friends, under Wine in scripts/windows-check).
 #include "link/drive.h"
+#include "link/file_io.h"
 #include "link/transport.h"
 #include "platform/volumes.h"
 #include "tests/support/pattern.h"
@@ -23,6 +24,34 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes slice(const Bytes &b, size_t from, size_t length) {
     return Bytes(b.begin() + from, b.begin() + from + length);
+}
+
+// The drive of this machine has one block size; the others are only reached through the
+// arithmetic both systems' reads share.
+TEST(FileIo, UnbufferedSpansCoverTheAskedBytesInWholeBlocks) {
+    const struct {
+        uint32_t offset, length, block;
+        uint64_t first;
+        uint32_t span, start;
+        bool window;
+    } cases[] = {
+        {0x8000, 16, 512, 0x8000, 2048, 0, true},  {0x8000, 16, 4096, 0x8000, 4096, 0, true},
+        {100, 16, 512, 0, 2048, 100, true},        {3000, 1023, 1024, 2048, 2048, 952, true},
+        {0, 8192, 512, 0, 8192, 0, false},         {1500, 8192, 512, 1024, 8704, 476, false},
+        {1500, 8192, 4096, 0, 12288, 1500, false}, {0x9000, 1024, 65536, 0, 65536, 0x9000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset) + ", blocks of " +
+                     std::to_string(c.block));
+        const UnbufferedSpan s = unbuffered_span(c.offset, c.length, c.block);
+        EXPECT_EQ(s.first, c.first);
+        EXPECT_EQ(s.span, c.span);
+        EXPECT_EQ(s.start, c.start);
+        EXPECT_EQ(s.window, c.window);
+        EXPECT_EQ(s.first % c.block, 0u);
+        EXPECT_EQ(s.span % c.block, 0u);
+        EXPECT_LE(uint64_t(s.start) + (c.window ? 0 : c.length), s.span);
+    }
 }
 
 TEST(FileIo, UnbufferedReadsGoThroughTheAlignedWindow) {
