@@ -5,11 +5,25 @@
 #include <nettle/sha2.h>
 
 namespace insight {
+namespace {
 
 // Nettle rather than QCryptographicHash: Nettle's SHA-256 uses the processor's SHA
 // instructions where there are any and is several times faster than Qt's, and the hashes run
 // between the last read and the verdict. Nettle rather than libcrypto: as fast, and a small
 // library, where loading libcrypto slowed every start (bench/RESULTS.md has the figures).
+template <class Context, size_t DigestSize>
+QByteArray hex_digest(void (*init)(Context *), void (*update)(Context *, size_t, const uint8_t *),
+                      void (*digest)(Context *, size_t, uint8_t *), const uint8_t *data,
+                      size_t length) {
+    Context context;
+    init(&context);
+    update(&context, length, data);
+    uint8_t out[DigestSize];
+    digest(&context, DigestSize, out);
+    return QByteArray(reinterpret_cast<const char *>(out), int(DigestSize)).toHex();
+}
+
+} // namespace
 
 QByteArray Hashes::crc32_hex() const {
     return QByteArray::number(crc32, 16).rightJustified(8, '0');
@@ -21,41 +35,14 @@ uint32_t crc32_of(const uint8_t *data, size_t length) {
     return crc32_gzip_refl(0, data, length);
 }
 
-struct ImageHasher::State {
-    uint32_t crc = 0;
-    sha1_ctx sha1;
-    sha256_ctx sha256;
-};
-
-ImageHasher::ImageHasher() : state(new State) {
-    sha1_init(&state->sha1);
-    sha256_init(&state->sha256);
-}
-
-ImageHasher::~ImageHasher() = default;
-
-void ImageHasher::add(const uint8_t *data, size_t length) {
-    state->crc = crc32_gzip_refl(state->crc, data, length);
-    sha1_update(&state->sha1, length, data);
-    sha256_update(&state->sha256, length, data);
-}
-
-Hashes ImageHasher::finish() {
-    Hashes h;
-    h.crc32 = state->crc;
-    uint8_t sha1[SHA1_DIGEST_SIZE];
-    sha1_digest(&state->sha1, sizeof sha1, sha1);
-    h.sha1 = QByteArray(reinterpret_cast<const char *>(sha1), int(sizeof sha1)).toHex();
-    uint8_t sha256[SHA256_DIGEST_SIZE];
-    sha256_digest(&state->sha256, sizeof sha256, sha256);
-    h.sha256 = QByteArray(reinterpret_cast<const char *>(sha256), int(sizeof sha256)).toHex();
-    return h;
-}
-
 Hashes hash_image(const uint8_t *data, size_t length) {
-    ImageHasher hasher;
-    hasher.add(data, length);
-    return hasher.finish();
+    Hashes h;
+    h.crc32 = crc32_of(data, length);
+    h.sha1 =
+        hex_digest<sha1_ctx, SHA1_DIGEST_SIZE>(sha1_init, sha1_update, sha1_digest, data, length);
+    h.sha256 = hex_digest<sha256_ctx, SHA256_DIGEST_SIZE>(sha256_init, sha256_update, sha256_digest,
+                                                          data, length);
+    return h;
 }
 
 } // namespace insight

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace insight {
 
@@ -19,25 +18,6 @@ struct Hashes {
 };
 
 Hashes hash_image(const uint8_t *data, size_t length);
-
-// The same three hashes, fed piece by piece: a dump hashes each chunk as it arrives, while its
-// bytes are still in the processor's cache, instead of going over the whole image again after
-// the last read.
-class ImageHasher {
-public:
-    ImageHasher();
-    ~ImageHasher();
-    ImageHasher(const ImageHasher &) = delete;
-    ImageHasher &operator=(const ImageHasher &) = delete;
-
-    void add(const uint8_t *data, size_t length);
-    // The hashes of everything added; the hasher is spent afterwards.
-    Hashes finish();
-
-private:
-    struct State;
-    std::unique_ptr<State> state;
-};
 
 // zlib's CRC-32 (the reflected IEEE one gzip uses) alone: the one CRC-32 of the program.
 uint32_t crc32_of(const uint8_t *data, size_t length);

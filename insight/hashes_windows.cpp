@@ -24,40 +24,14 @@ uint32_t crc32_of(const uint8_t *data, size_t length) {
     return uint32_t(crc);
 }
 
-struct ImageHasher::State {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    QCryptographicHash sha1{QCryptographicHash::Sha1};
-    QCryptographicHash sha256{QCryptographicHash::Sha256};
-};
-
-ImageHasher::ImageHasher() : state(new State) {}
-
-ImageHasher::~ImageHasher() = default;
-
-void ImageHasher::add(const uint8_t *data, size_t length) {
-    for (size_t done = 0; done < length;) {
-        const uInt chunk = uInt(length - done > 0x40000000 ? 0x40000000 : length - done);
-        state->crc = ::crc32(state->crc, data + done, chunk);
-        const QByteArray bytes =
-            QByteArray::fromRawData(reinterpret_cast<const char *>(data + done), int(chunk));
-        state->sha1.addData(bytes);
-        state->sha256.addData(bytes);
-        done += chunk;
-    }
-}
-
-Hashes ImageHasher::finish() {
-    Hashes h;
-    h.crc32 = uint32_t(state->crc);
-    h.sha1 = state->sha1.result().toHex();
-    h.sha256 = state->sha256.result().toHex();
-    return h;
-}
-
 Hashes hash_image(const uint8_t *data, size_t length) {
-    ImageHasher hasher;
-    hasher.add(data, length);
-    return hasher.finish();
+    Hashes h;
+    h.crc32 = crc32_of(data, length);
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(length));
+    h.sha1 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    h.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return h;
 }
 
 } // namespace insight

@@ -218,7 +218,6 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     // The other reads of a verified chunk; the agreed bytes go to the transfer buffer.
     uint8_t *const second = readback_buffer;
     uint8_t *const third = readback_buffer + DUMP_CHUNK;
-    insight::ImageHasher hasher;
     for (uint32_t done = 0; done < length;) {
         if (cancel_requested())
             return false;
@@ -249,14 +248,13 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
             emit msg(
                 tr("Two reads at %1 differed; a third read settled it.").arg(hex_address(address)));
         }
-        hasher.add(transfer_buffer + done, chunk);
         done += chunk;
         emit set_progress(int(done), int(length));
     }
     emit msg(tr("Dump rom success."));
 
-    // The CRC-32 names the file, and all three go to the log.
-    const insight::Hashes hashes = hasher.finish();
+    // Taken once: the CRC-32 names the file, and all three go to the log.
+    const insight::Hashes hashes = insight::hash_image(transfer_buffer, length);
     QByteArray path = name;
     if (naming != RomFileName::AsChosen) {
         path += '_' + hashes.crc32_hex();

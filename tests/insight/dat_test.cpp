@@ -70,33 +70,6 @@ TEST(Hashes, Crc32IsZlibsAtEveryLengthAndAlignment) {
     }
 }
 
-// A dump hashes chunk by chunk as they arrive; the pieces must add up to the whole image's
-// hashes, however they fall against the hashes' 64-byte blocks.
-TEST(Hashes, PiecesGiveTheWholeImagesHashes) {
-    const std::vector<uint8_t> bytes = image(70000, 5);
-    const insight::Hashes whole = hashes_of(bytes);
-    const std::vector<std::vector<size_t>> splits = {{70000},
-                                                     {1, 69999},
-                                                     {63, 1, 64, 69872},
-                                                     {8192, 8192, 53616},
-                                                     {0, 100, 0, 69900},
-                                                     {65, 65, 65, 69805}};
-    for (const auto &pieces : splits) {
-        insight::ImageHasher hasher;
-        size_t at = 0;
-        for (const size_t n : pieces) {
-            hasher.add(bytes.data() + at, n);
-            at += n;
-        }
-        ASSERT_EQ(at, bytes.size());
-        const insight::Hashes h = hasher.finish();
-        EXPECT_EQ(h.crc32, whole.crc32) << pieces.size() << " pieces";
-        EXPECT_EQ(h.sha1, whole.sha1) << pieces.size() << " pieces";
-        EXPECT_EQ(h.sha256, whole.sha256) << pieces.size() << " pieces";
-    }
-    EXPECT_EQ(whole.crc32, uint32_t(::crc32(0L, bytes.data(), uInt(bytes.size()))));
-}
-
 TEST(Dat, LooksUpBySha1ElseByCrcAndSize) {
     const auto alpha = image(4096, 3), beta = image(8192, 5), gamma = image(2048, 7),
                delta = image(1024, 11), stranger = image(4096, 13);
