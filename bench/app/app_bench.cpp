@@ -142,8 +142,17 @@ int latency_figure(int runs) {
             return QString::fromStdString(map);
         return QString::fromStdString(work.file("dump4mb.bin"));
     });
+    // The window asks before Flash changes anything; the user answers Yes. Unanswered, the
+    // question would wait for ever.
+    int questions = 0;
+    set_question_hook([&](const QString &, const QString &) {
+        ++questions;
+        return true;
+    });
 
     Gui gui;
+    // Flash keeps a backup of the chips and map areas: in the scratch folder, not the user's.
+    gui.dump_thread->backup_folder = QString::fromStdString(work.file("backups"));
     gui.show();
     QCoreApplication::processEvents();
 
@@ -181,7 +190,13 @@ int latency_figure(int runs) {
         std::fprintf(stderr, "run %d: longest gap %.1f ms\n", run + 1, longest_ms.back());
     }
     set_file_dialog_hook({});
+    set_question_hook({});
     platform::set_drive_override({});
+    if (questions != runs) {
+        bench::report_failure(figure, target,
+                              format("Flash asked %d questions in %d runs", questions, runs));
+        return 0;
+    }
 
     const double median = bench::median(longest_ms);
     bench::report(figure,
