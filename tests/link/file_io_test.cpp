@@ -158,23 +158,42 @@ TEST(FileIo, UnbufferedReadsOnADriveOfLargeBlocks) {
     const LargeBlockDrive drive(dir.file("drive.img"), dir.file("drive"));
     if (drive.device().empty())
         GTEST_SKIP() << "no loop device of 4096-byte blocks could be made here";
-    const Bytes contents = pattern_bytes(3 * 4096 + 100, 0x5A);
-    const std::string file = dir.file("drive") + "/T-DRIVER.DMP";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(contents.data()),
-                  std::streamsize(contents.size()));
+    // Replies, with the identity record the scan looks for.
+    Bytes contents = pattern_bytes(IDENTITY_OFFSET + 4096 + 100, 0x5A);
+    const std::string identity = "SFC_KVB05_FW307";
+    std::copy(identity.begin(), identity.end(), contents.begin() + IDENTITY_OFFSET);
+    const std::string folder = dir.file("drive");
+    const std::string file = folder + "/T-DRIVER.DMP";
+    for (const auto &[path, bytes] :
+         {std::pair<std::string, Bytes>{file, contents},
+          std::pair<std::string, Bytes>{folder + "/CMD.CMD", Bytes(512, 0)}}) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     }
     struct Case {
         uint32_t offset, length;
     };
-    for (const Case &c : {Case{0, 16}, Case{1030, 100}, Case{4090, 1000}, Case{3, 2048},
-                          Case{4096, 8192}, Case{5000, 4096}}) {
-        SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset));
-        Bytes area(c.length + 1, 0xEE);
-        ASSERT_EQ(read_unbuffered(file.c_str(), area.data() + 1, c.length, c.offset), c.length);
-        EXPECT_EQ(Bytes(area.begin() + 1, area.end()), slice(contents, c.offset, c.length));
+    const auto read_every_case = [&] {
+        for (const Case &c : {Case{0, 16}, Case{1030, 100}, Case{4090, 1000}, Case{3, 2048},
+                              Case{4096, 8192}, Case{5000, 4096}, Case{IDENTITY_OFFSET, 16}}) {
+            SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset));
+            Bytes area(c.length + 1, 0xEE);
+            ASSERT_EQ(read_unbuffered(file.c_str(), area.data() + 1, c.length, c.offset), c.length);
+            EXPECT_EQ(Bytes(area.begin() + 1, area.end()), slice(contents, c.offset, c.length));
+        }
+    };
+    read_every_case();
+
+    // During an operation the block size is looked up at the first reply and kept: it must
+    // still be the drive's, or every later read would fall back to the page cache.
+    ASSERT_TRUE(find_device_in({{'D', platform::DriveKind::Removable, folder}}));
+    ASSERT_EQ(device_reply_file(), file);
+    {
+        const DeviceFolderHold hold;
+        read_every_case();
+        read_every_case();
     }
+    EXPECT_FALSE(uncached_reads_refused());
 }
 #endif
 
