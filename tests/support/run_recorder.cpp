@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <atomic>
+
 QStringList RunLog::lines() const {
     QStringList out;
     for (const RunEvent &e : events) {
@@ -92,6 +94,14 @@ RunLog run_operation(DumpThread &worker, int timeout_ms,
         record({RunEvent::Verdict, QString(), v});
     });
 
+    // Set on the worker's own thread once run() has returned. QThread::wait() orders the
+    // worker's last writes before the caller's next step through Qt's futex-based mutex, which
+    // ThreadSanitizer cannot see; this flag says the same in a way it can, so a caller that
+    // destroys the worker right after a run is not taken for a race with the run's end.
+    std::atomic<bool> ended{false};
+    const QMetaObject::Connection on_end = QObject::connect(
+        &worker, &QThread::finished, &worker,
+        [&ended] { ended.store(true, std::memory_order_release); }, Qt::DirectConnection);
     worker.start(QThread::NormalPriority);
     QElapsedTimer clock;
     clock.start();
@@ -104,7 +114,9 @@ RunLog run_operation(DumpThread &worker, int timeout_ms,
         // isFinished() turns true before the thread has let go of its own state; wait()
         // returns only after that, so the caller may destroy the worker right away.
         worker.wait();
+        log.finished = ended.load(std::memory_order_acquire);
     }
+    QObject::disconnect(on_end);
     if (!log.finished) {
         // Leave no thread behind that still uses this function's locals.
         QObject::disconnect(&worker, nullptr, &receiver, nullptr);
