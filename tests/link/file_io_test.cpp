@@ -164,12 +164,8 @@ TEST(FileIo, UnbufferedReadsOnADriveOfLargeBlocks) {
     std::copy(identity.begin(), identity.end(), contents.begin() + IDENTITY_OFFSET);
     const std::string folder = dir.file("drive");
     const std::string file = folder + "/T-DRIVER.DMP";
-    for (const auto &[path, bytes] :
-         {std::pair<std::string, Bytes>{file, contents},
-          std::pair<std::string, Bytes>{folder + "/CMD.CMD", Bytes(512, 0)}}) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    dir.write("drive/T-DRIVER.DMP", contents);
+    dir.write("drive/CMD.CMD", Bytes(512, 0));
     struct Case {
         uint32_t offset, length;
     };
