@@ -23,16 +23,17 @@ bool DumpThread::init_cassette() {
         emit err(not_taking_commands());
         return false;
     }
-    const QString gone = tr("The device does not take commands (is it still connected?).");
+    // Gone, or its drive turned read-only part-way: the port's answers mean nothing then, and no
+    // amount of waiting helps. not_taking_commands() says which of the two it was.
+    const auto stopped = [] { return device_vanished() || device_refuses_writes(); };
     // Said once per run: every reply read then has to drop the cached copy first.
     if (uncached_reads_refused())
         emit msg(tr("The drive does not support uncached reads; each reply is read after "
                     "dropping its cached copy."));
 
-    // The port's answers mean nothing once the device is gone; no amount of waiting helps.
     bool unlocked = port_is_unlocked();
-    if (!unlocked && device_vanished()) {
-        emit err(gone);
+    if (!unlocked && stopped()) {
+        emit err(not_taking_commands());
         return false;
     }
     if (!unlocked) {
@@ -40,8 +41,8 @@ bool DumpThread::init_cassette() {
         emit set_progress(0, 1);
         unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
         for (int attempt = 1; !unlocked; ++attempt) {
-            if (device_vanished()) {
-                emit err(gone);
+            if (stopped()) {
+                emit err(not_taking_commands());
                 return false;
             }
             // Nothing is written yet: waiting for the port may be cut short.
@@ -64,7 +65,7 @@ bool DumpThread::init_cassette() {
     // The ids are only shown, so a device that went away part-way would leave nothing behind
     // but ids of 0 and a success verdict. The resets around them are the requests that tell.
     if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
-        emit err(gone);
+        emit err(not_taking_commands());
         return false;
     }
     flash_read_id(CHIP0);
@@ -72,7 +73,7 @@ bool DumpThread::init_cassette() {
     flash_read_id(CHIP1);
     emit ok(tr("Flash1 id:") + hex_id(last_flash_id));
     if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
-        emit err(gone);
+        emit err(not_taking_commands());
         return false;
     }
     // Both chips are back in read mode, so a Cancel pressed during the requests above can

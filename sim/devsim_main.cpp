@@ -93,6 +93,13 @@ void wait_if_hung() {
     std::this_thread::sleep_until(until);
 }
 
+// --read-only-after: from then on the drive takes no write, as a mount the system has turned
+// read-only; opening the request file for writing fails as well, as it does on such a mount.
+bool turned_read_only() {
+    const int64_t after = simulator->options.read_only_after;
+    return after >= 0 && simulator->requests_taken >= after;
+}
+
 // Lookups and opens of a drive pulled out while still mounted are answered from what the
 // system has cached of it: they work, and only reads and writes fail.
 bool lookups_fail(const sim::Device &device) {
@@ -167,6 +174,8 @@ int open_node(Node node, struct fuse_file_info *fi, bool creating) {
         return gone_error(device, true);
     if (node == Node::Dump && (fi->flags & O_ACCMODE) != O_RDONLY)
         return -EACCES;
+    if (node == Node::Request && (fi->flags & O_ACCMODE) != O_RDONLY && turned_read_only())
+        return -EROFS;
     if (simulator->options.refuse_direct_io && (fi->flags & O_DIRECT))
         return -EINVAL;
     // Emptying the request file is a write, which a pulled drive fails.
@@ -203,6 +212,8 @@ int sim_truncate(const char *path, off_t, struct fuse_file_info *) {
         return -ENOENT;
     if (!simulator->device.reachable())
         return gone_error(simulator->device, false);
+    if (turned_read_only())
+        return -EROFS;
     simulator->device.begin_request();
     return 0;
 }
@@ -239,6 +250,8 @@ int sim_write(const char *path, const char *data, size_t size, off_t offset,
             return -ENOENT;
         if (!device.reachable())
             return gone_error(device, false);
+        if (turned_read_only())
+            return -EROFS;
         sectors = device.write_request(static_cast<uint64_t>(offset),
                                        reinterpret_cast<const uint8_t *>(data), size);
         if (sectors > 0)

@@ -133,6 +133,9 @@ std::string usage_text(const char *program) {
         << "                                that cannot bypass the page cache\n"
         << "  --read-only                   mount the drive read-only: every request write\n"
         << "                                fails (EROFS)\n"
+        << "  --read-only-after N           after taking N requests the drive turns read-only,\n"
+        << "                                as one the system remounts so after errors: every\n"
+        << "                                later request write fails (EROFS)\n"
         << "  --ignore-restart              a restart request (F0 FF) changes nothing: the\n"
         << "                                application keeps running\n"
         << "  --restart-remounts            a restart unmounts the drive and mounts it again\n"
@@ -402,6 +405,10 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             o->refuse_direct_io = true;
         } else if (name == "--read-only") {
             o->read_only = true;
+        } else if (name == "--read-only-after") {
+            if (!number(0, INT64_MAX, &v))
+                return false;
+            o->read_only_after = v;
         } else if (name == "--ignore-restart") {
             o->ignore_restart = true;
         } else if (name == "--restart-remounts") {

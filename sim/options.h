@@ -65,6 +65,7 @@ struct DevsimOptions {
     int unreadable_after_restart_reads = 0;
     bool refuse_direct_io = false;
     bool read_only = false;
+    int64_t read_only_after = -1; // requests taken before the drive turns read-only
     bool ignore_restart = false;
     // A restart unmounts the drive and mounts it again after a pause, as a real device comes
     // back as a newly attached drive: at the same place, or at restart_elsewhere.

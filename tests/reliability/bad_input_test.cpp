@@ -498,6 +498,27 @@ TEST(ReadOnlyDrive, EveryOperationSaysTheDriveRefusesWrites) {
     }
 }
 
+// A drive the system turns read-only part-way (after errors, say) is no more a device gone than
+// one mounted so. Wherever Init meets it, the run says so at once: not after the port's minute
+// of retries ("Initial menu failed"), and not as a cable to check.
+TEST(ReadOnlyDrive, TurningReadOnlyDuringInitSaysSo) {
+    VANTLE_REQUIRE_FUSE();
+    // Init's requests: 1 opens the cassette, 2 reads the port, 3-8 reset the chips, 9-18 read
+    // their ids, 19-24 reset them again.
+    for (const char *after : {"1", "2", "12"}) {
+        SCOPED_TRACE(after);
+        SimCassette device;
+        ASSERT_TRUE(start_known(device, {"--read-only-after", after})) << device.sim.error();
+        const RunLog log = device.run(OP_INIT, QString());
+        ASSERT_TRUE(device.finish());
+        const QStringList lines = log.lines();
+        EXPECT_EQ(lines.last(), QStringLiteral("err:The device's drive refuses writes (Read-only "
+                                               "file system): mount it writable."))
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(log.verdict(), 0);
+    }
+}
+
 // ---- identity records ----------------------------------------------------------------------
 
 struct IdentityCase {
