@@ -1,5 +1,31 @@
 #include "ops/buffers.h"
 
-// Page-aligned, so that bulk replies can be read into them directly (O_DIRECT).
+#include <cstddef>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+// Page-aligned, so that bulk replies can be read into them directly (O_DIRECT). On Linux the
+// transfer buffer starts on a huge page, for the advice below.
+#ifdef __linux__
+namespace {
+constexpr size_t HUGE_PAGE = 2 * 1024 * 1024; // x86-64's
+} // namespace
+alignas(HUGE_PAGE) uint8_t transfer_buffer[TRANSFER_BUFFER_SIZE] = {};
+#else
 alignas(4096) uint8_t transfer_buffer[TRANSFER_BUFFER_SIZE] = {};
+#endif
 alignas(4096) uint8_t readback_buffer[READBACK_BUFFER_SIZE] = {};
+
+#ifdef __linux__
+namespace {
+// Backed by two huge pages instead of a thousand small ones, the transfer buffer costs a run two
+// page faults where it cost one for every 4 KB it first touched: once as a direct read pinned the
+// page, and in a virtual machine that keeps shadow page tables once more as the hashes first read
+// it. bench/RESULTS.md has what that was worth. Advice only: without transparent huge pages the
+// buffer works as before.
+[[maybe_unused]] const bool transfer_buffer_advised =
+    ::madvise(transfer_buffer, TRANSFER_BUFFER_SIZE, MADV_HUGEPAGE) == 0;
+} // namespace
+#endif
