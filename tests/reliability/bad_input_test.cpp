@@ -475,18 +475,31 @@ INSTANTIATE_TEST_SUITE_P(BadInput, OutputFile, ::testing::ValuesIn(output_cases)
 // ---- a drive mounted read-only ---------------------------------------------------------------
 
 // Not a device gone: plugging it in again would not help, mounting it writable does. Nothing
-// on the cassette changes and no file is left behind.
+// on the cassette changes and no file is left behind. A drive the system turns read-only
+// part-way (after errors, say) is no different: wherever Init meets it, the run says so at once,
+// not after the port's minute of retries ("Initial menu failed") or as a cable to check.
 TEST(ReadOnlyDrive, EveryOperationSaysTheDriveRefusesWrites) {
     VANTLE_REQUIRE_FUSE();
     QTemporaryDir tmp;
     const QString save = tmp.path() + QStringLiteral("/game.srm");
     ASSERT_TRUE(write_file(save, pattern(SRAM_BYTES, 47)));
     const QString dumped = tmp.path() + QStringLiteral("/whole.bin");
-    for (const int op : {OP_INIT, OP_DUMP_4MB, OP_WRITE_SRAM}) {
-        SCOPED_TRACE(op);
+    const std::vector<std::string> mounted_so = {"--read-only"};
+    // Init's requests: 1 opens the cassette, 2 reads the port, 3-8 reset the chips, 9-18 read
+    // their ids, 19-24 reset them again.
+    const auto after = [](const char *requests) {
+        return std::vector<std::string>{"--read-only-after", requests};
+    };
+    const struct {
+        std::vector<std::string> options;
+        int op;
+    } cases[] = {{mounted_so, OP_INIT}, {mounted_so, OP_DUMP_4MB}, {mounted_so, OP_WRITE_SRAM},
+                 {after("1"), OP_INIT}, {after("2"), OP_INIT},     {after("12"), OP_INIT}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.back() + ", op " + std::to_string(c.op));
         SimCassette device;
-        ASSERT_TRUE(start_known(device, {"--read-only"})) << device.sim.error();
-        const RunLog log = device.run(op, op == OP_WRITE_SRAM ? save : dumped);
+        ASSERT_TRUE(start_known(device, c.options)) << device.sim.error();
+        const RunLog log = device.run(c.op, c.op == OP_WRITE_SRAM ? save : dumped);
         ASSERT_TRUE(device.finish());
         const QStringList lines = log.lines();
         EXPECT_EQ(lines.last(), QStringLiteral("err:The device's drive refuses writes (Read-only "
@@ -495,27 +508,6 @@ TEST(ReadOnlyDrive, EveryOperationSaysTheDriveRefusesWrites) {
         EXPECT_EQ(log.verdict(), 0);
         EXPECT_FALSE(QFile::exists(dumped));
         EXPECT_TRUE(device.sram == old_sram);
-    }
-}
-
-// A drive the system turns read-only part-way (after errors, say) is no more a device gone than
-// one mounted so. Wherever Init meets it, the run says so at once: not after the port's minute
-// of retries ("Initial menu failed"), and not as a cable to check.
-TEST(ReadOnlyDrive, TurningReadOnlyDuringInitSaysSo) {
-    VANTLE_REQUIRE_FUSE();
-    // Init's requests: 1 opens the cassette, 2 reads the port, 3-8 reset the chips, 9-18 read
-    // their ids, 19-24 reset them again.
-    for (const char *after : {"1", "2", "12"}) {
-        SCOPED_TRACE(after);
-        SimCassette device;
-        ASSERT_TRUE(start_known(device, {"--read-only-after", after})) << device.sim.error();
-        const RunLog log = device.run(OP_INIT, QString());
-        ASSERT_TRUE(device.finish());
-        const QStringList lines = log.lines();
-        EXPECT_EQ(lines.last(), QStringLiteral("err:The device's drive refuses writes (Read-only "
-                                               "file system): mount it writable."))
-            << lines.join('\n').toStdString();
-        EXPECT_EQ(log.verdict(), 0);
     }
 }
 
