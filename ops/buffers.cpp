@@ -6,16 +6,17 @@
 #include <sys/mman.h>
 #endif
 
-// Page-aligned, so that bulk replies can be read into them directly (O_DIRECT). On Linux the
-// transfer buffer starts on a huge page, for the advice below.
-#ifdef __linux__
 namespace {
-constexpr size_t HUGE_PAGE = 2 * 1024 * 1024; // x86-64's
-} // namespace
-alignas(HUGE_PAGE) uint8_t transfer_buffer[TRANSFER_BUFFER_SIZE] = {};
+#ifdef __linux__
+// A huge page on x86-64: the transfer buffer starts on one, for the advice below.
+constexpr size_t TRANSFER_ALIGNMENT = 2 * 1024 * 1024;
 #else
-alignas(4096) uint8_t transfer_buffer[TRANSFER_BUFFER_SIZE] = {};
+constexpr size_t TRANSFER_ALIGNMENT = 4096;
 #endif
+} // namespace
+
+// Page-aligned at least, so that bulk replies can be read into them directly (O_DIRECT).
+alignas(TRANSFER_ALIGNMENT) uint8_t transfer_buffer[TRANSFER_BUFFER_SIZE] = {};
 alignas(4096) uint8_t readback_buffer[READBACK_BUFFER_SIZE] = {};
 
 #ifdef __linux__
