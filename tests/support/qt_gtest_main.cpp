@@ -1,3 +1,5 @@
+#include "skip_verdict.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -12,5 +14,5 @@ int main(int argc, char **argv) {
         qputenv("XDG_DATA_HOME", QFile::encodeName(data_home.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    return test_support::exit_status(RUN_ALL_TESTS());
 }

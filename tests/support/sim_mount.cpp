@@ -4,6 +4,7 @@
 #include <fuse_lowlevel.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -102,8 +103,13 @@ bool SimMount::fuse_available(std::string *why) {
     static std::string reason;
     if (!probed) {
         probed = true;
-        const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
+        // Shows what a machine without FUSE makes of the suite: its tests skip, and CI fails.
+        const char *hidden = std::getenv("VANTLE_TEST_HIDE_FUSE");
+        const bool hide = hidden && *hidden && std::strcmp(hidden, "0") != 0;
+        const int fd = hide ? -1 : ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (hide) {
+            reason = "FUSE is not available here: /dev/fuse is hidden by VANTLE_TEST_HIDE_FUSE";
+        } else if (fd < 0) {
             reason = std::string("FUSE is not available here: /dev/fuse: ") + std::strerror(errno);
         } else {
             ::close(fd);
