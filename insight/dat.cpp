@@ -69,6 +69,7 @@ bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
             const QString crc = a.value(QLatin1String("crc")).toString();
             const QString sha1 = a.value(QLatin1String("sha1")).toString();
             const QString sha256 = a.value(QLatin1String("sha256")).toString();
+            const QString md5 = a.value(QLatin1String("md5")).toString();
             // A ROM nobody has dumped yet is listed without hashes: nothing can match it.
             if (crc.isEmpty() && sha1.isEmpty()) {
                 xml.skipCurrentElement();
@@ -98,6 +99,11 @@ bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
                         tr("game \"%1\": sha256 \"%2\" is not 64 hex digits").arg(game, sha256));
                 rom.sha256 = sha256.toLatin1().toLower();
             }
+            if (!md5.isEmpty()) {
+                if (!is_hex(md5, 32))
+                    return fail(tr("game \"%1\": md5 \"%2\" is not 32 hex digits").arg(game, md5));
+                rom.md5 = md5.toLatin1().toLower();
+            }
             found.push_back(rom);
             xml.skipCurrentElement();
         }
@@ -121,9 +127,10 @@ bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
 }
 
 QString DatFiles::match(const Hashes &hashes, uint64_t size) const {
-    // A SHA-256, where both sides have one, must agree as well.
+    // A SHA-256 or an MD5 the DAT gives must agree as well.
     auto agrees = [&](const Rom &rom) {
-        return rom.sha256.isEmpty() || rom.sha256 == hashes.sha256;
+        return (rom.sha256.isEmpty() || rom.sha256 == hashes.sha256) &&
+               (rom.md5.isEmpty() || rom.md5 == hashes.md5);
     };
     for (auto it = by_sha1_.constFind(hashes.sha1);
          it != by_sha1_.cend() && it.key() == hashes.sha1; ++it) {

@@ -1,6 +1,7 @@
 // DAT files: the Logiqx XML lists of verified dumps (datafile/game/rom, with each ROM's size,
-// crc, sha1 and, in newer files, sha256). A saved image is known when a DAT lists its SHA-1,
-// or, for entries without one, its CRC-32 and size.
+// crc, md5, sha1 and, in newer files, sha256). A saved image is known when a DAT lists its
+// SHA-1, or, for entries without one, its CRC-32 and size; an MD5 or SHA-256 listed as well
+// must agree.
 #pragma once
 
 #include "insight/hashes.h"
@@ -38,6 +39,7 @@ private:
         uint32_t crc = 0;
         QByteArray sha1;   // lower-case hex, or empty
         QByteArray sha256; // lower-case hex, or empty
+        QByteArray md5;    // lower-case hex, or empty
     };
     std::vector<Rom> roms_;
     QHash<QByteArray, size_t> by_sha1_;

@@ -76,10 +76,11 @@ bool add_game(const uint8_t *data, size_t length, std::vector<Line> &lines, QJso
 Hashes add_hashes(const uint8_t *data, size_t length, const Hashes *known, Description &out) {
     const Hashes h = known ? *known : hash_image(data, length);
     out.lines.push_back(
-        {Line::Msg, tr("CRC-32 %1, SHA-1 %2, SHA-256 %3")
-                        .arg(QString::fromLatin1(h.crc32_hex()), QString::fromLatin1(h.sha1),
-                             QString::fromLatin1(h.sha256))});
+        {Line::Msg, tr("CRC-32 %1, MD5 %2, SHA-1 %3, SHA-256 %4")
+                        .arg(QString::fromLatin1(h.crc32_hex()), QString::fromLatin1(h.md5),
+                             QString::fromLatin1(h.sha1), QString::fromLatin1(h.sha256))});
     out.json.insert(QStringLiteral("crc32"), QString::fromLatin1(h.crc32_hex()));
+    out.json.insert(QStringLiteral("md5"), QString::fromLatin1(h.md5));
     out.json.insert(QStringLiteral("sha1"), QString::fromLatin1(h.sha1));
     out.json.insert(QStringLiteral("sha256"), QString::fromLatin1(h.sha256));
     return h;

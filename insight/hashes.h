@@ -1,4 +1,6 @@
-// The three hashes published databases of verified dumps list for every ROM.
+// The hashes published databases of verified dumps list for every ROM. zlib's CRC-32 and Qt's
+// digests, on every system: at the speed a drive answers, a faster library saves nothing a
+// user could see.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +12,7 @@ namespace insight {
 
 struct Hashes {
     uint32_t crc32 = 0;
+    QByteArray md5;    // 32 lower-case hex digits
     QByteArray sha1;   // 40 lower-case hex digits
     QByteArray sha256; // 64 lower-case hex digits
 

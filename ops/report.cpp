@@ -38,6 +38,7 @@ void DumpThread::report_saved(const QString &path, const QString &kind, const ui
     file.insert(QStringLiteral("kind"), kind);
     file.insert(QStringLiteral("size"), qint64(length));
     file.insert(QStringLiteral("crc32"), QString::fromLatin1(h.crc32_hex()));
+    file.insert(QStringLiteral("md5"), QString::fromLatin1(h.md5));
     file.insert(QStringLiteral("sha1"), QString::fromLatin1(h.sha1));
     file.insert(QStringLiteral("sha256"), QString::fromLatin1(h.sha256));
     emit saved_file(file);

@@ -63,8 +63,9 @@ Result run_cli(const QStringList &args) {
 QString hash_line(const uint8_t *data, size_t length) {
     const auto bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(length));
     const uLong crc = ::crc32(0L, data, uInt(length));
-    return QStringLiteral("CRC-32 %1, SHA-1 %2, SHA-256 %3")
+    return QStringLiteral("CRC-32 %1, MD5 %2, SHA-1 %3, SHA-256 %4")
         .arg(QString::number(crc, 16).rightJustified(8, QLatin1Char('0')),
+             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()),
              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()),
              QString::fromLatin1(
                  QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
