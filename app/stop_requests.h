@@ -5,24 +5,17 @@
 
 #include <QObject>
 
-#include <atomic>
-#include <thread>
-
 class StopRequests : public QObject {
     Q_OBJECT
 public:
     explicit StopRequests(QObject *parent = nullptr);
     ~StopRequests() override;
 
-    // Catches the requests from now on (and ignores SIGPIPE); false when they could not be
-    // caught, and they keep their default effect.
+    // On the GUI thread: catches the requests from now on (and ignores SIGPIPE); false when
+    // they could not be caught, and they keep their default effect.
     bool start();
 
 signals:
-    // Queued on the thread the object lives on, once per batch of requests.
+    // From the GUI thread's event loop, once per request.
     void requested();
-
-private:
-    std::thread listener;
-    std::atomic<bool> stopping{false};
 };

@@ -20,26 +20,15 @@
 #include <QJsonArray>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int EXIT_USAGE = 2;
-
-// Only the help text needs an application object (it names the program from it), so only the
-// path that prints it pays for one.
-QString help_text(const QCommandLineParser &parser, int argc, char *argv[]) {
-    std::optional<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app.emplace(argc, argv);
-    return parser.helpText();
-}
 
 int usage(const QString &problem) {
     process::write_text(stderr,
@@ -50,10 +39,9 @@ int usage(const QString &problem) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // No QCoreApplication: a run needs no event loop, and on the short operations setting one
-    // up and tearing it down was a measurable part of the whole run. It would also have taken
-    // on the user's locale, which the text conversions expect; that is done here by hand.
-    std::setlocale(LC_ALL, "");
+    // Its event loop prints what the worker says and answers the stop requests; it also takes
+    // on the user's locale, which the text conversions expect.
+    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantle-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
     // File names as given: on Linux the bytes themselves, on Windows the wide command line.
@@ -67,7 +55,7 @@ int main(int argc, char *argv[]) {
     case CliRequest::Usage:
         return usage(problem);
     case CliRequest::Help:
-        process::write_text(stdout, help_text(parser, argc, argv));
+        process::write_text(stdout, parser.helpText());
         return 0;
     case CliRequest::Version:
         std::printf("vantle-cli %s\n", VANTLE_VERSION);

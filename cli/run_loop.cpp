@@ -5,10 +5,11 @@
 #include "ops/dump_thread.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -31,17 +32,17 @@ struct Said {
 // Filled by the worker, emptied by the main thread.
 class Queue {
 public:
-    void push(Said said) {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            // Only the newest step of a bar or a wait is worth drawing.
-            if ((said.kind == Said::Progress || said.kind == Said::Busy) && !items.empty() &&
-                items.back().kind == said.kind)
-                items.back() = std::move(said);
-            else
-                items.push_back(std::move(said));
-        }
-        process::wake_main();
+    // True when the queue was empty: the main thread must be woken for it.
+    bool push(Said said) {
+        const std::lock_guard<std::mutex> hold(lock);
+        const bool was_empty = items.empty();
+        // Only the newest step of a bar or a wait is worth drawing.
+        if ((said.kind == Said::Progress || said.kind == Said::Busy) && !items.empty() &&
+            items.back().kind == said.kind)
+            items.back() = std::move(said);
+        else
+            items.push_back(std::move(said));
+        return was_empty;
     }
     std::vector<Said> take() {
         std::vector<Said> taken;
@@ -60,57 +61,67 @@ private:
 RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progress_bar) {
     RunOutcome outcome;
     Queue queue;
-    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    // Lives on this thread: what the worker posts to it runs here, in order.
+    QObject here;
+    std::function<void()> drain;
+    // From the worker's thread: one wake-up for a queue that was empty, not one per line.
+    const auto push = [&](Said said) {
+        if (queue.push(std::move(said)))
+            QMetaObject::invokeMethod(
+                &here, [&] { drain(); }, Qt::QueuedConnection);
+    };
     // Direct: run on the worker's thread, which only queues.
     const auto direct = Qt::DirectConnection;
     std::vector<QMetaObject::Connection> connections = {
         QObject::connect(
             &worker, &DumpThread::msg, &worker,
             [&](const QString &text) {
-                queue.push({Said::Msg, text});
+                push({Said::Msg, text});
             },
             direct),
         QObject::connect(
             &worker, &DumpThread::ok, &worker,
             [&](const QString &text) {
-                queue.push({Said::Ok, text});
+                push({Said::Ok, text});
             },
             direct),
         QObject::connect(
             &worker, &DumpThread::err, &worker,
             [&](const QString &text) {
-                queue.push({Said::Err, text});
+                push({Said::Err, text});
             },
             direct),
         QObject::connect(
             &worker, &DumpThread::busy, &worker,
             [&](const QString &what, int seconds) {
-                queue.push({Said::Busy, what, seconds});
+                push({Said::Busy, what, seconds});
             },
             direct),
         QObject::connect(
             &worker, &DumpThread::error, &worker,
             [&](int verdict) {
-                queue.push({Said::Verdict, QString(), verdict});
+                push({Said::Verdict, QString(), verdict});
             },
             direct),
         // Appended on the worker's thread, read only once it has ended.
         QObject::connect(
             &worker, &DumpThread::described, &worker,
             [&](const QJsonObject &file) { outcome.described.append(file); }, direct),
+        // Posted after everything the worker said, so the queue holds all of it by then.
         QObject::connect(
-            &worker, &QThread::finished, &worker,
+            &worker, &QThread::finished, &here,
             [&] {
-                finished.store(true, std::memory_order_release);
-                process::wake_main();
+                drain();
+                loop.quit();
             },
-            direct),
+            Qt::QueuedConnection),
     };
     if (progress_bar)
         connections.push_back(QObject::connect(
             &worker, &DumpThread::set_progress, &worker,
             [&](int done, int total) {
-                queue.push({Said::Progress, QString(), done, total});
+                push({Said::Progress, QString(), done, total});
             },
             direct));
 
@@ -121,37 +132,37 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
     QElapsedTimer last_interrupt;
     bool cancel_taken = false;
     bool quit_at_once = false;
-    QElapsedTimer winding_down;
-    const auto answer = [&](const std::vector<process::StopRequest> &requests) {
-        for (process::StopRequest request : requests) {
-            const bool interrupt = request == process::StopRequest::Interrupt;
-            // Only a person presses Ctrl-C twice; a second SIGTERM or SIGHUP is no more
-            // deliberate than the first.
-            if (interrupt && last_interrupt.isValid() &&
-                last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
-                if (!winding_down.isValid() && cancel_taken && !worker.left_undone().isEmpty()) {
-                    printer.print_err(
-                        QStringLiteral(
-                            "Interrupted again: quitting once the run has stopped (at most %1 s).")
-                            .arg(WIND_DOWN_MS / 1000));
-                    winding_down.start();
-                    last_interrupt.start();
-                } else {
-                    printer.print_err(QStringLiteral("Interrupted again: quitting now."));
-                    quit_at_once = true;
-                }
-                continue;
-            }
-            if (interrupt)
+    bool winding_down = false;
+    QTimer wind_down_timer;
+    wind_down_timer.setSingleShot(true);
+    const auto answer = [&](process::StopRequest request) {
+        const bool interrupt = request == process::StopRequest::Interrupt;
+        // Only a person presses Ctrl-C twice; a second SIGTERM or SIGHUP is no more
+        // deliberate than the first.
+        if (interrupt && last_interrupt.isValid() && last_interrupt.elapsed() < QUIT_ANYWAY_MS) {
+            if (!winding_down && cancel_taken && !worker.left_undone().isEmpty()) {
+                printer.print_err(
+                    QStringLiteral(
+                        "Interrupted again: quitting once the run has stopped (at most %1 s).")
+                        .arg(WIND_DOWN_MS / 1000));
+                winding_down = true;
+                wind_down_timer.start(int(WIND_DOWN_MS));
                 last_interrupt.start();
-            const bool refused = !worker.cancellable();
-            cancel_taken = cancel_taken || !refused;
-            // Its refusal goes through the queue: queued too, the hint follows it.
-            worker.canceled();
-            if (refused && interrupt)
-                queue.push({Said::Err,
-                            QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway.")});
+            } else {
+                printer.print_err(QStringLiteral("Interrupted again: quitting now."));
+                quit_at_once = true;
+            }
+            return;
         }
+        if (interrupt)
+            last_interrupt.start();
+        const bool refused = !worker.cancellable();
+        cancel_taken = cancel_taken || !refused;
+        // Its refusal goes through the queue: queued too, the hint follows it.
+        worker.canceled();
+        if (refused && interrupt)
+            push(
+                {Said::Err, QStringLiteral("Press Ctrl-C again within 3 seconds to quit anyway.")});
     };
     const auto show = [&](const Said &said) {
         switch (said.kind) {
@@ -192,42 +203,39 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
         std::_Exit(EXIT_INTERRUPTED);
     };
 
-    QElapsedTimer since_drawn;
-    since_drawn.start();
-    worker.start(QThread::NormalPriority);
-    for (;;) {
-        // Read before the queue: all the worker said before it ended is in there then.
-        const bool ended = finished.load(std::memory_order_acquire);
+    const auto quit_if_asked = [&] {
+        if (quit_at_once)
+            quit_anyway();
+    };
+    drain = [&] {
         for (std::vector<Said> said = queue.take(); !said.empty(); said = queue.take()) {
             for (const Said &one : said) {
                 show(one);
                 // A print may have waited long on a stalled output; a Ctrl-C meanwhile must
-                // not wait for the rest of the queue. This may take the wake-up of what the
-                // worker queued meanwhile: hence the queue is looked at again before sleeping.
-                answer(process::wait_main(0));
+                // not wait for the rest of the queue.
+                process::hand_over_stop_requests();
+                quit_if_asked();
             }
         }
-        if (ended)
-            break;
-        if (quit_at_once || (winding_down.isValid() && winding_down.elapsed() >= WIND_DOWN_MS)) {
-            quit_anyway();
-            break;
-        }
-        // Its wake-up may have been taken above.
-        if (finished.load(std::memory_order_acquire))
-            continue;
-        if (progress_bar && since_drawn.elapsed() >= BAR_REFRESH_MS) {
-            printer.refresh();
-            since_drawn.restart();
-        }
-        qint64 wait =
-            progress_bar ? std::max<qint64>(0, BAR_REFRESH_MS - since_drawn.elapsed()) : -1;
-        if (winding_down.isValid()) {
-            const qint64 left = std::max<qint64>(0, WIND_DOWN_MS - winding_down.elapsed());
-            wait = wait < 0 ? left : std::min(wait, left);
-        }
-        answer(process::wait_main(int(wait)));
+    };
+    process::set_stop_handler([&](process::StopRequest request) {
+        answer(request);
+        quit_if_asked();
+    });
+    QObject::connect(&wind_down_timer, &QTimer::timeout, &here, [&] {
+        quit_at_once = true;
+        quit_if_asked();
+    });
+    QTimer bar_timer;
+    if (progress_bar) {
+        // Drawn again while no progress comes, so a stall shows.
+        QObject::connect(&bar_timer, &QTimer::timeout, &here, [&] { printer.refresh(); });
+        bar_timer.start(int(BAR_REFRESH_MS));
     }
+
+    worker.start(QThread::NormalPriority);
+    loop.exec();
+    process::set_stop_handler({});
     worker.wait();
     for (const QMetaObject::Connection &connection : connections)
         QObject::disconnect(connection);

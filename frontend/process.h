@@ -1,13 +1,13 @@
-// What the front ends need from the operating system's process services: a main thread that
-// sleeps until the worker wakes it or until the user (or the system) asks the run to stop, and
-// whether an output is a terminal. One header, one source per system (process_posix.cpp,
+// What the front ends need from the operating system's process services: the user's (or the
+// system's) requests to stop, brought to the main thread's event loop, and whether an output is
+// a terminal. One header, one source per system (process_posix.cpp,
 // process_windows.cpp), chosen by the build.
 #pragma once
 
 #include <QString>
 
 #include <cstdio>
-#include <vector>
+#include <functional>
 
 namespace process {
 
@@ -19,19 +19,22 @@ enum class StopRequest {
     HangUp,    // the terminal went away: SIGHUP; CTRL_CLOSE_EVENT
 };
 
-// Once, before the worker starts: sets up the wake-up channel, routes the stop requests to it
-// instead of letting them end the process, and makes a closed output (| head) cost only the
-// lines written to it (SIGPIPE ignored). A write must outlive its terminal: without this a
-// hang-up between an erase and the programming that follows would leave the cassette erased.
-// False when that could not be done: the caller must not start a run it could not wait for.
+// Once, on the thread whose event loop will hand the stop requests over (the main thread),
+// after the application object is made: routes the stop requests away from their default
+// effect, and makes a closed output (| head) cost only the lines written to it (SIGPIPE
+// ignored). A write must outlive its terminal: without this a hang-up between an erase and the
+// programming that follows would leave the cassette erased. False when that could not be done:
+// the caller must not start a run it could not wait for.
 bool catch_stop_requests();
 
-// From any thread: ends the main thread's current wait, or the next one.
-void wake_main();
+// Where the stop requests go from now on: one call per request, oldest first, from that
+// thread's event loop. Requests that come while there is no handler wait for the next one.
+void set_stop_handler(std::function<void(StopRequest)> handler);
 
-// Sleeps until wake_main(), a stop request or `timeout_ms` (negative: no limit). Returns the
-// stop requests that came since the last call, oldest first.
-std::vector<StopRequest> wait_main(int timeout_ms);
+// Hands the handler, now, the requests that came and the event loop has not handed over yet:
+// for a thread that was held in a long write (a stalled output) and must answer a Ctrl-C
+// before it goes on.
+void hand_over_stop_requests();
 
 // The run has ended and the program is about to exit. On Windows a console being closed ends
 // the process as soon as its handler returns, so the handler waits for this.

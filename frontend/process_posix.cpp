@@ -1,26 +1,30 @@
 #include "frontend/process.h"
+#include "frontend/process_stops.h"
 
 #include "ops/host_path.h"
 
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace process {
 namespace {
 
-// One pipe carries both: a zero byte for wake_main(), a signal's number for a signal. A signal
-// handler may do nothing more than write(2).
-int wake_pipe[2] = {-1, -1};
+// Qt's pattern for signals: the handler writes the signal's number into one end of a socket
+// pair, which may be all a signal handler does; a notifier on the other end brings it to the
+// event loop.
+int signal_socket[2] = {-1, -1};
+QSocketNotifier *notifier = nullptr;
 
 void on_stop_signal(int signal) {
     const char byte = char(signal);
     const int saved = errno;
-    if (::write(wake_pipe[1], &byte, 1) < 0) {
+    if (::write(signal_socket[0], &byte, 1) < 0) {
         // Non-blocking and never full in practice; a lost byte only loses a repeated request.
     }
     errno = saved;
@@ -28,10 +32,41 @@ void on_stop_signal(int signal) {
 
 } // namespace
 
+void stops::collect() {
+    if (signal_socket[1] < 0)
+        return;
+    char bytes[64];
+    ssize_t n;
+    while ((n = ::read(signal_socket[1], bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            switch (bytes[i]) {
+            case SIGINT:
+                add(StopRequest::Interrupt);
+                break;
+            case SIGTERM:
+                add(StopRequest::Terminate);
+                break;
+            case SIGHUP:
+                add(StopRequest::HangUp);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
 bool catch_stop_requests() {
     ::signal(SIGPIPE, SIG_IGN);
-    if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (signal_socket[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_socket) != 0)
         return false;
+    if (!notifier) {
+        // Lives as long as the process: a signal may come at any time until the exit.
+        notifier = new QSocketNotifier(signal_socket[1], QSocketNotifier::Read);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                         [] { hand_over_stop_requests(); });
+    }
     // No SA_RESTART: a write blocked on a stalled output returns, so the request is seen.
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
@@ -41,40 +76,6 @@ bool catch_stop_requests() {
             return false;
     }
     return true;
-}
-
-void wake_main() {
-    const char byte = 0;
-    if (::write(wake_pipe[1], &byte, 1) < 0) {
-        // Full: the main thread has wake-ups enough waiting already.
-    }
-}
-
-std::vector<StopRequest> wait_main(int timeout_ms) {
-    std::vector<StopRequest> requests;
-    pollfd fd = {wake_pipe[0], POLLIN, 0};
-    if (::poll(&fd, 1, timeout_ms) <= 0)
-        return requests;
-    char bytes[64];
-    ssize_t n;
-    while ((n = ::read(wake_pipe[0], bytes, sizeof bytes)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            switch (bytes[i]) {
-            case SIGINT:
-                requests.push_back(StopRequest::Interrupt);
-                break;
-            case SIGTERM:
-                requests.push_back(StopRequest::Terminate);
-                break;
-            case SIGHUP:
-                requests.push_back(StopRequest::HangUp);
-                break;
-            default:
-                break; // a wake-up
-            }
-        }
-    }
-    return requests;
 }
 
 void run_ended() {}

@@ -1,26 +1,23 @@
 #include "frontend/process.h"
+#include "frontend/process_stops.h"
+
+#include <QObject>
 
 #include <io.h>
 #include <windows.h>
 
-#include <mutex>
-
 namespace process {
 namespace {
 
-// Auto-reset: set by wake_main() and by the console handler, cleared by the wait it ends.
-HANDLE wake_event = nullptr;
 // Manual-reset: set once by run_ended().
 HANDLE ended_event = nullptr;
-std::mutex requests_lock;
-std::vector<StopRequest> pending;
+// On the thread that caught the requests: the requests are handed over from its event loop.
+QObject *receiver = nullptr;
 
 void push(StopRequest request) {
-    {
-        const std::lock_guard<std::mutex> hold(requests_lock);
-        pending.push_back(request);
-    }
-    SetEvent(wake_event);
+    stops::add(request);
+    QMetaObject::invokeMethod(
+        receiver, [] { hand_over_stop_requests(); }, Qt::QueuedConnection);
 }
 
 // Runs on a thread the system starts for each event.
@@ -45,30 +42,17 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 } // namespace
 
+void stops::collect() {}
+
 bool catch_stop_requests() {
-    if (!wake_event)
-        wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!ended_event)
         ended_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!wake_event || !ended_event)
+    if (!ended_event)
         return false;
+    // Lives as long as the process: the console may send an event at any time until the exit.
+    if (!receiver)
+        receiver = new QObject;
     return SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
-}
-
-void wake_main() {
-    if (wake_event)
-        SetEvent(wake_event);
-}
-
-std::vector<StopRequest> wait_main(int timeout_ms) {
-    if (wake_event)
-        WaitForSingleObject(wake_event, timeout_ms < 0 ? INFINITE : DWORD(timeout_ms));
-    else if (timeout_ms >= 0)
-        Sleep(DWORD(timeout_ms));
-    std::vector<StopRequest> requests;
-    const std::lock_guard<std::mutex> hold(requests_lock);
-    requests.swap(pending);
-    return requests;
 }
 
 void run_ended() {

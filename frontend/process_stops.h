@@ -1,0 +1,16 @@
+// The part of the stop requests both systems share: the requests that came and wait for the
+// handler, and the handler. Inside the front-end library only.
+#pragma once
+
+#include "frontend/process.h"
+
+namespace process::stops {
+
+// From any thread: `request` came; it waits for hand_over_stop_requests().
+void add(StopRequest request);
+
+// One source per system: moves the requests the system has signalled into add() without
+// waiting (POSIX: what the signal handler wrote; Windows: nothing, its handler adds at once).
+void collect();
+
+} // namespace process::stops
