@@ -108,6 +108,9 @@ public:
     struct DumpTally {
         int files_saved = 0;
         int chunks_settled_by_third = 0;
+        // Dump All: the menu's signature and directory bytes, read as the chunks are.
+        bool covers_menu = false;
+        int menu_reads_settled_by_third = 0;
     };
     bool dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
                   DumpTally &tally);

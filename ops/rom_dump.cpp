@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -73,16 +74,28 @@ void DumpThread::report_verification(const DumpTally &tally) {
     // A dump that saved nothing has nothing to vouch for; its last line is why it failed.
     if (tally.files_saved == 0)
         return;
-    if (!verify_reads)
-        emit msg(tr("Not verified: every chunk read once."));
-    else if (tally.chunks_settled_by_third == 0)
-        emit msg(tr("Verified: every chunk read twice and equal."));
+    // Dump All's files are only as good as the menu's directory that said where and how long.
+    const QString what =
+        tally.covers_menu ? tr("the menu, its directory and every chunk") : tr("every chunk");
+    if (!verify_reads) {
+        emit msg(tr("Not verified: %1 read once.").arg(what));
+        return;
+    }
+    QStringList differed;
+    if (tally.chunks_settled_by_third > 0)
+        differed << (tally.chunks_settled_by_third == 1
+                         ? tr("1 chunk")
+                         : tr("%1 chunks").arg(tally.chunks_settled_by_third));
+    if (tally.menu_reads_settled_by_third > 0)
+        differed << (tally.menu_reads_settled_by_third == 1
+                         ? tr("1 menu read")
+                         : tr("%1 menu reads").arg(tally.menu_reads_settled_by_third));
+    if (differed.isEmpty())
+        emit msg(tr("Verified: %1 read twice and equal.").arg(what));
     else
-        emit msg(tr("Verified: every chunk read twice; %1 differed, and a third read agreed with "
-                    "one of the two.")
-                     .arg(tally.chunks_settled_by_third == 1
-                              ? tr("1 chunk")
-                              : tr("%1 chunks").arg(tally.chunks_settled_by_third)));
+        emit msg(tr("Verified: %1 read twice; %2 differed, and a third read agreed with one of "
+                    "the two.")
+                     .arg(what, differed.join(tr(" and "))));
 }
 
 void DumpThread::dump_all() {
@@ -90,16 +103,48 @@ void DumpThread::dump_all() {
     flash_reset(CHIP0);
     flash_reset(CHIP1);
 
-    // A device that stopped answering must not pass for a cassette without a menu, nor its
-    // zero bytes for a directory.
-    const auto no_answer = [] {
-        return tr("Cannot read the menu: the device did not answer%1.").arg(call_reason());
+    DumpTally tally;
+    tally.covers_menu = true;
+    // The signature and the directory decide what is saved, from where and how much: one
+    // garbled byte would save a game at half its size or from the wrong place. They are read
+    // as the chunks are, and all of them before the first file is saved. A device that stopped
+    // answering must not pass for a cassette without a menu, nor its zero bytes for a
+    // directory.
+    const auto read_menu = [&](uint32_t address, uint8_t *out, uint32_t length) {
+        const auto read = [&](uint8_t *into) {
+            if (length != 1)
+                return cassette_read(address, into, length) == length;
+            bool ok = false;
+            *into = cassette_read_byte(address, &ok);
+            return ok;
+        };
+        uint8_t second[menu::SIGNATURE_LENGTH], third[menu::SIGNATURE_LENGTH];
+        const Agreement agreement = verify_reads
+                                        ? read_agreed(out, second, third, length, read)
+                                        : (read(out) ? Agreement::FirstTwo : Agreement::ReadFailed);
+        switch (agreement) {
+        case Agreement::ReadFailed:
+            emit err(tr("Cannot read the menu: the device did not answer%1.").arg(call_reason()));
+            return false;
+        case Agreement::NoneAgree:
+            emit err(tr("Cannot read the menu at %1: three reads gave three different answers. "
+                        "Nothing was saved.")
+                         .arg(hex_address(address)));
+            return false;
+        case Agreement::ByThird:
+            ++tally.menu_reads_settled_by_third;
+            emit msg(
+                tr("Two reads at %1 differed; a third read settled it.").arg(hex_address(address)));
+            return true;
+        case Agreement::FirstTwo:
+            return true;
+        }
+        return false;
     };
 
     char signature[menu::SIGNATURE_LENGTH];
-    if (cassette_read(menu::SIGNATURE_ADDRESS, reinterpret_cast<uint8_t *>(signature),
-                      menu::SIGNATURE_LENGTH) != menu::SIGNATURE_LENGTH) {
-        emit err(no_answer());
+    if (!read_menu(menu::SIGNATURE_ADDRESS, reinterpret_cast<uint8_t *>(signature),
+                   menu::SIGNATURE_LENGTH)) {
         emit error(0);
         return;
     }
@@ -112,15 +157,23 @@ void DumpThread::dump_all() {
     // All 7 index bytes are read, whatever the first ones hold.
     uint8_t index[menu::SLOTS];
     for (int k = 0; k < menu::SLOTS; ++k) {
-        bool ok = false;
-        index[k] = cassette_read_byte(menu::DIRECTORY + k * menu::SLOT_STRIDE, &ok);
-        if (!ok) {
-            emit err(no_answer());
+        if (!read_menu(menu::DIRECTORY + k * menu::SLOT_STRIDE, &index[k], 1)) {
             emit error(0);
             return;
         }
     }
     const int count = menu::count_entries(index);
+    // The entries' own bytes: where each starts, how long it is, its save code.
+    uint8_t start_slot[menu::SLOTS], size_units[menu::SLOTS], save[menu::SLOTS];
+    for (int i = 0; i < count; ++i) {
+        const uint32_t entry = menu::DIRECTORY + i * menu::SLOT_STRIDE;
+        if (!read_menu(entry + menu::SLOT_START, &start_slot[i], 1) ||
+            !read_menu(entry + menu::SLOT_SIZE, &size_units[i], 1) ||
+            !read_menu(entry + menu::SLOT_SAVE, &save[i], 1)) {
+            emit error(0);
+            return;
+        }
+    }
     emit msg(tr("Find %1 games.").arg(count - 1));
     // Not even the menu's own entry: a Dump All that saved nothing has not succeeded.
     if (count == 0) {
@@ -130,7 +183,6 @@ void DumpThread::dump_all() {
     }
 
     const QByteArray base = base_name(host_path(file_name));
-    DumpTally tally;
     // Every way out after the first read of a game ends with the verification line.
     const auto finish = [&](int verdict) {
         report_verification(tally);
@@ -140,25 +192,10 @@ void DumpThread::dump_all() {
     // still saved; the run then does not count as a success.
     bool every_entry_whole = true;
     for (int i = 0; i < count; ++i) {
-        const uint32_t entry = menu::DIRECTORY + i * menu::SLOT_STRIDE;
-        bool ok_start = false, ok_size = false, ok_save = false;
-        const uint8_t start_slot = cassette_read_byte(entry + menu::SLOT_START, &ok_start);
-        const uint8_t size_units = cassette_read_byte(entry + menu::SLOT_SIZE, &ok_size);
-        if (!ok_start || !ok_size) {
-            emit err(no_answer());
-            finish(0);
-            return;
-        }
-        const menu::EntryPlan plan = menu::plan_entry(i, start_slot, size_units);
+        const menu::EntryPlan plan = menu::plan_entry(i, start_slot[i], size_units[i]);
         emit msg(tr("Game %1 address: %2").arg(i).arg(plan.bank));
         emit msg(tr("Game %1 size: %2").arg(i).arg(plan.size_kb));
-        const uint8_t save = cassette_read_byte(entry + menu::SLOT_SAVE, &ok_save);
-        if (!ok_save) {
-            emit err(no_answer());
-            finish(0);
-            return;
-        }
-        emit msg(tr("Game %1 save: %2").arg(i).arg(save >> 3));
+        emit msg(tr("Game %1 save: %2").arg(i).arg(save[i] >> 3));
         emit msg(QString());
 
         if (plan.outside) {

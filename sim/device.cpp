@@ -148,6 +148,21 @@ void Device::set_reply(std::vector<uint8_t> reply) {
     reply_ = std::move(reply);
 }
 
+void Device::set_read_reply(uint32_t address, std::vector<uint8_t> data) {
+    for (GarbledRead &aim : garbled_reads_) {
+        if (aim.address < address || aim.address - address >= data.size())
+            continue;
+        ++aim.hits;
+        if (aim.nth != 0 && aim.hits != aim.nth)
+            continue;
+        // Every bit but one changes, and each hit in its own way.
+        const uint8_t mask = static_cast<uint8_t>(~(aim.hits * 2));
+        for (uint8_t &b : data)
+            b ^= mask;
+    }
+    set_reply(std::move(data));
+}
+
 // ---- commands --------------------------------------------------------------------------------
 
 std::vector<uint8_t> Device::bus_read(uint32_t address, size_t length) const {
@@ -163,7 +178,7 @@ void Device::execute(const uint8_t *s) {
     case Code::CassetteBegin:
         return;
     case Code::CassetteRead:
-        set_reply(bus_read(bank_address, le16(s + 8)));
+        set_read_reply(bank_address, bus_read(bank_address, le16(s + 8)));
         return;
     case Code::CassetteProgram:
         cassette_.program(s[3], bank_address, s + 12,
@@ -177,7 +192,7 @@ void Device::execute(const uint8_t *s) {
         set_reply_byte(cassette_.poll_status(s[3]));
         return;
     case Code::BusRead:
-        set_reply(bus_read(le24(s + 3), le16(s + 6)));
+        set_read_reply(le24(s + 3), bus_read(le24(s + 3), le16(s + 6)));
         return;
     case Code::BusWriteByte:
         cassette_.write(le24(s + 3), s[7]);
@@ -188,7 +203,7 @@ void Device::execute(const uint8_t *s) {
         std::vector<uint8_t> data = bus_read(address, le16(s + 8));
         if (address > 0xFFFFFF)
             std::fill(data.begin(), data.end(), 0);
-        set_reply(std::move(data));
+        set_read_reply(address, std::move(data));
         return;
     }
     case Code::BusWriteLong: {
@@ -319,6 +334,10 @@ void Device::set_unplug_after(int64_t sectors) {
 void Device::set_unreadable_after_restart(int ms, int reads) {
     unreadable_ms_ = ms;
     unreadable_reads_ = reads;
+}
+
+void Device::add_garbled_read(uint32_t address, int64_t nth) {
+    garbled_reads_.push_back({address, nth});
 }
 
 bool Device::reachable() const {

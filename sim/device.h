@@ -97,6 +97,10 @@ public:
     // 0: none; N > 0: from the Nth reply on, each reply's bytes are XORed with a value of its
     // own, so no two of a few replies in a row are garbled alike.
     void set_garble_replies_from(int64_t nth) { garble_from_ = nth; }
+    // A fault aimed at one place however many requests come before it: the `nth` read (from 1;
+    // 0: every one) whose bytes cover bus `address` has its reply XORed with a value of its own
+    // (a different one at each hit, so no two garbled replies agree). Repeatable.
+    void add_garbled_read(uint32_t address, int64_t nth);
     // After a restart: every file operation fails for `ms`; the next `reads` dump reads fail.
     void set_unreadable_after_restart(int ms, int reads);
     // A device whose restart request is lost: whatever runs keeps running.
@@ -123,6 +127,8 @@ private:
     void set_reply(std::vector<uint8_t> reply);
     void set_reply_byte(uint8_t value) { set_reply(std::vector<uint8_t>(1, value)); }
     std::vector<uint8_t> bus_read(uint32_t address, size_t length) const;
+    // The reply to a read of `data.size()` bytes from bus `address`, after any aimed garbling.
+    void set_read_reply(uint32_t address, std::vector<uint8_t> data);
     void restart();
     bool device_flash_writable(uint32_t address) const;
     void hold_stuck_bits(uint32_t first, uint32_t end);
@@ -153,6 +159,12 @@ private:
     bool last_write_cut_short_ = false;
     int64_t corrupt_reply_ = 0;
     int64_t garble_from_ = 0;
+    struct GarbledRead {
+        uint32_t address;
+        int64_t nth;
+        int64_t hits = 0;
+    };
+    std::vector<GarbledRead> garbled_reads_;
     int unreadable_ms_ = 0;
     int unreadable_reads_ = 0;
     bool ignore_restart_ = false;

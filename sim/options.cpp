@@ -125,6 +125,9 @@ std::string usage_text(const char *program) {
         << "  --corrupt-reply N|all         invert the bytes of the Nth (from 1) or every reply\n"
         << "  --garble-replies-from N       from the Nth reply on, garble every reply in a way\n"
         << "                                of its own\n"
+        << "  --garble-read ADDR[:N|:all]   garble the reply to the Nth (from 1; default 1) or\n"
+        << "                                every read whose bytes cover bus address ADDR (hex),\n"
+        << "                                each time in a way of its own; repeatable\n"
         << "  --unreadable-after-restart-ms N     every file operation fails for N ms after\n"
         << "                                      a restart (F0 FF)\n"
         << "  --unreadable-after-restart-reads N  the next N reads of T-DRIVER.DMP after a\n"
@@ -401,6 +404,21 @@ bool parse_options(const std::vector<std::string> &args, DevsimOptions *o, std::
             if (!number(1, INT64_MAX, &v))
                 return false;
             o->garble_replies_from = v;
+        } else if (name == "--garble-read") {
+            if (!need_value())
+                return false;
+            const std::vector<std::string> parts = split(value, ':');
+            long long address = 0, nth = 1;
+            if (parts.empty() || parts.size() > 2 ||
+                !parse_integer(parts[0], 16, 0, 0xFFFFFF, &address))
+                return bad();
+            if (parts.size() == 2) {
+                if (parts[1] == "all")
+                    nth = 0;
+                else if (!parse_integer(parts[1], 10, 1, INT64_MAX, &nth))
+                    return bad();
+            }
+            o->garbled_reads.emplace_back(static_cast<uint32_t>(address), nth);
         } else if (name == "--refuse-direct-io") {
             o->refuse_direct_io = true;
         } else if (name == "--read-only") {
@@ -469,6 +487,8 @@ bool build_device(const DevsimOptions &o, Device &device, std::string *error) {
     device.set_unplug_after(o.unplug_after);
     device.set_corrupt_reply(o.corrupt_reply);
     device.set_garble_replies_from(o.garble_replies_from);
+    for (const auto &aim : o.garbled_reads)
+        device.add_garbled_read(aim.first, aim.second);
     device.set_unreadable_after_restart(o.unreadable_after_restart_ms,
                                         o.unreadable_after_restart_reads);
     device.set_ignore_restart(o.ignore_restart);

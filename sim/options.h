@@ -61,6 +61,8 @@ struct DevsimOptions {
     int hang_ms = 10000;
     int64_t corrupt_reply = 0;
     int64_t garble_replies_from = 0;
+    // Bus address, and which read of it (from 1; 0: every one).
+    std::vector<std::pair<uint32_t, int64_t>> garbled_reads;
     int unreadable_after_restart_ms = 0;
     int unreadable_after_restart_reads = 0;
     bool refuse_direct_io = false;

@@ -247,7 +247,9 @@ TEST_F(WindowE2E, DumpAll) {
              white}} +
         report(game) +
         std::vector<Line>{
-            {QStringLiteral("Verified: every chunk read twice and equal."), white},
+            {QStringLiteral("Verified: the menu, its directory and every chunk read twice and "
+                            "equal."),
+             white},
             {QStringLiteral(">Success!"), green},
         };
     EXPECT_EQ(lines, expected);

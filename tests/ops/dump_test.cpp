@@ -43,6 +43,8 @@ struct DumpAllCase {
 
 constexpr char NOT_ALL_WHOLE[] = "err:Not every game could be saved whole.";
 constexpr char VERIFIED[] = "msg:Verified: every chunk read twice and equal.";
+constexpr char VERIFIED_ALL[] =
+    "msg:Verified: the menu, its directory and every chunk read twice and equal.";
 
 const DumpAllCase dump_all_cases[] = {
     {"menu_and_two_games_smc_name",
@@ -221,7 +223,7 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
     if (c.closing)
         lines << QLatin1String(c.closing);
     if (!files.empty())
-        lines << QLatin1String(VERIFIED);
+        lines << QLatin1String(VERIFIED_ALL);
 
     const RunLog log = device.run(OP_DUMP_ALL, dir + QLatin1String(c.chosen));
     EXPECT_EQ(log.lines(), lines);
@@ -279,7 +281,7 @@ TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
         init_lines() << QStringLiteral("msg:Dump to: ") + out.path() + QStringLiteral("/cart.sfc")
                      << QStringLiteral("err:No menu found,maybe it's a simple game cartridge."));
     EXPECT_EQ(log.verdict(), 0);
-    EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 1) << "only the signature is read";
+    EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 2) << "only the signature is read, twice";
     EXPECT_EQ(files_in(out.path()), QStringList{QStringLiteral("a<b>&c%1.bin")});
 }
 
@@ -372,7 +374,7 @@ TEST(Dump, DeviceGoneMidDumpFailsAndSavesNoStaleFile) {
         // The files saved before it were verified, and the log says so last.
         QStringList last = {c.failure};
         if (!c.left.empty())
-            last << QLatin1String(VERIFIED);
+            last << QLatin1String(c.op == OP_DUMP_ALL ? VERIFIED_ALL : VERIFIED);
         EXPECT_EQ(log.lines().mid(log.lines().size() - last.size()), last);
         EXPECT_EQ(log.verdict(), 0);
         QStringList names;
@@ -471,6 +473,86 @@ TEST(Dump, GarbledReplyVerifiedOrNot) {
             EXPECT_EQ(files_in(out.path()), QStringList());
         }
         EXPECT_EQ(count_trace(device.sim, "cmd 1403 cassette_read"), c.reads);
+    }
+}
+
+// What Dump All saves hangs on the signature and the directory bytes as much as on the chunks:
+// one garbled reply of a size byte would save a game at the wrong length. Verified, that reply
+// is outvoted before anything is saved; three different answers save nothing; read once
+// (--single-read), the garbled byte is taken as it came and the last line says so.
+TEST(Dump, GarbledDirectoryByteVerifiedOrNot) {
+    VANTLE_REQUIRE_FUSE();
+    const std::vector<uint8_t> rom = three_entry_rom();
+    const uint32_t size_of_game_1 = 0xC60000 + 0x2000 + 3; // 3 units: 384 KB
+    struct Piece {
+        uint32_t offset, length;
+        bool partial = false;
+    };
+    const Piece menu = {0, 512 * KB}, game1 = {0x80000, 384 * KB}, game2 = {0x100000, 640 * KB};
+    // The simulator's first garbling turns 3 units into 254: past the end of the cassette.
+    const struct {
+        const char *name;
+        bool verify;
+        const char *which; // which reads of the size byte are garbled
+        int verdict;
+        std::vector<Piece> saved;
+        QStringList lines; // in this order, somewhere in the log
+        QString last;
+    } cases[] = {
+        {"verified_one_garbled_reply",
+         true,
+         "1",
+         1,
+         {menu, game1, game2},
+         {QStringLiteral("msg:Two reads at 0xC62003 differed; a third read settled it."),
+          QStringLiteral("msg:Find 2 games."), QStringLiteral("msg:Game 1 size: 384")},
+         QStringLiteral("msg:Verified: the menu, its directory and every chunk read twice; 1 menu "
+                        "read differed, and a third read agreed with one of the two.")},
+        {"verified_every_reply_garbled",
+         true,
+         "all",
+         0,
+         {},
+         {},
+         QStringLiteral("err:Cannot read the menu at 0xC62003: three reads gave three different "
+                        "answers. Nothing was saved.")},
+        {"single_read_one_garbled_reply",
+         false,
+         "1",
+         0,
+         {menu, {0x80000, 3584 * KB, true}, game2},
+         {QStringLiteral("msg:Game 1 size: 32512"), QStringLiteral("err:Not every game could be "
+                                                                   "saved whole.")},
+         QStringLiteral("msg:Not verified: the menu, its directory and every chunk read once.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimCassette device;
+        ASSERT_TRUE(device.set_rom(rom));
+        ASSERT_TRUE(device.start({"--garble-read", QStringLiteral("%1:%2")
+                                                       .arg(size_of_game_1, 0, 16)
+                                                       .arg(QLatin1String(c.which))
+                                                       .toStdString()}))
+            << device.sim.error();
+        device.verify_reads = c.verify;
+        QTemporaryDir out;
+
+        const RunLog log = device.run(OP_DUMP_ALL, out.path() + QStringLiteral("/cart.sfc"));
+        const QStringList lines = log.lines();
+        EXPECT_EQ(log.verdict(), c.verdict) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.last(), c.last);
+        int at = 0;
+        for (const QString &line : c.lines) {
+            const int found = int(lines.indexOf(line, at));
+            EXPECT_GE(found, 0) << line.toStdString() << " missing or out of order";
+            at = std::max(found, 0);
+        }
+        QStringList names;
+        for (const Piece &p : c.saved)
+            names << QStringLiteral("cart_") + crc_hex(zlib_crc(rom.data() + p.offset, p.length)) +
+                         (p.partial ? QStringLiteral(".partial.sfc") : QStringLiteral(".sfc"));
+        names.sort();
+        EXPECT_EQ(files_in(out.path()), names);
     }
 }
 

@@ -445,7 +445,8 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
     // After the failure, a Dump All that saved games before it says they were verified.
     QStringList last = {QString::fromLatin1(c.line).arg(failed)};
     if (c.op == OP_DUMP_ALL && !c.saved.isEmpty())
-        last << QStringLiteral("msg:Verified: every chunk read twice and equal.");
+        last << QStringLiteral(
+            "msg:Verified: the menu, its directory and every chunk read twice and equal.");
     EXPECT_EQ(lines.mid(lines.size() - last.size()), last) << shown;
 
     QStringList expected = c.saved;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 using namespace reliability;
@@ -25,6 +26,10 @@ enum class Fault {
     UnplugEio,
     Corrupt,
     Garble,
+    // The first read (GarbleRead) or every read (GarbleReads) that covers one bus address is
+    // garbled, however many requests come before it; `at` gives the address.
+    GarbleRead,
+    GarbleReads,
     EraseNeverReady,
     Delay,
     WrongFlashId,
@@ -106,9 +111,29 @@ const Case cases[] = {
      0, "err:Read error at 0xD80000: the device did not answer{why}. Nothing was saved."},
     {"dumpall_gone_at_the_last_chunk", OP_DUMP_ALL, Fault::Unplug, end_of_run,
      0, "err:Read error at 0xDFE000: the device did not answer{why}. Nothing was saved."},
+    // The signature and every directory byte are read twice, as the chunks are: one garbled
+    // reply is outvoted, and the files are the entries the cassette lists, whole.
     {"dumpall_signature_corrupted", OP_DUMP_ALL, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C07FC0"); },
-     0, "err:No menu found,maybe it's a simple game cartridge."},
+     1, nullptr},
+    {"dumpall_signature_garbled", OP_DUMP_ALL, Fault::GarbleRead,
+     [](const Trace &) { return 0xC07FC0L; }, 1, nullptr},
+    {"dumpall_index_byte_garbled", OP_DUMP_ALL, Fault::GarbleRead,
+     [](const Trace &) { return 0xC62000L; }, 1, nullptr},
+    {"dumpall_start_byte_garbled", OP_DUMP_ALL, Fault::GarbleRead,
+     [](const Trace &) { return 0xC64001L; }, 1, nullptr},
+    {"dumpall_size_byte_garbled", OP_DUMP_ALL, Fault::GarbleRead,
+     [](const Trace &) { return 0xC62003L; }, 1, nullptr},
+    {"dumpall_save_byte_garbled", OP_DUMP_ALL, Fault::GarbleRead,
+     [](const Trace &) { return 0xC64005L; }, 1, nullptr},
+    {"dumpall_directory_replies_garbled", OP_DUMP_ALL, Fault::GarbleReads,
+     [](const Trace &) { return 0xC64001L; },
+     0, "err:Cannot read the menu at 0xC64001: three reads gave three different answers. "
+        "Nothing was saved."},
+    // Read once, the garbled signature is taken as it came.
+    {"dumpall_single_read_signature_corrupted", OP_DUMP_ALL, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C07FC0"); },
+     0, "err:No menu found,maybe it's a simple game cartridge.", Case::BootLoader, true},
     {"dumpall_erase_never_ready", OP_DUMP_ALL, Fault::EraseNeverReady, nullptr, 1, nullptr},
     {"dumpall_slow_requests", OP_DUMP_ALL, Fault::Delay, nullptr, 1, nullptr},
     {"dumpall_wrong_flash_id", OP_DUMP_ALL, Fault::WrongFlashId, nullptr, 1, nullptr},
@@ -387,6 +412,13 @@ std::vector<std::string> fault_options(const Case &c, const Trace &clean) {
         return {"--corrupt-reply", c.at ? std::to_string(c.at(clean)) : std::string("all")};
     case Fault::Garble:
         return {"--garble-replies-from", std::to_string(c.at(clean))};
+    case Fault::GarbleRead:
+    case Fault::GarbleReads: {
+        char address[16];
+        std::snprintf(address, sizeof address, "%lX", c.at(clean));
+        return {"--garble-read",
+                std::string(address) + (c.fault == Fault::GarbleReads ? ":all" : ":1")};
+    }
     case Fault::EraseNeverReady:
         return {"--erase-never-ready"};
     case Fault::Delay:
@@ -606,7 +638,28 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     switch (c.op) {
     case OP_DUMP_ALL:
         if (c.verdict == 1) {
-            EXPECT_EQ(files_in(out_dir()).size(), 3) << "the menu and both games";
+            // The entries known_rom() lists, each from its own place and at its own size.
+            QStringList whole;
+            for (const auto &[offset, length] :
+                 {std::pair<int, int>{0, 512 * KB}, {0x80000, 512 * KB}, {0x100000, 1024 * KB}}) {
+                const QByteArray entry = r.rom.mid(offset, length);
+                whole << QStringLiteral("cart_%1.sfc")
+                             .arg(crc_hex(zlib_crc(reinterpret_cast<const uint8_t *>(entry.data()),
+                                                   size_t(entry.size()))));
+            }
+            whole.sort();
+            EXPECT_EQ(files_in(out_dir()), whole) << "the menu and both games, whole";
+            // And the log lists them as the directory does, save codes included.
+            const QStringList listed = {QStringLiteral("msg:Game 0 address: 192"),
+                                        QStringLiteral("msg:Game 0 save: 0"),
+                                        QStringLiteral("msg:Game 1 address: 200"),
+                                        QStringLiteral("msg:Game 1 size: 512"),
+                                        QStringLiteral("msg:Game 1 save: 3"),
+                                        QStringLiteral("msg:Game 2 address: 208"),
+                                        QStringLiteral("msg:Game 2 size: 1024"),
+                                        QStringLiteral("msg:Game 2 save: 1")};
+            for (const QString &line : listed)
+                EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << shown;
         }
         break;
     case OP_DUMP_4MB:

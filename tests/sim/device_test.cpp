@@ -368,6 +368,52 @@ TEST(SimFaults, CorruptedReplies) {
     }
 }
 
+// A read aimed at by address: only the chosen hit of that address is garbled, whichever command
+// reads it and however many reads of other addresses come before; reads that miss it, by one
+// byte on either side, are left alone.
+TEST(SimFaults, GarbledReadHitsOnlyTheChosenRead) {
+    struct Row {
+        const char *name;
+        int64_t nth;            // 0: every hit
+        std::vector<bool> hits; // per read that covers the address: garbled?
+    };
+    const std::vector<Row> rows = {
+        {"first", 1, {true, false, false}},
+        {"third", 3, {false, false, true}},
+        {"every", 0, {true, true, true}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        sim::install_menu_cassette(h.device.cassette(), 2, 5);
+        h.device.add_garbled_read(0xC60001, row.nth);
+        const auto byte_at = [&](uint32_t address) { return h.device.cassette().read(address); };
+        std::vector<std::vector<uint8_t>> garbled;
+        // Misses: just below, just above, and another command's read elsewhere.
+        for (int miss = 0; miss < 2; ++miss) {
+            EXPECT_EQ(h.ask(cassette_read(0xC60000, 1), 1)[0], byte_at(0xC60000));
+            EXPECT_EQ(h.ask(bus_read(0xC60002, 4), 1)[0], byte_at(0xC60002));
+        }
+        // The hits: a byte read, a bus read spanning it, a long read spanning it.
+        const std::vector<std::vector<uint8_t>> reads = {
+            cassette_read(0xC60001, 1), bus_read(0xC60000, 8), bus_read_long(0xC60001, 2)};
+        for (size_t i = 0; i < reads.size(); ++i) {
+            const uint32_t from = i == 1 ? 0xC60000 : 0xC60001;
+            const std::vector<uint8_t> got = h.ask(reads[i], i == 1 ? 8 : i == 2 ? 2 : 1);
+            bool changed = false;
+            for (size_t k = 0; k < got.size(); ++k)
+                changed = changed || got[k] != byte_at(from + uint32_t(k));
+            EXPECT_EQ(changed, row.hits[i]) << "read " << i;
+            if (changed)
+                garbled.push_back({got[from == 0xC60000 ? 1 : 0]});
+        }
+        // Every garbled answer differs from every other: three reads can never agree on one.
+        for (size_t a = 0; a < garbled.size(); ++a)
+            for (size_t b = a + 1; b < garbled.size(); ++b)
+                EXPECT_NE(garbled[a], garbled[b]);
+    }
+}
+
 TEST(SimFaults, UnreadableAfterRestart) {
     Harness h;
     sim::Device::Clock::time_point now{};

@@ -1,6 +1,7 @@
 // vantle-devsim's command line: each option reaches the device it builds, bad values are
 // refused with the option named, and the firmware export writes the images.
 #include "sim/options.h"
+#include "sim/sector.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,32 @@ TEST(SimOptions, EachOptionReachesTheDevice) {
              d.cassette().write(0x316001, 0x00);
              return d.cassette().read(0x316001) == 0x80 && d.cassette().sram()[0x2001] == 0x00;
          }},
+        {{"mnt", "--garble-read", "C60001:2", "--garble-read", "C07FC0:all"},
+         [](sim::Device &d) {
+             const auto read = [&](uint32_t address) {
+                 uint8_t s[512] = {'Z',
+                                   0x14,
+                                   0x03,
+                                   0,
+                                   uint8_t(address >> 16),
+                                   0,
+                                   uint8_t(address),
+                                   uint8_t(address >> 8),
+                                   1};
+                 const uint16_t crc = sim::crc16_xmodem(s, 510);
+                 s[510] = uint8_t(crc >> 8);
+                 s[511] = uint8_t(crc);
+                 d.begin_request();
+                 d.write_request(0, s, sizeof s);
+                 uint8_t out = 0;
+                 d.read_dump(0, &out, 1);
+                 return out;
+             };
+             const uint8_t dir = d.cassette().read(0xC60001);
+             const uint8_t sig = d.cassette().read(0xC07FC0);
+             return read(0xC60001) == dir && read(0xC60001) != dir && read(0xC60001) == dir &&
+                    read(0xC07FC0) != sig && read(0xC07FC0) != sig;
+         }},
         {{"mnt", "--in-boot-loader"},
          [](sim::Device &d) { return d.boot_loader_running() && d.identity() == "BOOT_GEN301"; }},
         {{"mnt", "--device-stuck-bit", "08009000:3:1", "--device-stuck-bit", "08009001:0:0"},
@@ -92,6 +119,8 @@ TEST(SimOptions, BadValuesAreRefusedByName) {
         {"--menu-index", "0,1,2"},
         {"--identity", "SEVENTEEN_CHARS_X"},
         {"--corrupt-reply", "0"},
+        {"--garble-read", "1000000"},
+        {"--garble-read", "C60000:0"},
         {"--delay-ms"},
         {"--no-such-option"},
         {"mnt", "other"},
