@@ -63,27 +63,31 @@ bool Console::save_log(const QString &path) {
         return true;
     const int why = last_system_error();
     log_err(translated("Cannot save the log to %1: %2")
-                .arg(path.toHtmlEscaped(),
-                     QString::fromLocal8Bit(system_error_text(why).c_str()).toHtmlEscaped()));
+                .arg(path, QString::fromLocal8Bit(system_error_text(why).c_str())));
     return false;
 }
 
-void Console::log_msg(QString text) {
-    log_html(QStringLiteral("<span style=\"color:#ffffff;\">") + text +
-             QStringLiteral("</span></p>"));
+// Every line arrives as plain text, from the worker or from the window; here, and only here,
+// it becomes markup: escaped, so that a '<' in a file name or in the device's identity shows as
+// typed, then coloured by its kind.
+void Console::log_line(const QString &text, const char *colour) {
+    log_html(QStringLiteral("<span style=\"color:%1;\">").arg(QLatin1String(colour)) +
+             text.toHtmlEscaped() + QStringLiteral("</span></p>"));
 }
 
-void Console::log_ok(QString text) {
-    log_html(QStringLiteral("<span style=\"color:#00ff00;\">") + text +
-             QStringLiteral("</span></p>"));
+void Console::log_msg(const QString &text) {
+    log_line(text, "#ffffff");
 }
 
-void Console::log_err(QString text) {
-    log_html(QStringLiteral("<span style=\"color:#ff0000;\">") + text +
-             QStringLiteral("</span></p>"));
+void Console::log_ok(const QString &text) {
+    log_line(text, "#00ff00");
 }
 
-void Console::log_html(QString html) {
+void Console::log_err(const QString &text) {
+    log_line(text, "#ff0000");
+}
+
+void Console::log_html(const QString &html) {
     append(html);
     // Follow the newest line even when the user has scrolled up to read older ones.
     QTextCursor cursor = textCursor();

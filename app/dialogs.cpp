@@ -21,8 +21,12 @@ QString ask_file_name(QWidget *parent, FileDialogKind kind, const QString &capti
 bool ask_yes_no(QWidget *parent, const QString &title, const QString &text) {
     if (question_hook)
         return question_hook(title, text);
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    // The question names the user's files: plain text, or a '<' in a name would be read as
+    // markup.
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void set_file_dialog_hook(FileDialogHook hook) {

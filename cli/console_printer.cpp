@@ -7,16 +7,6 @@ ConsolePrinter::ConsolePrinter(FILE *out, bool colour, FILE *progress_stream)
     clock.start();
 }
 
-QString ConsolePrinter::plain_text(const QString &markup) {
-    QString text = markup;
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return text;
-}
-
 void ConsolePrinter::set_log(FILE *file) {
     const std::lock_guard<std::mutex> hold(lock);
     log = file;
@@ -48,7 +38,7 @@ void ConsolePrinter::print_ok(const QString &text) {
 void ConsolePrinter::print_err(const QString &text) {
     {
         const std::lock_guard<std::mutex> hold(lock);
-        last_red = plain_text(text);
+        last_red = text;
     }
     line(text, "31", true);
 }
@@ -95,13 +85,12 @@ void ConsolePrinter::draw_bar() {
 }
 
 void ConsolePrinter::busy(const QString &what, int seconds) {
-    const QString text = plain_text(what);
     if (progress_stream) {
         const std::lock_guard<std::mutex> hold(lock);
         transfer_shown = false;
         meter.reset();
         process::write_text(progress_stream,
-                            QStringLiteral("\r%1 · %2 s\033[K").arg(text).arg(seconds));
+                            QStringLiteral("\r%1 · %2 s\033[K").arg(what).arg(seconds));
         std::fflush(progress_stream);
         progress_shown = true;
         return;
@@ -115,7 +104,7 @@ void ConsolePrinter::busy(const QString &what, int seconds) {
             return;
         busy_printed = seconds;
     }
-    line(QStringLiteral("%1 (%2 s)").arg(text).arg(seconds), nullptr);
+    line(QStringLiteral("%1 (%2 s)").arg(what).arg(seconds), nullptr);
 }
 
 void ConsolePrinter::clear_progress() {
@@ -128,21 +117,20 @@ void ConsolePrinter::clear_progress() {
 }
 
 void ConsolePrinter::line(const QString &text, const char *colour_code, bool always) {
-    const QString plain = plain_text(text);
     const std::lock_guard<std::mutex> hold(lock);
     clear_progress();
-    if (!plain.isEmpty() && !always)
-        last_line = plain;
+    if (!text.isEmpty() && !always)
+        last_line = text;
     if (!quiet || always) {
         if (colour && colour_code)
             process::write_text(
-                out, QStringLiteral("\033[%1m%2\033[0m\n").arg(QLatin1String(colour_code), plain));
+                out, QStringLiteral("\033[%1m%2\033[0m\n").arg(QLatin1String(colour_code), text));
         else
-            process::write_text(out, plain + QLatin1Char('\n'));
+            process::write_text(out, text + QLatin1Char('\n'));
         std::fflush(out);
     }
     if (log) {
-        process::write_text(log, plain + QLatin1Char('\n'));
+        process::write_text(log, text + QLatin1Char('\n'));
         std::fflush(log);
     }
 }

@@ -1,5 +1,5 @@
-// Turns the worker's signals into plain text lines on a terminal or a pipe. Safe to call from
-// several threads: each line (and the progress bar it clears) goes out whole.
+// Turns the worker's signals, plain text each, into lines on a terminal or a pipe. Safe to call
+// from several threads: each line (and the progress bar it clears) goes out whole.
 #pragma once
 
 #include "frontend/progress_meter.h"
@@ -16,10 +16,6 @@ class ConsolePrinter : public QObject {
 public:
     // `progress_stream` null: no progress bar.
     ConsolePrinter(FILE *out, bool colour, FILE *progress_stream);
-
-    // The worker's lines are written for the window, which reads markup; a terminal gets
-    // the text they stand for.
-    static QString plain_text(const QString &markup);
 
     // Every line (never the bar) also goes to `log`, without colours; null: none.
     void set_log(FILE *log);

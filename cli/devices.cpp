@@ -55,14 +55,14 @@ int list_devices(ConsolePrinter &printer, QJsonArray *drives) {
     }
     const QStringList listing = device_listing(reports);
     for (const QString &line : listing)
-        printer.print_msg(line.toHtmlEscaped());
+        printer.print_msg(line);
     if (device)
         return 0;
     printer.print_err(QStringLiteral("No device."));
     // The listing already says why each removable drive is not the device.
     if (listing.isEmpty()) {
         for (const QString &line : no_device_lines(reports))
-            printer.print_msg(line.toHtmlEscaped());
+            printer.print_msg(line);
     }
     return 1;
 }

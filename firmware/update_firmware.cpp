@@ -112,7 +112,7 @@ void DumpThread::update_firmware() {
         stop(tr("Can not found device Driver."), 1, 1, 0);
         return;
     }
-    emit msg(tr("Device: ") + QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped());
+    emit msg(tr("Device: ") + QString::fromLatin1(device_identity_text().c_str()));
     if (firmware_version() > NEWEST_VERSION_NEEDING_UPDATE && identity_begins("GEN_KVB05_FW", 12)) {
         stop(tr("Device not need update firmware."), 1, 1, 1);
         return;
@@ -193,7 +193,7 @@ void DumpThread::update_firmware() {
             if (back == Return::InUse) {
                 emit err(tr("The device came back at %1, but another program is using it; "
                             "nothing was sent to it.")
-                             .arg(place.toHtmlEscaped()));
+                             .arg(place));
                 if (device_lock.holder() > 0)
                     emit msg(tr("Process %1 holds it.").arg(device_lock.holder()));
                 stop_red(tr("Nothing was changed, but the device may still be in its boot "
@@ -207,14 +207,14 @@ void DumpThread::update_firmware() {
                 return;
             }
             emit err(tr("The device did not come back at %1 within %2 s of its restart.")
-                         .arg(place.toHtmlEscaped())
+                         .arg(place)
                          .arg(COME_BACK_MS / 1000));
             // Wherever it came back, it must not stay in its boot loader.
             if (find_device() && lock_device_again() && identity_begins("BOOT", 4) &&
                 device_set_boot_mode(0) != 0 && device_reboot() != 0)
                 emit err(tr("It showed up at %1 instead, and was sent back to its application. "
                             "Nothing was changed.")
-                             .arg(shown_place().toHtmlEscaped()));
+                             .arg(shown_place()));
             else
                 emit err(tr("Nothing was changed, but the device may still be in its boot "
                             "loader: unplug it and plug it in again."));
@@ -283,15 +283,15 @@ void DumpThread::update_firmware() {
     // What comes back is only reported: the firmware is written and checked either way.
     const Return back = wait_for_return(false);
     if (back == Return::AsWanted)
-        emit ok(tr("The device is back: %1")
-                    .arg(QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped()));
+        emit ok(
+            tr("The device is back: %1").arg(QString::fromLatin1(device_identity_text().c_str())));
     else if (back == Return::InUse)
-        emit msg(tr("The device came back at %1, but another program is using it.")
-                     .arg(shown_place().toHtmlEscaped()));
+        emit msg(
+            tr("The device came back at %1, but another program is using it.").arg(shown_place()));
     else
         emit msg(tr("The device did not come back at %1 within %2 s; if it does not show up, "
                     "unplug it and plug it in again.")
-                     .arg(shown_place().toHtmlEscaped())
+                     .arg(shown_place())
                      .arg(COME_BACK_MS / 1000));
     stop(tr("Update firmware successful."), 100, 100, 1);
 }

@@ -1,8 +1,6 @@
 // The identity record is the device's own text: whatever its 16 bytes hold, reading its kind,
-// version and text must stay inside the record, and the logged form must not be markup.
+// version and text must stay inside the record.
 #include "link/drive.h"
-
-#include <QString>
 
 #include <cstdint>
 #include <cstring>
@@ -17,9 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)device_kind();
     const int version = firmware_version();
     if (version < -99999 || version > 99999)
-        __builtin_trap();
-    const QString shown = QString::fromLatin1(text.c_str()).toHtmlEscaped();
-    if (shown.contains(QLatin1Char('<')) || shown.contains(QLatin1Char('>')))
         __builtin_trap();
     return 0;
 }

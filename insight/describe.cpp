@@ -48,11 +48,10 @@ bool add_game(const uint8_t *data, size_t length, std::vector<Line> &lines, QJso
     const QString chip = header->enhancement_chip();
     const QString mapping = chip.isEmpty() ? header->mapping_name()
                                            : header->mapping_name() + QStringLiteral(" + ") + chip;
-    lines.push_back(
-        {Line::Msg, tr("Title: \"%1\", %2, ROM %3 KB, SRAM %4 KB, %5, version %6")
-                        .arg(header->title.toHtmlEscaped(), mapping,
-                             QString::number(header->rom_kb()), QString::number(header->sram_kb()),
-                             header->region_name(), header->version_text())});
+    lines.push_back({Line::Msg, tr("Title: \"%1\", %2, ROM %3 KB, SRAM %4 KB, %5, version %6")
+                                    .arg(header->title, mapping, QString::number(header->rom_kb()),
+                                         QString::number(header->sram_kb()), header->region_name(),
+                                         header->version_text())});
     // A stale checksum is common in translations and hacks: worth a warning, not a failure.
     if (header->checksum_ok())
         lines.push_back({Line::Ok, tr("checksum OK")});
@@ -94,7 +93,7 @@ void add_dat(const DatFiles *dat, const Hashes &h, size_t length, Description &o
         out.lines.push_back({Line::Msg, tr("Not in the DAT files")});
         out.json.insert(QStringLiteral("dat_name"), QJsonValue());
     } else {
-        out.lines.push_back({Line::Ok, tr("Matches %1").arg(name.toHtmlEscaped())});
+        out.lines.push_back({Line::Ok, tr("Matches %1").arg(name)});
         out.json.insert(QStringLiteral("dat_name"), name);
     }
 }
@@ -219,15 +218,13 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
-        out.lines.push_back(
-            {Line::Err,
-             tr("Cannot read %1: %2").arg(path.toHtmlEscaped(), reason.toHtmlEscaped())});
+        out.lines.push_back({Line::Err, tr("Cannot read %1: %2").arg(path, reason)});
         out.json.insert(QStringLiteral("error"), reason);
         return false;
     }
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
     const size_t length = size_t(bytes.size());
-    const QString shown = path.toHtmlEscaped();
+    const QString shown = path;
 
     if (length == MAP_FILE_SIZE) {
         out.lines.push_back(

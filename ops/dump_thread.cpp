@@ -68,7 +68,7 @@ QString DumpThread::reason(int system_error) {
     const std::string text = system_error_text(system_error);
     if (text.empty())
         return QString();
-    return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(text.c_str()).toHtmlEscaped());
+    return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(text.c_str()));
 }
 
 QString DumpThread::call_reason() {
@@ -156,7 +156,7 @@ void DumpThread::run() {
         emit err(tr("No device."));
         // A second look, this time saying what each drive is, so the user knows what to fix.
         for (const QString &line : no_device_lines(scan_report(platform::drive_table())))
-            emit msg(line.toHtmlEscaped());
+            emit msg(line);
         emit error(0);
         return;
     }
@@ -174,7 +174,7 @@ void DumpThread::run() {
         return;
     }
     // The identity is the device's own text: shown as it is, never read as markup.
-    emit msg(tr("Device: ") + QString::fromLatin1(device_identity_text().c_str()).toHtmlEscaped());
+    emit msg(tr("Device: ") + QString::fromLatin1(device_identity_text().c_str()));
 
     const char kind = device_kind();
     const int version = firmware_version();

@@ -94,7 +94,7 @@ QString megabytes(uint32_t bytes) {
 } // namespace
 
 bool DumpThread::load_map_file() {
-    const QString shown = map_file_name.toHtmlEscaped();
+    const QString shown = map_file_name;
     qint64 size = 0;
     QString why = judge_input(map_file_name, &size);
     // Only a whole map: programming fewer bytes would leave the rest erased, and more would
@@ -113,7 +113,7 @@ bool DumpThread::load_map_file() {
 }
 
 uint32_t DumpThread::load_rom_file() {
-    const QString shown = file_name.toHtmlEscaped();
+    const QString shown = file_name;
     qint64 size = 0;
     QString why = judge_input(file_name, &size);
     // The same rule `info` uses, so both name the same bytes the game.
@@ -167,7 +167,7 @@ bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
 }
 
 bool DumpThread::judge_rom_file(uint32_t length) {
-    const QString shown = file_name.toHtmlEscaped();
+    const QString shown = file_name;
     QString why;
     if (same_file(file_name, map_file_name))
         why = tr("it is the map file");
@@ -183,8 +183,8 @@ bool DumpThread::judge_rom_file(uint32_t length) {
     if (insight::judge_flash_image(transfer_buffer, length, &looks_like) !=
         insight::FlashImage::Unrecognised)
         return true;
-    const QString what = tr("%1 bytes, no game header found, %2")
-                             .arg(QString::number(length), looks_like.toHtmlEscaped());
+    const QString what =
+        tr("%1 bytes, no game header found, %2").arg(QString::number(length), looks_like);
     if (force_rom) {
         emit msg(tr("The ROM file (%1) is not a game or cassette image (%2); flashed as it is, "
                     "as asked.")
@@ -285,7 +285,7 @@ QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
     if (!rom_backup_path.isEmpty() && !map_backup_path.isEmpty())
         todo = tr(" Run Flash again, or flash the backup %1 with the map file %2 to put back what "
                   "the cassette held.")
-                   .arg(rom_backup_path.toHtmlEscaped(), map_backup_path.toHtmlEscaped());
+                   .arg(rom_backup_path, map_backup_path);
     else
         todo = tr(" Run Flash again (no backup of what the cassette held was kept).");
     return tr("%1; %2.").arg(map_state, rom_state) + todo;
@@ -401,10 +401,10 @@ bool DumpThread::backup_before_flash() {
     map_backup_path = save_backup(backup_folder, QStringLiteral("map"), QStringLiteral(".map"),
                                   map_areas, &why, stamp);
     if (map_backup_path.isEmpty()) {
-        emit err(tr("Cannot back up the map areas: %1").arg(why.toHtmlEscaped()));
+        emit err(tr("Cannot back up the map areas: %1").arg(why));
         return false;
     }
-    emit msg(tr("Map areas backed up to %1").arg(map_backup_path.toHtmlEscaped()));
+    emit msg(tr("Map areas backed up to %1").arg(map_backup_path));
     report_saved(map_backup_path, QStringLiteral("map-backup"), readback_buffer, MAP_FILE_SIZE);
 
     // The same cassette flashed again and again would otherwise fill the folder with copies.
@@ -413,23 +413,23 @@ bool DumpThread::backup_before_flash() {
         rom_erase_end > CHIP_SIZE ? tr("Flash chips 0 and 1 (%1 MB)") : tr("Flash chip 0 (%1 MB)");
     if (!rom_backup_path.isEmpty()) {
         emit msg(tr("%1 already backed up in %2.")
-                     .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path.toHtmlEscaped()));
+                     .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
         report_saved(rom_backup_path, QStringLiteral("rom-backup"),
                      reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
     } else {
         rom_backup_path = save_backup(backup_folder, QStringLiteral("rom"), QStringLiteral(".sfc"),
                                       rom, &why, stamp);
         if (rom_backup_path.isEmpty()) {
-            emit err(tr("Cannot back up the flash chips: %1").arg(why.toHtmlEscaped()));
+            emit err(tr("Cannot back up the flash chips: %1").arg(why));
             return false;
         }
-        emit msg(tr("%1 backed up to %2.")
-                     .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path.toHtmlEscaped()));
+        emit msg(
+            tr("%1 backed up to %2.").arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
         report_saved(rom_backup_path, QStringLiteral("rom-backup"),
                      reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
     }
     emit msg(tr("To put the cassette back as it was, flash %1 with the map file %2.")
-                 .arg(rom_backup_path.toHtmlEscaped(), map_backup_path.toHtmlEscaped()));
+                 .arg(rom_backup_path, map_backup_path));
     return true;
 }
 

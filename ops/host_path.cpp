@@ -10,5 +10,5 @@ QString kept_copy_line() {
         return QString();
     return QCoreApplication::translate("DumpThread",
                                        "The old file is gone; the new one is kept as %1.")
-        .arg(path_from_host(QByteArray::fromStdString(kept)).toHtmlEscaped());
+        .arg(path_from_host(QByteArray::fromStdString(kept)));
 }

@@ -34,15 +34,6 @@ QByteArray base_name(const QByteArray &path) {
     return path;
 }
 
-// File names come from the user and may hold markup characters; the log shows them as typed.
-QString shown(const QString &path) {
-    return path.toHtmlEscaped();
-}
-
-QString shown(const char *path) {
-    return path_from_host(path).toHtmlEscaped();
-}
-
 QString hex_address(uint32_t address) {
     return QStringLiteral("0x") +
            QString::number(address, 16).toUpper().rightJustified(6, QLatin1Char('0'));
@@ -59,7 +50,7 @@ bool saved(const char *path, uint32_t length, uint32_t written) {
 } // namespace
 
 void DumpThread::dump_4mb() {
-    emit msg(tr("Dump to: ") + shown(file_name));
+    emit msg(tr("Dump to: ") + file_name);
     flash_reset(CHIP0);
     flash_reset(CHIP1);
     const QByteArray name = host_path(file_name);
@@ -99,7 +90,7 @@ void DumpThread::report_verification(const DumpTally &tally) {
 }
 
 void DumpThread::dump_all() {
-    emit msg(tr("Dump to: ") + shown(file_name));
+    emit msg(tr("Dump to: ") + file_name);
     flash_reset(CHIP0);
     flash_reset(CHIP1);
 
@@ -238,7 +229,7 @@ void DumpThread::dump_all() {
 
 bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
                           DumpTally &tally) {
-    emit msg(tr("Dumping %1 ...").arg(shown(name)));
+    emit msg(tr("Dumping %1 ...").arg(path_from_host(name)));
     emit set_progress(0, 1);
 
     size_kb = std::max(size_kb, 0);
@@ -305,7 +296,7 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     const int why = last_system_error();
     if (!saved(path.constData(), length, written)) {
         // One substitution: a "%2" in the path must show as it is.
-        emit err(tr("Cannot write file %1%2.").arg(shown(path.constData()), reason(why)));
+        emit err(tr("Cannot write file %1%2.").arg(path_from_host(path), reason(why)));
         const QString kept = kept_copy_line();
         if (!kept.isEmpty())
             emit err(kept);
@@ -313,7 +304,7 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     }
     // One substitution for both: a '%' in the path must not be taken for a place holder.
     emit msg(
-        tr("Save rom to file %1(%2 bytes)").arg(shown(path.constData()), QString::number(written)));
+        tr("Save rom to file %1(%2 bytes)").arg(path_from_host(path), QString::number(written)));
     ++tally.files_saved;
     report_image(path_from_host(path), transfer_buffer, length, &hashes);
     return true;

@@ -37,7 +37,7 @@ Agreement read_sram_chunk(uint32_t offset, uint8_t *out, uint8_t *second, uint8_
 } // namespace
 
 void DumpThread::read_sram() {
-    const QString shown = file_name.toHtmlEscaped();
+    const QString shown = file_name;
     emit msg(tr("Dump sram to: ") + shown);
     emit set_progress(0, 1);
     // Each chunk is read twice (a third time when the two differ): a garbled reply would
@@ -91,7 +91,7 @@ void DumpThread::read_sram() {
 }
 
 bool DumpThread::prepare_write_sram() {
-    const QString shown = file_name.toHtmlEscaped();
+    const QString shown = file_name;
     emit msg(tr("Write sram from: ") + shown);
     // Judged by what the name is before it is opened: opening a FIFO would wait for a writer
     // that never comes, out of reach of Cancel and of a signal.
@@ -186,11 +186,11 @@ void DumpThread::write_sram() {
             backup_folder, QStringLiteral("sram"), QStringLiteral(".srm"),
             QByteArray(reinterpret_cast<const char *>(readback_buffer), int(SRAM_SIZE)), &why);
         if (path.isEmpty()) {
-            emit err(tr("Cannot back up the save memory: %1").arg(why.toHtmlEscaped()));
+            emit err(tr("Cannot back up the save memory: %1").arg(why));
             emit error(0);
             return;
         }
-        emit msg(tr("Save memory backed up to %1").arg(path.toHtmlEscaped()));
+        emit msg(tr("Save memory backed up to %1").arg(path));
         kept_in = path;
         report_saved(path, QStringLiteral("save-backup"), readback_buffer, SRAM_SIZE);
     }
@@ -204,7 +204,7 @@ void DumpThread::write_sram() {
                           "of what it held was kept).")
                      : tr("The save memory is half-written: write the save file again, or write "
                           "the backup %1 to put back what it held.")
-                           .arg(kept_in.toHtmlEscaped()));
+                           .arg(kept_in));
     emit set_progress(0, 1);
     for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
         // The last chunk of a file that is not a multiple of 2048 is sent short: whatever

@@ -68,7 +68,7 @@ TEST(Console, TextCanBeSelectedButNotTyped) {
 
 struct KindCase {
     const char *name;
-    void (Console::*log)(QString);
+    void (Console::*log)(const QString &);
     const char *colour;
 };
 
@@ -93,18 +93,16 @@ TEST(Console, EachKindAddsOneParagraphInItsColour) {
     }
 }
 
-TEST(Console, MessagesAreReadAsMarkup) {
+TEST(Console, LinesShowAsTypedNeverAsMarkup) {
     QWidget window;
     Console console(&window);
-    console.log_msg(QStringLiteral("Device: <b>bold</b> &amp; x<y"));
+    // A file name or a device's identity may hold any of these; each is a character.
+    const QString typed = QStringLiteral("Device: <b>bold</b> &amp; x<y \"q\" 'a'");
+    console.log_msg(typed);
     const QTextBlock line = console.document()->lastBlock();
-    EXPECT_EQ(line.text(), QStringLiteral("Device: bold & x"));
-    bool bold_seen = false;
-    for (QTextBlock::iterator it = line.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().text() == QStringLiteral("bold"))
-            bold_seen = it.fragment().charFormat().fontWeight() == QFont::Bold;
-    }
-    EXPECT_TRUE(bold_seen) << console.toHtml().toStdString();
+    EXPECT_EQ(line.text(), typed);
+    for (QTextBlock::iterator it = line.begin(); !it.atEnd(); ++it)
+        EXPECT_NE(it.fragment().charFormat().fontWeight(), QFont::Bold);
 
     // A line break inside a message is white space, not a second paragraph.
     const int blocks = console.document()->blockCount();
@@ -174,19 +172,19 @@ TEST(Console, SaveLogAsWritesTheLinesShownAndClearLogEmptiesTheView) {
     QWidget window;
     Console console(&window);
     console.log_ok(QStringLiteral("For Vantle cassette"));
-    console.log_msg(QStringLiteral("Device: &lt;b&gt; and <i>x</i>"));
+    console.log_msg(QStringLiteral("Device: <b> and <i>x</i>"));
     console.log_err(QStringLiteral("No device."));
     console.log_msg(QStringLiteral("D: (/media/ä stick): no T-DRIVER.DMP, passed over."));
     console.log_ok(QString());
     console.log_err(QStringLiteral(">Failure!"));
     console.log_html(QStringLiteral("<hr><br>"));
-    // What the view shows: the text of each paragraph, the markup read.
+    // What the view shows: the text of each paragraph, as it was logged.
     QStringList shown;
     for (QTextBlock b = console.document()->begin(); b.isValid(); b = b.next())
         shown << b.text();
     ASSERT_EQ(shown.mid(0, 6),
               (QStringList{QStringLiteral("For Vantle cassette"),
-                           QStringLiteral("Device: <b> and x"), QStringLiteral("No device."),
+                           QStringLiteral("Device: <b> and <i>x</i>"), QStringLiteral("No device."),
                            QStringLiteral("D: (/media/ä stick): no T-DRIVER.DMP, "
                                           "passed over."),
                            QString(), QStringLiteral(">Failure!")}));

@@ -371,16 +371,16 @@ TEST(Gui, EachFileButtonAsksItsDialogAndStartsARunWithThePath) {
         const std::vector<Line> run = lines_after(gui, before);
         if (s.op == OP_WRITE_SRAM) {
             // The save file is judged before the device is looked for.
-            const QString shown = chosen.toHtmlEscaped();
+            const QString &shown = chosen;
             ASSERT_GE(run.size(), 4u);
             EXPECT_THAT(std::vector<Line>(run.begin(), run.begin() + 4),
                         ElementsAre(white(("Write sram from: " + shown).toUtf8().constData()),
-                                         red(("Load sram file error: the save file (" + shown +
-                                              ") cannot be used: it does not exist.")
-                                                 .toUtf8()
-                                                 .constData()),
-                                         red("Nothing was written; the save memory is as it was."),
-                                         red(">Failure!")));
+                                    red(("Load sram file error: the save file (" + shown +
+                                         ") cannot be used: it does not exist.")
+                                            .toUtf8()
+                                            .constData()),
+                                    red("Nothing was written; the save memory is as it was."),
+                                    red(">Failure!")));
             EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
             continue;
         }
@@ -657,14 +657,16 @@ TEST(Gui, ProgressTakesItsMaximumBeforeItsValue) {
     }
 }
 
-TEST(Gui, WorkerLinesReachTheLogInTheirColours) {
+// The worker's lines are plain text: a tag in one shows as typed.
+TEST(Gui, WorkerLinesReachTheLogAsTypedInTheirColours) {
     Gui gui;
     const size_t before = console_lines(gui).size();
     emit gui.dump_thread->msg(QStringLiteral("plain <i>x</i>"));
     emit gui.dump_thread->ok(QStringLiteral("good"));
     emit gui.dump_thread->err(QStringLiteral("bad"));
     emit gui.dump_thread->set_progress(2, 4);
-    EXPECT_THAT(lines_after(gui, before), ElementsAre(white("plain x"), green("good"), red("bad")));
+    EXPECT_THAT(lines_after(gui, before),
+                ElementsAre(white("plain <i>x</i>"), green("good"), red("bad")));
     EXPECT_EQ(gui.progress_bar->value(), 2);
     EXPECT_EQ(gui.progress_bar->maximum(), 4);
 }

@@ -256,7 +256,7 @@ TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
     ASSERT_TRUE(device.start()) << device.sim.error();
     QTemporaryDir out;
     const QString chosen = out.path() + QStringLiteral("/a<b>&c%1.bin");
-    const QString shown = out.path() + QStringLiteral("/a&lt;b&gt;&amp;c%1.bin");
+    const QString shown = chosen;
 
     RunLog log = device.run(OP_DUMP_4MB, chosen);
     EXPECT_EQ(log.lines(), init_lines()

@@ -14,9 +14,8 @@ namespace {
 constexpr int KB = 1024;
 constexpr int MB = 1024 * KB;
 
-// The markup characters in the ROM's name must reach the log as text.
+// The markup characters in the ROM's name must reach the log as typed.
 const char *const ROM_NAME = "a<b>&c.sfc";
-const char *const ROM_NAME_SHOWN = "a&lt;b&gt;&amp;c.sfc";
 
 // What the log says of a ROM file that loaded: its header, checksum and hashes follow the
 // "Load rom" line.
@@ -134,7 +133,7 @@ protected:
 
     QTemporaryDir dir, backups;
     const QString rom_path = dir.path() + QLatin1Char('/') + QLatin1String(ROM_NAME);
-    const QString rom_shown = dir.path() + QLatin1Char('/') + QLatin1String(ROM_NAME_SHOWN);
+    const QString rom_shown = dir.path() + QLatin1Char('/') + QLatin1String(ROM_NAME);
     const QString map_path = dir.path() + QStringLiteral("/cart.map");
     const QByteArray old_rom = pattern(int(ROM_SIZE), 70);
     const QByteArray old_map = pattern(512, 80);

@@ -29,11 +29,7 @@ const SavedCase saved_cases[] = {
     {"no_extension", {}, "cart", "cart", 1},
     // Nothing may come between the unlock lines, however many tries it took; the name's
     // markup characters show as typed.
-    {"unlocks_on_third_try",
-     {"--write-enable-after", "3"},
-     "m<a>&p.bak",
-     "m&lt;a&gt;&amp;p.bak",
-     3},
+    {"unlocks_on_third_try", {"--write-enable-after", "3"}, "m<a>&p.bak", "m<a>&p.bak", 3},
 };
 
 class MapSaved : public ::testing::TestWithParam<SavedCase> {};

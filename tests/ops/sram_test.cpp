@@ -21,9 +21,8 @@ namespace {
 
 constexpr int SRAM = 32768;
 
-// The markup characters in the save file's name must reach the log as text.
+// The markup characters in the save file's name must reach the log as typed.
 const char *const SAVE_NAME = "save&<1>.srm";
-const char *const SAVE_NAME_SHOWN = "save&amp;&lt;1&gt;.srm";
 
 // Start addresses of the 16 chunks of a whole save memory.
 const std::vector<uint32_t> all_chunks = {
@@ -76,7 +75,7 @@ protected:
     QString backup_folder = backups.path();
     QString backup; // the one backup the run kept, if any
     const QString save_path = dir.path() + QLatin1Char('/') + QLatin1String(SAVE_NAME);
-    const QString save_shown = dir.path() + QLatin1Char('/') + QLatin1String(SAVE_NAME_SHOWN);
+    const QString save_shown = dir.path() + QLatin1Char('/') + QLatin1String(SAVE_NAME);
     QByteArray old_sram = pattern(SRAM, 21);
 
     RunLog log;

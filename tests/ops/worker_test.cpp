@@ -48,9 +48,9 @@ const GateCase gate_cases[] = {
          << QStringLiteral("msg: Initial menu, please wait...")
          << QStringLiteral("err:Power Cassette locked,please reinsert cassette or usb cable."),
      0},
-    // The identity is the device's text, not markup.
-    {"identity_is_escaped", "<b>&KVB05_FW1", '*', OP_INIT,
-     QStringList{QStringLiteral("msg:Device: &lt;b&gt;&amp;KVB05_FW1")} + init_ok, 1},
+    // The identity is the device's text, shown as it is.
+    {"identity_as_is", "<b>&KVB05_FW1", '*', OP_INIT,
+     QStringList{QStringLiteral("msg:Device: <b>&KVB05_FW1")} + init_ok, 1},
 };
 
 class Gates : public ::testing::TestWithParam<GateCase> {};
