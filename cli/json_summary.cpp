@@ -12,7 +12,8 @@ QJsonObject json_verdict(const QString &command, bool success, const QString &re
     return document;
 }
 
-void print_json_document(FILE *out, const QJsonObject &document) {
+void print_json_document(FILE *out, QJsonObject document) {
+    document.insert(QStringLiteral("version"), JSON_FORMAT_VERSION);
     const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
     std::fwrite(text.constData(), 1, size_t(text.size()), out);
     std::fputc('\n', out);

@@ -1,6 +1,6 @@
 // The --json document: one JSON object on one line, the only thing on stdout.
 //
-//   {"command": "dump-all", "verdict": "success"|"failure", "files": [...],
+//   {"version": 1, "command": "dump-all", "verdict": "success"|"failure", "files": [...],
 //    "reason": "the last red line" (after a failure only), ...}
 //
 // The commands add their own members: "files" (every file saved or kept, each with its
@@ -12,7 +12,12 @@
 
 #include <cstdio>
 
+// Every document carries it as "version" (docs/json.md): a script can tell a document it was
+// written for from one of a later format, whose members may have changed meaning.
+constexpr int JSON_FORMAT_VERSION = 1;
+
 // The members every document has: command, verdict and, after a failure, reason.
 QJsonObject json_verdict(const QString &command, bool success, const QString &reason);
 
-void print_json_document(FILE *out, const QJsonObject &document);
+// Prints `document` with its "version".
+void print_json_document(FILE *out, QJsonObject document);

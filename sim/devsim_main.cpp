@@ -49,6 +49,7 @@ struct Simulator {
     int64_t requests_taken = 0;
     bool hang_begun = false;
     std::chrono::steady_clock::time_point hang_until;
+    std::string mounted_at; // where the file system is mounted now
 };
 
 Simulator *simulator = nullptr;
@@ -119,6 +120,11 @@ void *sim_init(struct fuse_conn_info *, struct fuse_config *cfg) {
         if (fd >= 0)
             ::close(fd);
     }
+    // Someone who started it by hand, with '&', learns when to start the client and how to stop
+    // it again.
+    std::printf("vantle-devsim: ready on %s (process %ld; kill %ld or Ctrl-C stops it)\n",
+                simulator->mounted_at.c_str(), long(::getpid()), long(::getpid()));
+    std::fflush(stdout);
     return nullptr;
 }
 
@@ -426,6 +432,7 @@ int main(int argc, char **argv) {
             return false;
         }
         session = fuse_get_session(fuse);
+        simulator->mounted_at = place;
         if (fuse_set_signal_handlers(session) != 0) {
             fuse_unmount(fuse);
             fuse_destroy(fuse);

@@ -32,6 +32,7 @@ struct Result {
         EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
         EXPECT_EQ(out.count('\n'), 1) << "one line: " << out.toStdString();
         EXPECT_TRUE(out.endsWith('\n'));
+        EXPECT_EQ(doc.object().value(QStringLiteral("version")), QJsonValue(1));
         return doc.object();
     }
 };

@@ -31,7 +31,8 @@ Result run_cli(const QStringList &args) {
             err};
 }
 
-// stdout must be exactly one line that a JSON parser takes whole, holding an object.
+// stdout must be exactly one line that a JSON parser takes whole, holding an object of the
+// format's first version.
 ::testing::AssertionResult parse_document(const Result &r, QJsonObject *doc) {
     if (r.out.count('\n') != 1 || !r.out.endsWith('\n'))
         return ::testing::AssertionFailure() << "stdout is not one line: " << r.out.toStdString();
@@ -42,6 +43,8 @@ Result run_cli(const QStringList &args) {
                << "not a JSON object (" << error.errorString().toStdString()
                << "): " << r.out.toStdString();
     *doc = parsed.object();
+    if (doc->value(QStringLiteral("version")) != QJsonValue(1))
+        return ::testing::AssertionFailure() << "no \"version\": 1: " << r.out.toStdString();
     return ::testing::AssertionSuccess();
 }
 
