@@ -2,7 +2,6 @@
 
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
-#include "ops/backup.h"
 #include "ops/dump_thread.h"
 
 namespace {
@@ -79,11 +78,20 @@ void add_cli_options(QCommandLineParser &parser) {
          QStringLiteral("dump-4mb and dump-all read every chunk once: half the requests, but a "
                         "garbled reply is saved as it came. The log says the dump was not "
                         "verified.")});
-    parser.addOption({backup_dir_name,
-                      QStringLiteral("Keep what flash and write-sram overwrite in DIR (default: "
-                                     "%1).")
-                          .arg(default_backup_folder()),
-                      QStringLiteral("DIR")});
+    // Named as the user finds it, not as the folder of whoever runs --help: the manual pages are
+    // made from this text on the builder's machine.
+#ifdef _WIN32
+    const QString usual_backups = QStringLiteral("%LOCALAPPDATA%\\vantle-client\\backups");
+#else
+    const QString usual_backups = QStringLiteral("$XDG_DATA_HOME/vantle-client/backups, "
+                                                 "~/.local/share/vantle-client/backups unless "
+                                                 "XDG_DATA_HOME is set");
+#endif
+    parser.addOption(
+        {backup_dir_name,
+         QStringLiteral("Keep what flash and write-sram overwrite in DIR (default: %1).")
+             .arg(usual_backups),
+         QStringLiteral("DIR")});
     parser.addOption(
         {no_backup_name, QStringLiteral("Keep no copy of what flash and write-sram overwrite.")});
     parser.addOption(
