@@ -71,6 +71,10 @@ QString DumpThread::reason(int system_error) {
     return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(text.c_str()));
 }
 
+QString DumpThread::shown_identity() {
+    return QString::fromLatin1(device_identity_text().c_str());
+}
+
 QString DumpThread::call_reason() {
     return reason(last_call_error());
 }
@@ -173,13 +177,11 @@ void DumpThread::run() {
         emit error(0);
         return;
     }
-    // The identity is the device's own text: shown as it is, never read as markup.
-    emit msg(tr("Device: ") + QString::fromLatin1(device_identity_text().c_str()));
-
-    const char kind = device_kind();
-    const int version = firmware_version();
+    emit msg(tr("Device: ") + shown_identity());
 
     if (op == OP_UPDATE_FIRMWARE) {
+        const char kind = device_kind();
+        const int version = firmware_version();
         if (kind == 'G' && version >= 316) {
             emit ok(tr("Do not need update firmware"));
             emit error(1);
@@ -193,13 +195,9 @@ void DumpThread::run() {
         return;
     }
 
-    if (kind == 'S' && version < 307) {
-        emit err(tr("Need at least SFC_KVB05_FW307."));
-        emit error(0);
-        return;
-    }
-    if (kind == 'G' && version < 313) {
-        emit err(tr("Need at least GEN_KVB05_FW313."));
+    const QString refusal = firmware_refusal();
+    if (!refusal.isEmpty()) {
+        emit err(refusal);
         emit error(0);
         return;
     }

@@ -185,6 +185,12 @@ public:
     // The system's reason for the latest request or reply that failed, as reason() gives it;
     // empty when it failed without one.
     static QString call_reason();
+    // The device's identity as the log shows it.
+    static QString shown_identity();
+    // Before a cassette operation's first request: why the device's firmware cannot run it (not
+    // a known application firmware of a supported kind, too old, or a boot loader), naming what
+    // was read; empty when it can.
+    static QString firmware_refusal();
 
 protected:
     void run() override;

@@ -4,6 +4,7 @@
 #include "link/drive.h"
 #include "link/sequences.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
 
 namespace {
 constexpr int FIRST_PAUSE_MS = 100;
@@ -13,6 +14,21 @@ constexpr uint8_t PORT_POWER_LOCKED = 0xFF;
 
 QString hex_id(uint16_t id) {
     return QString::number(id, 16);
+}
+
+// What the data lines read with no chip driving them, pulled low or floating high.
+bool no_chip(uint16_t id) {
+    return id == 0x0000 || id == 0xFFFF;
+}
+
+// A drive whose T-DRIVER.DMP never changes (a folder or a stick holding copies of the device's
+// files) answers every request with the same byte. It can only have come this far if that byte
+// is the port's '*'; then both chips' ids are '*' twice as well. No chip has an id whose two
+// bytes both equal the port's unlock answer, on both chips at once: five requests to four
+// places answered alike are no device.
+bool answers_alike(uint16_t id0, uint16_t id1) {
+    constexpr uint16_t ECHO = uint16_t(PORT_UNLOCKED) << 8 | PORT_UNLOCKED;
+    return id0 == ECHO && id1 == ECHO;
 }
 } // namespace
 
@@ -68,12 +84,27 @@ bool DumpThread::init_cassette() {
         emit err(not_taking_commands());
         return false;
     }
-    flash_read_id(CHIP0);
-    emit ok(tr("Flash0 id:") + hex_id(last_flash_id));
-    flash_read_id(CHIP1);
-    emit ok(tr("Flash1 id:") + hex_id(last_flash_id));
+    const uint16_t id0 = flash_read_id(CHIP0);
+    emit ok(tr("Flash0 id:") + hex_id(id0));
+    const uint16_t id1 = flash_read_id(CHIP1);
+    emit ok(tr("Flash1 id:") + hex_id(id1));
     if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
         emit err(not_taking_commands());
+        return false;
+    }
+    // Whatever the operation, nothing it reads or writes would be the cassette's.
+    if (no_chip(id0) || no_chip(id1)) {
+        const auto four = [](uint16_t id) {
+            return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
+        };
+        emit err(tr("The cassette does not answer (flash ids %1 and %2): is it inserted?")
+                     .arg(four(id0), four(id1)));
+        return false;
+    }
+    if (answers_alike(id0, id1)) {
+        emit err(tr("%1 is not the device: its replies do not change with the requests (a copy "
+                    "of the device's files?).")
+                     .arg(path_from_host(QByteArray(device_place().c_str()))));
         return false;
     }
     // Both chips are back in read mode, so a Cancel pressed during the requests above can

@@ -1,5 +1,9 @@
 // Cassette initialisation against the simulated device: the port's unlock paths with their
 // progress, the power-locked and never-unlocking cassettes, and the chips' ids and order.
+#include "link/commands.h"
+#include "link/drive.h"
+#include "link/sequences.h"
+#include "tests/support/run_recorder.h"
 #include "tests/support/sim_cassette.h"
 
 #include <QElapsedTimer>
@@ -51,6 +55,32 @@ const InitCase init_cases[] = {
      {},
      ids("c2", "abc"),
      1},
+    // Ids no chip gives: the data lines pulled low, or floating high, on either chip. Nothing
+    // that follows would be the cassette's.
+    {"no_chip_answers_low",
+     {"--flash-id", "0=0000", "--flash-id", "1=0000"},
+     {},
+     {QStringLiteral("ok:Flash0 id:0"), QStringLiteral("ok:Flash1 id:0"),
+      QStringLiteral("err:The cassette does not answer (flash ids 0000 and 0000): is it "
+                     "inserted?")},
+     0},
+    {"no_chip_answers_high",
+     {"--flash-id", "0=FFFF", "--flash-id", "1=FFFF"},
+     {},
+     {QStringLiteral("ok:Flash0 id:ffff"), QStringLiteral("ok:Flash1 id:ffff"),
+      QStringLiteral("err:The cassette does not answer (flash ids ffff and ffff): is it "
+                     "inserted?")},
+     0},
+    {"second_chip_silent",
+     {"--flash-id", "1=0000"},
+     {},
+     {QStringLiteral("ok:Flash0 id:c2f3"), QStringLiteral("ok:Flash1 id:0"),
+      QStringLiteral("err:The cassette does not answer (flash ids c2f3 and 0000): is it "
+                     "inserted?")},
+     0},
+    // One chip whose id echoes the port's '*' is an odd chip, not a drive that answers
+    // everything alike: the other chip's id differs.
+    {"one_chip_id_like_the_port_answer", {"--flash-id", "0=2A2A"}, {}, ids("2a2a", "c2f3"), 1},
 };
 
 class Init : public ::testing::TestWithParam<InitCase> {};
@@ -107,6 +137,46 @@ TEST(Init, DeviceGoneInTheUnlockLoopEndsItAtOnce) {
                                "err:The device does not take commands (is it still connected?)."));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(log.progress(), (Progress{{0, 1}, {1, 63}, {2, 63}, {3, 63}, {4, 63}}));
+}
+
+// A folder (or a stick) holding copies of the device's two files passes the scan: its
+// T-DRIVER.DMP carries the identity record. Its replies never change, so whatever the last reply
+// held answers every request. Copied when that was the port's '*', it passes the unlock too
+// (copied at any other moment, the unlock fails); it is told apart before anything is saved.
+TEST(Init, FolderOfTheDevicesFilesIsNotTheDevice) {
+    VANTLE_REQUIRE_FUSE();
+    QTemporaryDir copies;
+    {
+        SimCassette device;
+        ASSERT_TRUE(device.start()) << device.sim.error();
+        QTemporaryDir out;
+        ASSERT_EQ(device.run(OP_DUMP_4MB, out.path() + QStringLiteral("/x.bin")).verdict(), 1);
+        ASSERT_TRUE(find_device());
+        bool ok = false;
+        ASSERT_EQ(bus_read_byte(0x2400, &ok), PORT_UNLOCKED);
+        ASSERT_TRUE(ok);
+        for (const char *name : {"T-DRIVER.DMP", "CMD.CMD"}) {
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(device.sim.path(name)),
+                                    copies.filePath(QLatin1String(name))));
+        }
+    }
+    use_drives({copies.path().toStdString()});
+    for (const int op : {OP_INIT, OP_DUMP_4MB, OP_DUMP_ALL}) {
+        QTemporaryDir out;
+        DumpThread worker;
+        worker.op = op;
+        worker.file_name = out.path() + QStringLiteral("/whole.bin");
+        const RunLog log = run_operation(worker);
+        ASSERT_TRUE(log.finished);
+        EXPECT_EQ(log.lines().last(),
+                  QStringLiteral("err:D: (%1) is not the device: its replies do not change with "
+                                 "the requests (a copy of the device's files?).")
+                      .arg(copies.path()))
+            << op;
+        EXPECT_EQ(log.verdict(), 0) << op;
+        EXPECT_EQ(files_in(out.path()), QStringList()) << op;
+    }
+    use_drives({});
 }
 
 // The flash command cycles, read back from what the device saw, as "reset C0", "id E0", ...

@@ -19,11 +19,24 @@ struct GateCase {
     int verdict;
 };
 
-// A static reply of '*' reads as an unlocked port, so initialisation passes at once and the
-// ids read as 2a2a; 0xFF reads as a power-locked cassette.
-const QStringList init_ok = {
-    QStringLiteral("msg: Initial menu, please wait..."), QStringLiteral("ok:Flash0 id:2a2a"),
-    QStringLiteral("ok:Flash1 id:2a2a"), QStringLiteral("ok:Initial menu success.")};
+// A static reply of '*' reads as an unlocked port, so the firmware gate is passed and the
+// unlock too, and the ids read as 2a2a: a folder, not the device, and said so; 0xFF reads as a
+// power-locked cassette.
+QStringList init_in(const FakeDrive *drive) {
+    return {QStringLiteral("msg: Initial menu, please wait..."),
+            QStringLiteral("ok:Flash0 id:2a2a"), QStringLiteral("ok:Flash1 id:2a2a"),
+            QStringLiteral("err:D: (%1) is not the device: its replies do not change with the "
+                           "requests (a copy of the device's files?).")
+                .arg(QString::fromStdString(drive->path()))};
+}
+const QStringList init_ok = {QStringLiteral("{init}")};
+const char BOOT_LOADER[] =
+    "err:The device is in its boot loader: run Update to finish the firmware update.";
+QString unknown(const char *shown) {
+    return QStringLiteral("err:Unknown device firmware \"%1\": this program works with "
+                          "SFC_KVB05_FW and GEN_KVB05_FW firmware only.")
+        .arg(QLatin1String(shown));
+}
 
 QStringList device(const char *identity) {
     return {QStringLiteral("msg:Device: ") + identity};
@@ -33,11 +46,23 @@ const GateCase gate_cases[] = {
     {"no_device", nullptr, 0, OP_DUMP_ALL, {QStringLiteral("err:No device.")}, 0},
     {"sfc_306_refused", "SFC_KVB05_FW306", '*', OP_DUMP_ALL,
      device("SFC_KVB05_FW306") << QStringLiteral("err:Need at least SFC_KVB05_FW307."), 0},
-    {"sfc_307_passes", "SFC_KVB05_FW307", '*', OP_INIT, device("SFC_KVB05_FW307") + init_ok, 1},
+    {"sfc_307_passes", "SFC_KVB05_FW307", '*', OP_INIT, device("SFC_KVB05_FW307") + init_ok, 0},
+    {"sfc_4_digit_version_passes", "SFC_KVB05_FW3079", '*', OP_DUMP_4MB,
+     device("SFC_KVB05_FW3079") + init_ok, 0},
     {"gen_312_refused", "GEN_KVB05_FW312", '*', OP_READ_SRAM,
      device("GEN_KVB05_FW312") << QStringLiteral("err:Need at least GEN_KVB05_FW313."), 0},
-    {"gen_313_passes", "GEN_KVB05_FW313", '*', OP_INIT, device("GEN_KVB05_FW313") + init_ok, 1},
-    {"boot_loader_has_no_gate", "BOOT_GEN301", '*', OP_INIT, device("BOOT_GEN301") + init_ok, 1},
+    {"gen_313_passes", "GEN_KVB05_FW313", '*', OP_INIT, device("GEN_KVB05_FW313") + init_ok, 0},
+    // Every cassette operation, Init included, refuses what is not a known application
+    // firmware, before its first request; Update alone may talk to a boot loader.
+    {"boot_loader_refused", "BOOT_GEN301", '*', OP_INIT,
+     device("BOOT_GEN301") << QLatin1String(BOOT_LOADER), 0},
+    {"boot_loader_v2_refused_for_dump_map", "BOOT_GEN_V2_400", '*', OP_DUMP_MAP,
+     device("BOOT_GEN_V2_400") << QLatin1String(BOOT_LOADER), 0},
+    {"unknown_family_refused", "SFC_KVB06_FW400", '*', OP_DUMP_4MB,
+     device("SFC_KVB06_FW400") << unknown("SFC_KVB06_FW400"), 0},
+    {"unknown_kind_refused", "XYZ_KVB05_FW400", '*', OP_READ_SRAM,
+     device("XYZ_KVB05_FW400") << unknown("XYZ_KVB05_FW400"), 0},
+    {"empty_identity_refused", "", '*', OP_DUMP_ALL, device("") << unknown(""), 0},
     {"update_not_needed", "GEN_KVB05_FW316", '*', OP_UPDATE_FIRMWARE,
      device("GEN_KVB05_FW316") << QStringLiteral("ok:Do not need update firmware"), 1},
     {"update_not_supported", "SFC_KVB05_FW307", '*', OP_UPDATE_FIRMWARE,
@@ -48,9 +73,9 @@ const GateCase gate_cases[] = {
          << QStringLiteral("msg: Initial menu, please wait...")
          << QStringLiteral("err:Power Cassette locked,please reinsert cassette or usb cable."),
      0},
-    // The identity is the device's text, shown as it is.
+    // The identity is the device's text, shown as it is, in both lines that show it.
     {"identity_as_is", "<b>&KVB05_FW1", '*', OP_INIT,
-     QStringList{QStringLiteral("msg:Device: <b>&KVB05_FW1")} + init_ok, 1},
+     QStringList{QStringLiteral("msg:Device: <b>&KVB05_FW1")} << unknown("<b>&KVB05_FW1"), 0},
 };
 
 class Gates : public ::testing::TestWithParam<GateCase> {};
@@ -69,7 +94,13 @@ TEST_P(Gates, LinesAndVerdict) {
     worker.op = c.op;
     worker.file_name = empty.path() + QStringLiteral("/out.sfc");
     const RunLog log = run_operation(worker);
-    QStringList expected = c.lines;
+    QStringList expected;
+    for (const QString &line : c.lines) {
+        if (line == QLatin1String("{init}"))
+            expected << init_in(drive.get());
+        else
+            expected << line;
+    }
     if (!c.identity) // "No device." says what was looked at
         expected << QStringLiteral("msg:D: (%1): no T-DRIVER.DMP, passed over.").arg(empty.path());
     EXPECT_EQ(log.lines(), expected);
@@ -120,7 +151,8 @@ TEST(Worker, HoldsTheDriveFolderOnlyWhileAnOperationRuns) {
         const char *identity;
         int op;
         int held;
-    } cases[] = {{"SFC_KVB05_FW307", OP_INIT, 1}, {"GEN_KVB05_FW316", OP_UPDATE_FIRMWARE, 0}};
+        int verdict; // a folder is no device: Init finds that out, Update has nothing to do
+    } cases[] = {{"SFC_KVB05_FW307", OP_INIT, 1, 0}, {"GEN_KVB05_FW316", OP_UPDATE_FIRMWARE, 0, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.identity);
         FakeDrive drive(QByteArray(c.identity) + '\0', '*');
@@ -137,7 +169,7 @@ TEST(Worker, HoldsTheDriveFolderOnlyWhileAnOperationRuns) {
             [&](const QString &) { held_at_last_line = open_under(root); }, Qt::DirectConnection);
         const RunLog log = run_operation(worker);
         ASSERT_TRUE(log.finished);
-        EXPECT_EQ(log.verdict(), 1);
+        EXPECT_EQ(log.verdict(), c.verdict);
         EXPECT_EQ(held_at_last_line, c.held);
         EXPECT_EQ(open_under(root), 0);
         use_drives({});

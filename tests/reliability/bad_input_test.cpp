@@ -529,9 +529,30 @@ const QStringList init_ok = {
 const IdentityCase identity_cases[] = {
     // All 16 bytes are text: the version runs to the record's end.
     {"without_a_nul", "SFC_KVB05_FW3079", OP_INIT, "msg:Device: SFC_KVB05_FW3079", init_ok, 1},
-    // Shown byte for byte as Latin-1.
-    {"beyond_ascii", "SFC\xE9KVB05_FW310", OP_INIT, "msg:Device: SFC\u00E9KVB05_FW310", init_ok, 1},
-    {"markup", "S<i>&x</i>_W307", OP_INIT, "msg:Device: S<i>&x</i>_W307", init_ok, 1},
+    // Shown byte for byte as Latin-1, and refused before any request: no firmware this program
+    // knows, so no telling what its cassette commands would do.
+    {"beyond_ascii",
+     "SFC\xE9KVB05_FW310",
+     OP_INIT,
+     "msg:Device: SFC\u00E9KVB05_FW310",
+     {QStringLiteral("err:Unknown device firmware \"SFC\u00E9KVB05_FW310\": this program works "
+                     "with SFC_KVB05_FW and GEN_KVB05_FW firmware only.")},
+     0},
+    {"markup",
+     "S<i>&x</i>_W307",
+     OP_DUMP_4MB,
+     "msg:Device: S<i>&x</i>_W307",
+     {QStringLiteral("err:Unknown device firmware \"S<i>&x</i>_W307\": this "
+                     "program works with SFC_KVB05_FW and GEN_KVB05_FW firmware only.")},
+     0},
+    // In its boot loader, as an update stopped part-way leaves it: only Update talks to it.
+    {"boot_loader",
+     "BOOT_GEN301",
+     OP_READ_SRAM,
+     "msg:Device: BOOT_GEN301",
+     {QStringLiteral(
+         "err:The device is in its boot loader: run Update to finish the firmware update.")},
+     0},
     // No digits: version 0, below every gate. The cassette is not touched.
     {"empty_version",
      "SFC_KVB05_FW",

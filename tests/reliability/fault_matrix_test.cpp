@@ -33,6 +33,8 @@ enum class Fault {
     EraseNeverReady,
     Delay,
     WrongFlashId,
+    // Both chips answer ids no chip gives: a cassette that is not there, or not seated.
+    NoCassette,
     PowerLocked
 };
 
@@ -63,6 +65,8 @@ void PrintTo(const Case &c, std::ostream *os) {
 const char *const GONE_IN_INIT = "err:The device does not take commands (is it still connected?).";
 const char *const GONE = GONE_IN_INIT;
 const char *const POWER_LOCKED = "err:Power Cassette locked,please reinsert cassette or usb cable.";
+const char *const NO_CASSETTE =
+    "err:The cassette does not answer (flash ids ffff and ffff): is it inserted?";
 
 long end_of_run(const Trace &t) {
     return sectors_total(t);
@@ -95,6 +99,7 @@ const Case cases[] = {
     {"init_slow_requests", OP_INIT, Fault::Delay, nullptr, 1, nullptr},
     {"init_wrong_flash_id", OP_INIT, Fault::WrongFlashId, nullptr, 1, nullptr},
     {"init_power_locked", OP_INIT, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+    {"init_no_cassette", OP_INIT, Fault::NoCassette, nullptr, 0, NO_CASSETTE},
 
     // ---- Dump All: the menu (512 KB at 0xC0), 512 KB at 0xC8, 1 MB at 0xD0 ----
     {"dumpall_gone_at_the_signature", OP_DUMP_ALL, Fault::Unplug,
@@ -138,6 +143,7 @@ const Case cases[] = {
     {"dumpall_slow_requests", OP_DUMP_ALL, Fault::Delay, nullptr, 1, nullptr},
     {"dumpall_wrong_flash_id", OP_DUMP_ALL, Fault::WrongFlashId, nullptr, 1, nullptr},
     {"dumpall_power_locked", OP_DUMP_ALL, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+    {"dumpall_no_cassette", OP_DUMP_ALL, Fault::NoCassette, nullptr, 0, NO_CASSETTE},
 
     // ---- Dump 4MB ----
     {"dump4mb_gone_in_the_resets", OP_DUMP_4MB, Fault::Unplug,
@@ -177,6 +183,7 @@ const Case cases[] = {
     {"dump4mb_slow_requests", OP_DUMP_4MB, Fault::Delay, nullptr, 1, nullptr},
     {"dump4mb_wrong_flash_id", OP_DUMP_4MB, Fault::WrongFlashId, nullptr, 1, nullptr},
     {"dump4mb_power_locked", OP_DUMP_4MB, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+    {"dump4mb_no_cassette", OP_DUMP_4MB, Fault::NoCassette, nullptr, 0, NO_CASSETTE},
 
     // ---- Dump Map ----
     {"dumpmap_gone_in_the_write_unlock", OP_DUMP_MAP, Fault::Unplug,
@@ -214,6 +221,7 @@ const Case cases[] = {
     {"dumpmap_wrong_flash_id", OP_DUMP_MAP, Fault::WrongFlashId, nullptr,
      0, "err:Flash id not support:c2f1"},
     {"dumpmap_power_locked", OP_DUMP_MAP, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+    {"dumpmap_no_cassette", OP_DUMP_MAP, Fault::NoCassette, nullptr, 0, NO_CASSETTE},
 
     // ---- Flash: a 1 MB image and a map file ----
     {"flash_gone_in_the_write_unlock", OP_FLASH, Fault::Unplug,
@@ -259,6 +267,7 @@ const Case cases[] = {
     {"flash_wrong_flash_id", OP_FLASH, Fault::WrongFlashId, nullptr,
      0, "err:Flash id not support:c2f1"},
     {"flash_power_locked", OP_FLASH, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+    {"flash_no_cassette", OP_FLASH, Fault::NoCassette, nullptr, 0, NO_CASSETTE},
 
     // ---- Read SRAM: 16 reads of 2048 bytes ----
     {"readsram_gone_in_the_initialisation", OP_READ_SRAM, Fault::Unplug, first_id_read,
@@ -287,6 +296,7 @@ const Case cases[] = {
     {"readsram_slow_requests", OP_READ_SRAM, Fault::Delay, nullptr, 1, nullptr},
     {"readsram_wrong_flash_id", OP_READ_SRAM, Fault::WrongFlashId, nullptr, 1, nullptr},
     {"readsram_power_locked", OP_READ_SRAM, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+    {"readsram_no_cassette", OP_READ_SRAM, Fault::NoCassette, nullptr, 0, NO_CASSETTE},
 
     // ---- Write SRAM: 32 reads for the backup (each chunk twice), 16 requests of 5 sectors,
     // 16 reads back ----
@@ -333,6 +343,7 @@ const Case cases[] = {
     {"writesram_slow_requests", OP_WRITE_SRAM, Fault::Delay, nullptr, 1, nullptr},
     {"writesram_wrong_flash_id", OP_WRITE_SRAM, Fault::WrongFlashId, nullptr, 1, nullptr},
     {"writesram_power_locked", OP_WRITE_SRAM, Fault::PowerLocked, nullptr, 0, POWER_LOCKED},
+    {"writesram_no_cassette", OP_WRITE_SRAM, Fault::NoCassette, nullptr, 0, NO_CASSETTE},
 
     // ---- Update, from the boot loader: banks 35, 20, 7, 1 and 0 are rewritten ----
     {"update_gone_at_the_serial", OP_UPDATE_FIRMWARE, Fault::Unplug,
@@ -425,6 +436,8 @@ std::vector<std::string> fault_options(const Case &c, const Trace &clean) {
         return {"--delay-ms", "2"};
     case Fault::WrongFlashId:
         return {"--flash-id", "1=C2F1"};
+    case Fault::NoCassette:
+        return {"--flash-id", "0=FFFF", "--flash-id", "1=FFFF"};
     case Fault::PowerLocked:
         return {"--port-mode", "power-locked"};
     }
@@ -672,17 +685,22 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
             EXPECT_TRUE(r.rom.left(rom_image.size()) == rom_image) << "the cassette's ROM";
             EXPECT_TRUE(r.map == map_image) << "the cassette's map";
         }
-        if (c.fault == Fault::WrongFlashId || c.fault == Fault::EraseNeverReady) {
-            // Nothing is programmed after a failed erase; chips of an unknown kind are not
-            // even erased.
+        if (c.fault == Fault::WrongFlashId || c.fault == Fault::EraseNeverReady ||
+            c.fault == Fault::NoCassette) {
+            // Nothing is programmed after a failed erase; chips of an unknown kind, or none at
+            // all, are not even erased.
             EXPECT_TRUE(starting_with(r.trace, "cmd 1405 ").empty());
             EXPECT_TRUE(starting_with(r.trace, "cmd 1406 ").empty());
-            EXPECT_EQ(starting_with(r.trace, "cmd 1407 ").empty(), c.fault == Fault::WrongFlashId);
+            EXPECT_EQ(starting_with(r.trace, "cmd 1407 ").empty(),
+                      c.fault != Fault::EraseNeverReady);
         }
         break;
     case OP_WRITE_SRAM:
         if (c.verdict == 1) {
             EXPECT_TRUE(r.sram == sram_image) << "the cassette's save memory";
+        }
+        if (c.fault == Fault::NoCassette) {
+            EXPECT_TRUE(starting_with(r.trace, "cmd 0F0A ").empty()) << "written to no cassette";
         }
         break;
     case OP_UPDATE_FIRMWARE:
