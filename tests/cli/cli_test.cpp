@@ -126,15 +126,17 @@ TEST(Cli, LogFileHoldsWhatStdoutShows) {
     EXPECT_EQ(first_line, "Device: SFC_KVB05_FW306");
 }
 
-TEST(Cli, SuccessExitsZeroAndMarkupReadsAsText) {
-    // '*' replies make initialisation pass; the identity carries markup characters.
+TEST(Cli, MarkupReadsAsText) {
+    // The identity carries markup characters; it is no firmware the client knows, so the run
+    // stops at the gate, naming it. (A success's exit code: cli_ops_test, against the simulator.)
     FakeDrive drive(QByteArray("<b>&KVB05_FW1") + '\0', '*');
     const Result r = run_cli(
         {QStringLiteral("--drive"), QString::fromStdString(drive.path()), QStringLiteral("init")});
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Device: <b>&KVB05_FW1\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Initial menu success.\n>Success!\n")));
+    EXPECT_EQ(r.out, QStringLiteral("Device: <b>&KVB05_FW1\nUnknown device firmware "
+                                    "\"<b>&KVB05_FW1\": this program works with SFC_KVB05_FW and "
+                                    "GEN_KVB05_FW firmware only.\n>Failure!\n"));
     EXPECT_FALSE(r.out.contains(QLatin1Char('\033'))) << "no colours into a pipe";
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST(Cli, WrongUsageExitsTwoWithoutTouchingTheDevice) {
