@@ -443,6 +443,45 @@ TEST_F(WindowE2E, NoToTheQuestionSendsNothing) {
     EXPECT_EQ(sim.trace_lines("cmd "), std::vector<std::string>{});
 }
 
+// A device the client cannot trust is refused in red before anything is saved, and the window
+// is ready for the next run: one in its boot loader before its first request, a cassette whose
+// chips give ids no chip gives once the ids are shown.
+TEST_F(WindowE2E, AnUntrustedDeviceIsRefusedInRed) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<Line> lines;
+        bool requests_sent;
+    } cases[] = {
+        {{"--in-boot-loader"},
+         {{QStringLiteral("Device: BOOT_GEN301"), white},
+          {QStringLiteral(
+               "The device is in its boot loader: run Update to finish the firmware update."),
+           red},
+          {QStringLiteral(">Failure!"), red}},
+         false},
+        {{"--flash-id", "0=FFFF", "--flash-id", "1=FFFF"},
+         {{QStringLiteral("Device: SFC_KVB05_FW307"), white},
+          {QStringLiteral("Initial menu, please wait..."), white},
+          {QStringLiteral("Flash0 id:ffff"), green},
+          {QStringLiteral("Flash1 id:ffff"), green},
+          {QStringLiteral(
+               "The cassette does not answer (flash ids ffff and ffff): is it inserted?"),
+           red},
+          {QStringLiteral(">Failure!"), red}},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        start_device(c.args);
+        sim.clear_trace();
+        const QString chosen = out_path("whole.bin");
+        EXPECT_EQ(press(gui.dump4mb_button, {chosen}, true), c.lines);
+        EXPECT_FALSE(QFile::exists(chosen));
+        EXPECT_EQ(sim.trace_lines("cmd ").empty(), !c.requests_sent);
+        ASSERT_TRUE(sim.stop());
+    }
+}
+
 TEST_F(WindowE2E, UpdateFromTheBootLoader) {
     // Started in its boot loader, the device needs no restart countdown.
     start_device({"--in-boot-loader"});
