@@ -23,9 +23,9 @@ bool no_chip(uint16_t id) {
 
 // A drive whose T-DRIVER.DMP never changes (a folder or a stick holding copies of the device's
 // files) answers every request with the same byte. It can only have come this far if that byte
-// is the port's '*'; then both chips' ids are '*' twice as well. No chip has an id whose two
-// bytes both equal the port's unlock answer, on both chips at once: five requests to four
-// places answered alike are no device.
+// is the port's '*'; then both chips' ids are '*' twice as well: five requests to four places,
+// answered with the port's own byte. The chips this client works with answer C2F3, and one
+// chip of another kind still leaves the other to tell the replies apart.
 bool answers_alike(uint16_t id0, uint16_t id1) {
     constexpr uint16_t ECHO = uint16_t(PORT_UNLOCKED) << 8 | PORT_UNLOCKED;
     return id0 == ECHO && id1 == ECHO;
