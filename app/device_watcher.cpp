@@ -1,6 +1,5 @@
 #include "app/device_watcher.h"
 
-#include "link/device_lock.h"
 #include "link/scan_report.h"
 #include "ops/device_report.h"
 
@@ -22,11 +21,13 @@ public:
             emit done(last_text);
             return;
         }
-        // While another program has the device, its identity is not read: the read would
-        // fall among that program's requests. Looked at again next time.
-        for (const DriveReport &drive : seen) {
-            if (drive.finding == DriveFinding::DriverFileSeen &&
-                DeviceLock::in_use(drive.root, nullptr)) {
+        // While a run (of this program or another) has the device, its identity is not read:
+        // the read would fall among that run's requests. Looked at again next time.
+        const std::vector<DriveReport> read = scan_report(drives, true);
+        for (const DriveReport &drive : read) {
+            if (drive.finding == DriveFinding::Device)
+                break; // the one a run would use
+            if (drive.finding == DriveFinding::InUse) {
                 looked_once = false;
                 last_text = device_busy_line(drive);
                 emit done(last_text);
@@ -35,7 +36,7 @@ public:
         }
         looked_once = true;
         last_seen = std::move(seen);
-        last_text = device_status_line(scan_report(drives, true));
+        last_text = device_status_line(read);
         emit done(last_text);
     }
 

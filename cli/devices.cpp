@@ -14,9 +14,9 @@ QJsonObject drive_object(const DriveReport &r, const DriveReport *device) {
     d.insert(QStringLiteral("letter"), QString(QLatin1Char(r.letter)));
     d.insert(QStringLiteral("folder"), QFile::decodeName(r.root.c_str()));
     d.insert(QStringLiteral("removable"), r.finding != DriveFinding::NotRemovable);
-    d.insert(QStringLiteral("t_driver_dmp"), r.finding == DriveFinding::Device ||
-                                                 r.finding == DriveFinding::Unreadable ||
-                                                 r.finding == DriveFinding::DriverFileSeen);
+    d.insert(QStringLiteral("t_driver_dmp"),
+             r.finding == DriveFinding::Device || r.finding == DriveFinding::Unreadable ||
+                 r.finding == DriveFinding::DriverFileSeen || r.finding == DriveFinding::InUse);
     d.insert(QStringLiteral("identity"), r.finding == DriveFinding::Device
                                              ? QJsonValue(QString::fromLatin1(r.identity.c_str()))
                                              : QJsonValue());
@@ -33,6 +33,9 @@ QJsonObject drive_object(const DriveReport &r, const DriveReport *device) {
         break;
     case DriveFinding::DriverFileSeen:
         passed_over = QStringLiteral("the device appeared only now");
+        break;
+    case DriveFinding::InUse:
+        passed_over = QStringLiteral("in use by another program");
         break;
     case DriveFinding::Device:
         if (&r != device)
@@ -58,6 +61,12 @@ int list_devices(ConsolePrinter &printer, QJsonArray *drives) {
         printer.print_msg(line);
     if (device)
         return 0;
+    for (const DriveReport &r : reports) {
+        if (r.finding == DriveFinding::InUse) {
+            printer.print_err(QStringLiteral("The device is in use by another program."));
+            return 1;
+        }
+    }
     printer.print_err(QStringLiteral("No device."));
     // The listing already says why each removable drive is not the device.
     if (listing.isEmpty()) {

@@ -306,8 +306,10 @@ DumpThread::Return DumpThread::wait_for_return(bool into_boot_loader) {
     for (;;) {
         // What it answers counts only under its lock: until then the device is not back.
         if (find_device_again()) {
-            in_use = !lock_device_again();
-            if (!in_use) {
+            const bool locked = lock_device_again();
+            // A lock that cannot be taken yet is a device not quite back.
+            in_use = !locked && !device_lock.unavailable();
+            if (locked) {
                 answered = true;
                 if (identity_begins("BOOT", 4) == into_boot_loader)
                     return Return::AsWanted;

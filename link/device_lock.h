@@ -1,9 +1,14 @@
 // One program at a time on a device: two clients on one drive take each other's replies. A
-// run holds the device's lock from its scan to its verdict; the lock is named after the
-// drive's file system, so every program (and every copy of this one) finds the same. One
-// header, one source per system: an flock()ed file in the user's runtime folder on Linux, an
-// exclusively opened file in the temporary folder on Windows. Either way the system lets go
-// of it when the program ends, however it ends.
+// run holds the device's lock from its scan to its verdict, and every program on the machine
+// meets the same lock, whoever runs it and whatever its environment says: on Linux it is an
+// flock() on the device's own T-DRIVER.DMP, which the kernel keeps once per file for every
+// process, user and mount of it; on Windows a named mutex in the Global\ namespace, named
+// after the volume's serial number, which every session and user shares. Either way the system
+// lets go of it when the program ends, however it ends.
+//
+// A look at the device (the window's watcher, `devices`) takes the lock shared for the moment
+// it reads the identity record: it never reads while a run holds the device, and a run that
+// starts meanwhile waits for the look to end instead of taking it for another program.
 #pragma once
 
 #include <cstdint>
@@ -16,23 +21,30 @@ public:
     DeviceLock(const DeviceLock &) = delete;
     DeviceLock &operator=(const DeviceLock &) = delete;
 
-    // Takes the lock of the drive whose folder is `root`, without waiting. False when another
-    // program holds it (holder() then names it where it could be read), or when no lock file
-    // could be made (holder() 0; the caller goes on without one rather than refuse a device
-    // it may use).
+    // How long a run waits for looks to end before it counts the device as in use.
+    static constexpr int LOOK_WAIT_MS = 2000;
+
+    // Takes the lock of the device whose drive folder is `root`, for a run. Waits only for
+    // looks (up to LOOK_WAIT_MS), never for another run. False when another program holds it
+    // (holder() then names it where the system tells), or when no lock could be taken at all
+    // (unavailable(), with error() saying why): a run must then not touch the device.
     bool take(const std::string &root);
+    // Takes it shared, for a look at the identity, without waiting. False while a run holds
+    // it, or when it could not be taken (unavailable()).
+    bool take_for_look(const std::string &root);
     void release();
     bool held() const { return handle_ != -1; }
-    // The process id the holder wrote into the lock file; 0 when unknown.
+    // The process id of a holder, where the system tells; 0 when unknown.
     long holder() const { return holder_; }
-    // Whether the lock file could not be made at all.
-    bool unavailable() const { return unavailable_; }
-
-    // Whether another program holds the lock of `root` now, without keeping it.
-    static bool in_use(const std::string &root, long *holder);
+    // Whether the last take failed for another reason than a holder.
+    bool unavailable() const { return error_ != 0; }
+    // The system's error code of that failure (link/system_error.h); 0 when none.
+    int error() const { return error_; }
 
 private:
+    bool take_as(const std::string &root, bool exclusive);
+
     intptr_t handle_ = -1;
     long holder_ = 0;
-    bool unavailable_ = false;
+    int error_ = 0;
 };

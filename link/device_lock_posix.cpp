@@ -1,78 +1,78 @@
 #include "link/device_lock.h"
 
+#include "platform/volumes.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-// A look that only tests the lock takes it for a moment; a run of this same program that
-// tries in that moment must not take it for another program's.
-std::mutex attempts;
-
-std::string lock_folder() {
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
-        return runtime;
-    // Without a runtime folder: one of the user's own under /tmp, which nobody else may use.
-    const std::string folder = "/tmp/vantle-client-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::string();
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return std::string();
-    return folder;
-}
-
-// The drive's file system as the kernel numbers it: the same for every path on it.
-std::string lock_path(const std::string &root) {
-    struct stat st;
-    if (::stat(root.c_str(), &st) != 0)
-        return std::string();
-    const std::string folder = lock_folder();
-    if (folder.empty())
-        return std::string();
-    return folder + "/vantle-device-" + std::to_string(major(st.st_dev)) + "-" +
-           std::to_string(minor(st.st_dev)) + ".lock";
-}
-
-// The holder writes its id just after it took the lock: a moment's wait covers that.
-long read_holder(int fd) {
-    for (int tries = 0; tries < 20; ++tries) {
-        char text[32] = {};
-        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-        const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-        if (pid > 0)
-            return pid;
-        ::usleep(1000);
-    }
-    return 0;
-}
-
-// -1 and *busy false when no lock file can be made.
-int take_lock(const std::string &root, bool *busy, long *holder) {
-    *busy = false;
-    *holder = 0;
-    const std::string path = lock_path(root);
-    if (path.empty())
-        return -1;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+// The device's reply file: every client opens it to talk to the device, so a lock on it is met
+// by all of them, and it goes with the device: a drive unplugged takes its file, and its lock,
+// away. Only read, never followed, never waited on (a FIFO of that name would hold an open for
+// ever); the lock needs no write access, so any user who may read the device may take it.
+int open_lock_file(const std::string &root) {
+    const std::string path = platform::join_path(root, "T-DRIVER.DMP");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *busy = errno == EWOULDBLOCK;
-        *holder = read_holder(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
+}
+
+// Who holds an flock on the file `fd` is open on, from the kernel's list of every process's
+// locks ("1: FLOCK  ADVISORY  WRITE 1234 00:1f:5678 0 EOF"); a writer (a run) before a reader
+// (a look). 0 when the list does not say.
+long lock_holder(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return 0;
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    long reader = 0;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        // A waiter's line has "->" before its kind; nobody waits on this lock, but skip it.
+        if (!(fields >> number >> kind) || kind == "->" || kind != "FLOCK")
+            continue;
+        if (!(fields >> mode >> access >> pid >> where) || where != id)
+            continue;
+        const long holder = std::strtol(pid.c_str(), nullptr, 10);
+        if (access == "WRITE")
+            return holder;
+        if (reader == 0)
+            reader = holder;
+    }
+    return reader;
+}
+
+int flock_retry(int fd, int operation) {
+    int r;
+    do {
+        r = ::flock(fd, operation);
+    } while (r != 0 && errno == EINTR);
+    return r;
 }
 
 } // namespace
@@ -82,19 +82,49 @@ DeviceLock::~DeviceLock() {
 }
 
 bool DeviceLock::take(const std::string &root) {
+    return take_as(root, true);
+}
+
+bool DeviceLock::take_for_look(const std::string &root) {
+    return take_as(root, false);
+}
+
+bool DeviceLock::take_as(const std::string &root, bool exclusive) {
     release();
-    const std::lock_guard<std::mutex> hold(attempts);
-    bool busy = false;
-    const int fd = take_lock(root, &busy, &holder_);
-    unavailable_ = fd < 0 && !busy;
-    if (fd < 0)
+    holder_ = 0;
+    error_ = 0;
+    const int fd = open_lock_file(root);
+    if (fd < 0) {
+        error_ = errno != 0 ? errno : EIO;
         return false;
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-        // The pid is only shown to whoever finds the device busy.
     }
-    handle_ = fd;
-    return true;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOK_WAIT_MS);
+    for (;;) {
+        if (flock_retry(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            handle_ = fd;
+            return true;
+        }
+        if (errno != EWOULDBLOCK)
+            break;
+        if (!exclusive)
+            break;
+        // Runs hold the lock exclusively, looks only share it: where it can be shared, only
+        // looks hold it, and each ends within one read of the identity.
+        if (flock_retry(fd, LOCK_SH | LOCK_NB) != 0)
+            break;
+        flock_retry(fd, LOCK_UN);
+        if (std::chrono::steady_clock::now() >= give_up) {
+            errno = EWOULDBLOCK;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (errno == EWOULDBLOCK)
+        holder_ = lock_holder(fd);
+    else
+        error_ = errno != 0 ? errno : EIO;
+    ::close(fd);
+    return false;
 }
 
 void DeviceLock::release() {
@@ -102,16 +132,4 @@ void DeviceLock::release() {
         return;
     ::close(int(handle_));
     handle_ = -1;
-}
-
-bool DeviceLock::in_use(const std::string &root, long *holder) {
-    const std::lock_guard<std::mutex> hold(attempts);
-    bool busy = false;
-    long who = 0;
-    const int fd = take_lock(root, &busy, &who);
-    if (fd >= 0)
-        ::close(fd);
-    if (holder)
-        *holder = who;
-    return busy;
 }

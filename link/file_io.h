@@ -35,6 +35,17 @@ inline UnbufferedSpan unbuffered_span(uint32_t offset, uint32_t length, uint32_t
     return s;
 }
 
+// What an unbuffered read came across, for its caller to judge: the system's error code of a
+// call that failed (0: none), and whether the drive refused to bypass its cache.
+struct UnbufferedNotes {
+    int error = 0;
+    bool cached = false;
+};
+// read_unbuffered (drive.h) that tells only its caller what it came across, and so writes no
+// process-wide state: for a look at a drive from any thread, beside a run (link/scan_report.h).
+uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t length,
+                                 uint32_t offset, UnbufferedNotes *notes);
+
 // The device's volume, as the scan found it; requests go to files on it and nowhere else.
 void remember_device_volume(const std::string &root);
 void forget_device_volume();

@@ -460,13 +460,15 @@ void forget_device_volume() {
     have_scanned_device = false;
 }
 
-uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
+uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t length,
+                                 uint32_t offset, UnbufferedNotes *notes) {
+    *notes = UnbufferedNotes();
     if (!buffer || !path)
         return 0;
     bool cached = false, in_held = false;
     int fd = open_uncached(path, &cached, true, &in_held);
     if (fd < 0) {
-        note_failure(errno);
+        notes->error = errno;
         return 0;
     }
     // Every reply of an operation comes from the one drive its folder is on: asked once, not
@@ -496,7 +498,7 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         ::close(fd);
         fd = open_uncached(path, &cached, false);
         if (fd < 0) {
-            note_failure(errno);
+            notes->error = errno;
             return 0;
         }
         cached = true;
@@ -504,9 +506,8 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         n = pread_retry(fd, area, span, off_t(first));
     }
     if (n < 0)
-        note_failure(errno);
-    if (cached)
-        note_cache_refused();
+        notes->error = errno;
+    notes->cached = cached;
     ::close(fd);
     uint32_t result = 0;
     if (plan.window) {
@@ -522,6 +523,16 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
             std::memcpy(buffer, area + start, result);
     }
     return result;
+}
+
+uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
+    UnbufferedNotes notes;
+    const uint32_t n = read_unbuffered_quietly(path, buffer, length, offset, &notes);
+    if (notes.error != 0)
+        note_failure(notes.error);
+    if (notes.cached)
+        note_cache_refused();
+    return n;
 }
 
 uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {

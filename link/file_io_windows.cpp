@@ -154,8 +154,8 @@ bool means_held(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-// Opens a device file, waiting out another program that holds it for a moment; a failure
-// that means the device is gone is noted for the operations.
+// Opens a device file, waiting out another program that holds it for a moment. Its failure is
+// left to the caller to note (GetLastError() says why).
 Handle open_device_file(const std::wstring &path, DWORD access, DWORD flags) {
     const auto give_up = std::chrono::steady_clock::now() + SHARING_PATIENCE;
     for (;;) {
@@ -168,7 +168,6 @@ Handle open_device_file(const std::wstring &path, DWORD access, DWORD flags) {
             std::this_thread::sleep_for(SHARING_PAUSE);
             continue;
         }
-        note_failure(error);
         SetLastError(error);
         return file;
     }
@@ -365,15 +364,19 @@ std::wstring windows_path(const char *utf8) {
     return to_system_path(utf8, &path) ? path : std::wstring();
 }
 
-uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
+uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t length,
+                                 uint32_t offset, UnbufferedNotes *notes) {
+    *notes = UnbufferedNotes();
     std::wstring name;
     if (!buffer || !to_system_path(path, &name))
         return 0;
     // No buffered fallback: Windows has no way to drop a cached range, and a cached read would
     // hand back the reply to an earlier request.
     Handle file = open_device_file(name, GENERIC_READ, FILE_FLAG_NO_BUFFERING);
-    if (!file)
+    if (!file) {
+        notes->error = int(GetLastError());
         return 0;
+    }
     const uint32_t sector = sector_size_of(name);
     const UnbufferedSpan plan = unbuffered_span(offset, length, sector);
     const uint64_t first = plan.first;
@@ -383,7 +386,7 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
         uint8_t *window = staging(span);
         const int64_t n = window ? read_at(file.get(), window, span, first) : -1;
         if (n < 0)
-            note_failure(GetLastError());
+            notes->error = int(GetLastError());
         // A window that ends before the asked bytes holds nothing we may hand out.
         if (n < 0 || uint64_t(n) < uint64_t(start) + length)
             return 0;
@@ -397,7 +400,7 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     uint8_t *area = in_place ? buffer : staging(span);
     const int64_t n = area ? read_at(file.get(), area, span, first) : -1;
     if (n < 0)
-        note_failure(GetLastError());
+        notes->error = int(GetLastError());
     if (n <= start)
         return 0;
     const uint32_t delivered = static_cast<uint32_t>(n) - start;
@@ -405,6 +408,14 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     if (!in_place)
         std::memcpy(buffer, area + start, result);
     return result;
+}
+
+uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
+    UnbufferedNotes notes;
+    const uint32_t n = read_unbuffered_quietly(path, buffer, length, offset, &notes);
+    if (notes.error != 0)
+        note_failure(DWORD(notes.error));
+    return n;
 }
 
 uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
@@ -502,8 +513,10 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     // that opens it too does not fail the request, mid-flash included.
     Handle file = open_device_file(name, GENERIC_WRITE,
                                    FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!file)
+    if (!file) {
+        note_failure(GetLastError());
         return 0;
+    }
     DWORD serial = 0, attributes = 0;
     if (!have_device_volume || !volume_serial(file.get(), &serial, &attributes) ||
         serial != device_volume_serial ||

@@ -1,6 +1,8 @@
 #include "link/scan_report.h"
 
+#include "link/device_lock.h"
 #include "link/drive.h"
+#include "link/file_io.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,9 +22,14 @@ DriveFinding look_at(const std::string &root, bool read_identity, std::string &i
         return DriveFinding::Unreadable;
     if (!read_identity)
         return DriveFinding::DriverFileSeen;
+    // While a run holds the device, a read of ours would fall among its requests.
+    DeviceLock look;
+    if (!look.take_for_look(root))
+        return look.unavailable() ? DriveFinding::Unreadable : DriveFinding::InUse;
     char record[IDENTITY_LENGTH + 1] = {};
-    if (read_unbuffered(path.c_str(), reinterpret_cast<uint8_t *>(record), IDENTITY_LENGTH,
-                        IDENTITY_OFFSET) == 0)
+    UnbufferedNotes notes;
+    if (read_unbuffered_quietly(path.c_str(), reinterpret_cast<uint8_t *>(record), IDENTITY_LENGTH,
+                                IDENTITY_OFFSET, &notes) == 0)
         return DriveFinding::Unreadable;
     identity.assign(record, strnlen(record, IDENTITY_LENGTH));
     return DriveFinding::Device;

@@ -1,6 +1,8 @@
 // What a look at the drives found on each one: the explanation after "No device.", the
 // `devices` listing and the window's device line. Unlike find_device it writes no process-wide
-// state, so the window may call it between runs.
+// state, and it reads an identity record only under the device's lock, taken shared
+// (link/device_lock.h), so a look on any thread, or in any program, never falls among a run's
+// requests.
 #pragma once
 
 #include "platform/volumes.h"
@@ -9,11 +11,12 @@
 #include <vector>
 
 enum class DriveFinding {
-    Device,        // its identity record could be read
-    NotRemovable,  // never looked into
-    NoDriverFile,  // removable, but no T-DRIVER.DMP (an ordinary USB stick)
-    Unreadable,    // T-DRIVER.DMP is there but is no file, or cannot be read
-    DriverFileSeen // T-DRIVER.DMP is there; not read (scan_report with read_identity false)
+    Device,         // its identity record could be read
+    NotRemovable,   // never looked into
+    NoDriverFile,   // removable, but no T-DRIVER.DMP (an ordinary USB stick)
+    Unreadable,     // T-DRIVER.DMP is there but is no file, or cannot be read
+    DriverFileSeen, // T-DRIVER.DMP is there; not read (scan_report with read_identity false)
+    InUse           // another run holds the device's lock (link/device_lock.h): not read
 };
 
 struct DriveReport {

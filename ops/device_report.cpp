@@ -44,6 +44,9 @@ QStringList no_device_lines(const std::vector<DriveReport> &reports) {
         case DriveFinding::Unreadable:
             lines << tr("%1: T-DRIVER.DMP cannot be read, passed over.").arg(drive);
             break;
+        case DriveFinding::InUse:
+            lines << tr("%1: in use by another program, passed over.").arg(drive);
+            break;
         case DriveFinding::DriverFileSeen:
         case DriveFinding::Device:
             // Plugged in between the scan and this look.
@@ -88,6 +91,9 @@ QStringList device_listing(const std::vector<DriveReport> &reports) {
             break;
         case DriveFinding::DriverFileSeen:
             lines << head + tr("T-DRIVER.DMP: yes");
+            break;
+        case DriveFinding::InUse:
+            lines << head + tr("T-DRIVER.DMP: yes  in use by another program");
             break;
         case DriveFinding::Device:
             lines << head + tr("T-DRIVER.DMP: yes  identity: %1").arg(identity_of(r)) +

@@ -142,8 +142,7 @@ void DumpThread::reopen_cancel() {
 }
 
 bool DumpThread::lock_device_again() {
-    // Without a lock file at all the run goes on: a device it may use is not refused for that.
-    return device_lock.take(device_drive_root()) || device_lock.unavailable();
+    return device_lock.take(device_drive_root());
 }
 
 void DumpThread::run() {
@@ -171,6 +170,13 @@ void DumpThread::run() {
         ~LetGo() { lock.release(); }
     } const let_go{device_lock};
     if (!lock_device_again()) {
+        // Without the lock nothing keeps another program's requests from ours.
+        if (device_lock.unavailable()) {
+            emit err(tr("The device's lock could not be taken%1; nothing was sent to it.")
+                         .arg(reason(device_lock.error())));
+            emit error(0);
+            return;
+        }
         emit err(tr("The device is in use by another program."));
         if (device_lock.holder() > 0)
             emit msg(tr("Process %1 holds it.").arg(device_lock.holder()));

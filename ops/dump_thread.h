@@ -162,9 +162,9 @@ public:
     // it; nothing was read from it.
     enum class Return { AsWanted, Other, Nothing, InUse };
     Return wait_for_return(bool into_boot_loader);
-    // A restart takes the device's file system away, and the system may give its number to
-    // the next drive mounted: the lock named after it is let go as the device leaves, and the
-    // device's lock taken again where it is found. False when another program holds that.
+    // A restart takes the device's drive away, and it may come back as another: the lock is
+    // let go as the device leaves, and the device's lock taken again where it is found. False when another program holds that, or
+    // when it could not be taken at all (device_lock.unavailable()).
     void let_go_of_device() { device_lock.release(); }
     bool lock_device_again();
     // Logs what an image holds (header, checksum, hashes, DAT match) and emits described();

@@ -1,8 +1,15 @@
 // The dumps through vantle-cli against the simulated device: exit status, the files, and the
 // plain-text lines a script reads.
+#include "link/device_lock.h"
+#include "tests/support/fake_drive.h"
 #include "tests/support/sim_cassette.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -131,44 +138,109 @@ TEST(CliOps, FailedDumpsExitOne) {
     EXPECT_EQ(files_in(out.path()), QStringList{QStringLiteral("blocker")});
 }
 
-// Two programs on one device would take each other's replies: started together, each run
-// either ends with a whole, exact dump or is refused before its first request.
-TEST(CliOps, TwoRunsOnOneDeviceNeverMix) {
+// Two programs on one device would take each other's replies. A second Dump 4MB started while
+// the first is reading is refused before its first request, whatever its environment says (as
+// a program from a desktop and one from another terminal, or one whose runtime folder is gone),
+// and the first saves a whole, exact image.
+TEST(CliOps, ASecondRunOnOneDeviceIsRefusedWhateverItsEnvironment) {
     VANTLE_REQUIRE_FUSE();
     const std::vector<uint8_t> rom = patterned_rom(9);
     SimCassette device;
     ASSERT_TRUE(device.set_rom(rom));
     ASSERT_TRUE(device.start({"--delay-ms", "1"})) << device.sim.error();
     QTemporaryDir out;
-    QProcess runs[2];
-    qint64 pids[2];
-    for (int i = 0; i < 2; ++i) {
-        runs[i].start(QStringLiteral(VANTLE_CLI_PATH),
-                      {QStringLiteral("--drive"), QString::fromStdString(device.sim.mountpoint()),
-                       QStringLiteral("dump-4mb"), out.path() + QStringLiteral("/%1.bin").arg(i)});
-        pids[i] = runs[i].processId();
-    }
-    int refused = 0;
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(runs[i].waitForFinished(120000));
-        const QString said = QString::fromUtf8(runs[i].readAllStandardOutput());
-        const QString file = out.path() + QStringLiteral("/%1.bin").arg(i);
-        if (runs[i].exitCode() == 0) {
-            EXPECT_TRUE(read_file(file) ==
-                        QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size())))
-                << "run " << i << " saved what was not the cassette's";
-            continue;
+    struct Row {
+        const char *what;
+        QStringList set;   // NAME=VALUE, under out
+        QStringList unset; // names
+    };
+    const Row rows[] = {
+        {"the same environment", {}, {}},
+        {"its own runtime folder and home",
+         {QStringLiteral("XDG_RUNTIME_DIR=other-runtime"), QStringLiteral("HOME=other-home")},
+         {}},
+        {"no runtime folder and no home",
+         {},
+         {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("HOME")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString first_file = out.filePath(QStringLiteral("first.bin"));
+        const QString second_file = out.filePath(QStringLiteral("second.bin"));
+        QFile::remove(first_file);
+        device.sim.clear_trace();
+        QProcess first;
+        first.start(QStringLiteral(VANTLE_CLI_PATH),
+                    {QStringLiteral("--drive"), QString::fromStdString(device.sim.mountpoint()),
+                     QStringLiteral("dump-4mb"), first_file});
+        // Under way: its lock is taken.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return count_trace(device.sim, "cmd 1403 cassette_read") > 0; }, 20000));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : row.unset)
+            env.remove(name);
+        for (const QString &pair : row.set) {
+            const QString name = pair.section(QLatin1Char('='), 0, 0);
+            const QString folder = out.filePath(pair.section(QLatin1Char('='), 1));
+            QDir().mkpath(folder);
+            env.insert(name, folder);
         }
-        ++refused;
-        EXPECT_EQ(runs[i].exitCode(), 1);
-        EXPECT_TRUE(said.contains(QStringLiteral("The device is in use by another program.\n"
+        const int requests_before = int(device.sim.trace_lines("cmd ").size());
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(VANTLE_CLI_PATH),
+                     {QStringLiteral("--drive"), QString::fromStdString(device.sim.mountpoint()),
+                      QStringLiteral("dump-4mb"), second_file});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        const QString said = QString::fromUtf8(second.readAllStandardOutput());
+        EXPECT_EQ(second.exitCode(), 1) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("The device is in use by another program.\n"
                                                  "Process %1 holds it.\n>Failure!\n")
-                                      .arg(pids[1 - i])))
+                                      .arg(first.processId())))
             << said.toStdString();
-        EXPECT_FALSE(said.contains(QStringLiteral("Initial menu"))) << said.toStdString();
-        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_FALSE(QFile::exists(second_file));
+        ASSERT_TRUE(first.waitForFinished(120000));
+        EXPECT_EQ(first.exitCode(), 0);
+        EXPECT_TRUE(read_file(first_file) ==
+                    QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size())))
+            << "the first run saved what was not the cassette's";
+        // Every request after the second started was the first one's: its reads, in order.
+        const std::vector<std::string> later = device.sim.trace_lines("cmd ");
+        for (size_t i = size_t(requests_before); i < later.size(); ++i)
+            EXPECT_EQ(later[i].rfind("cmd 1403 cassette_read", 0), 0u) << later[i];
     }
-    EXPECT_LE(refused, 1);
+}
+
+// Another user on the same machine (or `sudo vantle-cli` beside a user's window) meets the
+// same lock: refused before its first request, told which process holds it.
+TEST(CliOps, AnotherUsersRunMeetsTheSameLock) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run vantle-cli as another user (nobody)";
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs setpriv (util-linux) to run vantle-cli as another user";
+    FakeDrive drive;
+    // Readable by everyone, as a desktop's mount of the device is.
+    QFile::setPermissions(QString::fromStdString(drive.path()),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                              QFile::ExeOther);
+    DeviceLock mine;
+    ASSERT_TRUE(mine.take(drive.path()));
+    QProcess other;
+    other.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral(VANTLE_CLI_PATH),
+                 QStringLiteral("--drive"), QString::fromStdString(drive.path()),
+                 QStringLiteral("init")});
+    ASSERT_TRUE(other.waitForFinished(60000));
+    const QString said = QString::fromUtf8(other.readAllStandardOutput());
+    EXPECT_EQ(other.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("The device is in use by another program.\n"
+                                             "Process %1 holds it.\n>Failure!\n")
+                                  .arg(::getpid())))
+        << said.toStdString() << QString::fromUtf8(other.readAllStandardError()).toStdString();
+    EXPECT_TRUE(drive.read("CMD.CMD").empty());
 }
 
 } // namespace

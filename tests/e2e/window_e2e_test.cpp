@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -409,12 +411,12 @@ TEST_F(WindowE2E, WriteSram) {
                         "5000 to 32767 keep their old contents."),
          white},
     };
-    EXPECT_EQ(lines, loaded + with_init({
-                                  {QStringLiteral("Save memory backed up to ") + only_backup(),
-                                   white},
-                                  {QStringLiteral("Write sram success."), white},
-                                  {QStringLiteral(">Success!"), green},
-                              }));
+    EXPECT_EQ(lines,
+              loaded + with_init({
+                           {QStringLiteral("Save memory backed up to ") + only_backup(), white},
+                           {QStringLiteral("Write sram success."), white},
+                           {QStringLiteral(">Success!"), green},
+                       }));
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0],
               QStringLiteral("Write %1 (5000 bytes) into the cassette's save memory?\n\nThe saves "
@@ -741,6 +743,67 @@ TEST_F(WindowE2E, ADeviceInUseByAnotherProgramIsLeftAlone) {
     EXPECT_TRUE(shows(QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)").arg(folder)))
         << gui.device_status->text().toStdString();
     EXPECT_EQ(press(gui.init_button, {}, true).back(), (Line{QStringLiteral(">Success!"), green}));
+}
+
+// The window and vantle-cli meet one lock, whatever vantle-cli's environment says (started
+// from another terminal, with no runtime folder and a home of its own): each refuses a run
+// while the other reads the device.
+TEST_F(WindowE2E, TheWindowAndVantleCliMeetOneLock) {
+    start_device({"--delay-ms", "2"});
+    const QString folder = QString::fromStdString(sim.mountpoint());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("HOME"), out_path("other-home"));
+    QDir().mkpath(out_path("other-home"));
+    const auto cli = [&](const QStringList &args) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(VANTLE_CLI_PATH),
+                 QStringList{QStringLiteral("--drive"), folder} + args);
+        return p;
+    };
+
+    const auto dump = cli({QStringLiteral("dump-4mb"), out_path("cli.bin")});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !sim.trace_lines("cmd 1403 cassette_read").empty(); }, 20000));
+    gui.device_watcher->check(true);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return gui.device_status->text() ==
+                   QStringLiteral("Device busy: in use by another program (D:, %1)").arg(folder);
+        },
+        3 * DeviceWatcher::INTERVAL_MS))
+        << gui.device_status->text().toStdString();
+    const size_t requests = sim.trace_lines("cmd ").size();
+    EXPECT_EQ(press(gui.init_button, {}, true),
+              (std::vector<Line>{
+                  {QStringLiteral("The device is in use by another program."), red},
+                  {QStringLiteral("Process %1 holds it.").arg(dump->processId()), white},
+                  {QStringLiteral(">Failure!"), red},
+              }));
+    const std::vector<std::string> later = sim.trace_lines("cmd ");
+    for (size_t i = requests; i < later.size(); ++i)
+        EXPECT_EQ(later[i].rfind("cmd 1403 cassette_read", 0), 0u) << later[i];
+    ::kill(pid_t(dump->processId()), SIGKILL);
+    dump->waitForFinished(10000);
+
+    // The other way round: vantle-cli started while the window dumps.
+    QString cli_said;
+    QObject receiver;
+    QObject::connect(gui.dump_thread, &DumpThread::set_progress, &receiver, [&](int done, int) {
+        if (done == 0 || !cli_said.isEmpty())
+            return;
+        const auto init = cli({QStringLiteral("init")});
+        init->waitForFinished(30000);
+        cli_said = QString::fromUtf8(init->readAllStandardOutput());
+    });
+    const std::vector<Line> lines = press(gui.dump4mb_button, {out_path("window.bin")}, true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+    EXPECT_TRUE(cli_said.endsWith(QStringLiteral("The device is in use by another program.\n"
+                                                 "Process %1 holds it.\n>Failure!\n")
+                                      .arg(::getpid())))
+        << cli_said.toStdString();
 }
 
 TEST_F(WindowE2E, ADumpShowsItsRateAndTimeLeft) {

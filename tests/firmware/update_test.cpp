@@ -160,30 +160,20 @@ std::vector<uint8_t> firmware_part(const std::vector<uint8_t> &flash) {
                                 flash.begin() + long(at + FIRMWARE_IMAGE_SIZE));
 }
 
-// The identity the started cassette's device shows now, as the next scan would find it.
-// The lock file every copy of the program names after the file system `root` is on now.
-std::string lock_file_of(const std::string &root) {
+// The device's lock is an flock on its T-DRIVER.DMP: that file as the kernel lists its locks
+// ("00:1f:5678"), for the drive mounted at `root` now.
+std::string lock_id_of(const std::string &root) {
     struct stat st;
-    if (::stat(root.c_str(), &st) != 0)
+    if (::stat((root + "/T-DRIVER.DMP").c_str(), &st) != 0)
         return std::string();
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && *runtime
-                                   ? std::string(runtime)
-                                   : "/tmp/vantle-client-" + std::to_string(::getuid());
-    return folder + "/vantle-device-" + std::to_string(major(st.st_dev)) + "-" +
-           std::to_string(minor(st.st_dev)) + ".lock";
-}
-
-// Whether this process holds `lock_file`'s flock, as the kernel lists it: other processes (tests
-// running beside this one) may well hold a lock of the same name meanwhile, for a drive that
-// was given the number.
-bool this_process_holds(const std::string &lock_file) {
-    struct stat st;
-    if (::stat(lock_file.c_str(), &st) != 0)
-        return false;
     char id[64];
     std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
+    return id;
+}
+
+// Whether this process holds an flock on the file `id` names, as the kernel lists it.
+bool this_process_holds(const std::string &id) {
     std::ifstream locks("/proc/locks");
     std::string line;
     while (std::getline(locks, line)) {
@@ -197,6 +187,7 @@ bool this_process_holds(const std::string &lock_file) {
     return false;
 }
 
+// The identity the started cassette's device shows now, as the next scan would find it.
 std::string identity_now() {
     return find_device() ? device_identity_text() : std::string("(no device)");
 }
@@ -357,17 +348,15 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
 // the same mount point): it is looked for again in the same place, and every later request goes
 // to the drive as it now is.
 //
-// The device's lock goes with it. Its old file system's number may be given to the next drive
-// mounted while it restarts; a lock still held under that number would show that drive to every
-// other program as in use. So the lock is let go as the device leaves and taken again where it
-// comes back.
+// The device's lock goes with it: let go as the device leaves, and taken again on the drive
+// where it comes back.
 TEST(Update, DeviceThatComesBackAsANewDriveIsUpdated) {
     VANTLE_REQUIRE_FUSE();
     SimCassette cassette;
     ASSERT_TRUE(cassette.start({"--identity", "GEN_KVB05_FW313", "--restart-remounts"}))
         << cassette.sim.error();
     const std::string mountpoint = cassette.sim.mountpoint();
-    const std::string before_restart = lock_file_of(mountpoint);
+    const std::string before_restart = lock_id_of(mountpoint);
     ASSERT_FALSE(before_restart.empty());
     // Looked at from the worker's thread, at the very moment each line is said.
     bool held_in_the_countdown = true, held_once_back = false;
@@ -378,7 +367,7 @@ TEST(Update, DeviceThatComesBackAsANewDriveIsUpdated) {
             if (line == QStringLiteral("System reboot....2s"))
                 held_in_the_countdown = this_process_holds(before_restart);
             if (line == QStringLiteral("Start update firmware."))
-                held_once_back = this_process_holds(lock_file_of(mountpoint));
+                held_once_back = this_process_holds(lock_id_of(mountpoint));
         },
         Qt::DirectConnection);
     const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);

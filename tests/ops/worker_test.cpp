@@ -131,21 +131,23 @@ TEST(Worker, NewRunClearsCancelFlagAndScansAgain) {
     use_drives({});
 }
 
-// Open descriptors of this process that name `root` or something below it.
-int open_under(const QString &root) {
+// Open descriptors of this process that name `root` itself (`below` false: a folder held), or
+// also anything below it.
+int open_under(const QString &root, bool below = true) {
     const QDir fds(QStringLiteral("/proc/self/fd"));
     int n = 0;
     for (const QString &fd :
          fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(fds.filePath(fd));
-        n += target == root || target.startsWith(root + QLatin1Char('/'));
+        n += target == root || (below && target.startsWith(root + QLatin1Char('/')));
     }
     return n;
 }
 
 // An operation holds the drive's folder from its scan to its end, and lets go of it then: a
 // drive left open could not be unmounted while the window stays up. A firmware update holds
-// nothing, since the device comes back from its restart as a new drive.
+// no folder, since the device comes back from its restart as a new drive. (The device's lock,
+// on its T-DRIVER.DMP, is held by both, and let go of at the end too.)
 TEST(Worker, HoldsTheDriveFolderOnlyWhileAnOperationRuns) {
     const struct {
         const char *identity;
@@ -163,10 +165,12 @@ TEST(Worker, HoldsTheDriveFolderOnlyWhileAnOperationRuns) {
         int held_at_last_line = -1;
         QObject::connect(
             &worker, &DumpThread::msg, &worker,
-            [&](const QString &) { held_at_last_line = open_under(root); }, Qt::DirectConnection);
+            [&](const QString &) { held_at_last_line = open_under(root, false); },
+            Qt::DirectConnection);
         QObject::connect(
             &worker, &DumpThread::ok, &worker,
-            [&](const QString &) { held_at_last_line = open_under(root); }, Qt::DirectConnection);
+            [&](const QString &) { held_at_last_line = open_under(root, false); },
+            Qt::DirectConnection);
         const RunLog log = run_operation(worker);
         ASSERT_TRUE(log.finished);
         EXPECT_EQ(log.verdict(), c.verdict);
