@@ -114,17 +114,17 @@ void *sim_init(struct fuse_conn_info *, struct fuse_config *cfg) {
     cfg->entry_timeout = 0;
     cfg->negative_timeout = 0;
     cfg->use_ino = 0;
+    // Someone who started it by hand, with '&', learns when to start the client and how to stop
+    // it again.
+    std::printf("vantle-devsim: ready on %s (process %ld; kill %ld or Ctrl-C stops it)\n",
+                simulator->mounted_at.c_str(), long(::getpid()), long(::getpid()));
+    std::fflush(stdout);
     if (!simulator->options.ready_file.empty()) {
         const int fd = ::open(simulator->options.ready_file.c_str(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0)
             ::close(fd);
     }
-    // Someone who started it by hand, with '&', learns when to start the client and how to stop
-    // it again.
-    std::printf("vantle-devsim: ready on %s (process %ld; kill %ld or Ctrl-C stops it)\n",
-                simulator->mounted_at.c_str(), long(::getpid()), long(::getpid()));
-    std::fflush(stdout);
     return nullptr;
 }
 

@@ -154,11 +154,18 @@ TEST(SimFuse, StatePersistsAcrossRestart) {
     EXPECT_TRUE(std::equal(save.begin(), save.end(), reply.begin()));
 }
 
-TEST(SimFuse, SigtermUnmountsCleanly) {
+// One started by hand says when it can be used and how to stop it.
+TEST(SimFuse, SaysItIsReadyThenSigtermUnmountsCleanly) {
     VANTLE_REQUIRE_FUSE();
     SimMount sim;
     ASSERT_TRUE(sim.start()) << sim.error();
     ASSERT_TRUE(SimMount::is_mounted(sim.mountpoint()));
+    std::ifstream log(sim.mountpoint() + "/../devsim.log"); // its stdout (support/sim_mount.h)
+    std::string line;
+    std::getline(log, line);
+    const std::string pid = std::to_string(sim.pid());
+    EXPECT_EQ(line, "vantle-devsim: ready on " + sim.mountpoint() + " (process " + pid + "; kill " +
+                        pid + " or Ctrl-C stops it)");
 
     EXPECT_TRUE(sim.stop()) << sim.error();
     EXPECT_EQ(sim.exit_status(), 0);
