@@ -1,7 +1,7 @@
 // The two checksums the client computes on its own: the CRC-16/XMODEM that stamps every command
 // sector (sector_crc16, over bytes 0-509 of a 512-byte sector) and the CRC-32 of dumped and
 // loaded images (crc32_of); and what the dumps and Flash add after each image: its game
-// header, checksum, CRC-32, SHA-1 and SHA-256 (insight::describe_image). Google Benchmark
+// header, checksum, CRC-32, MD5, SHA-1 and SHA-256 (insight::describe_image). Google Benchmark
 // times them; the table gets the median of the repetitions.
 //
 //   vantle-bench-crc [Google Benchmark options]
@@ -38,7 +38,7 @@ void BM_crc32_of(benchmark::State &state) {
 }
 BENCHMARK(BM_crc32_of)->Arg(8192)->Arg(4 << 20);
 
-// A 4 MB image with no menu: the header search, the checksum and the three hashes, as after a
+// A 4 MB image with no menu: the header search, the checksum and the four hashes, as after a
 // Dump 4MB of a single game or before flashing one.
 void BM_describe_image(benchmark::State &state) {
     std::vector<uint8_t> data = pattern_bytes(size_t(state.range(0)), 64);
@@ -92,11 +92,11 @@ int main(int argc, char **argv) {
     // The header and hashes of a 4 MB image, as a time: what a dump's last step grows by.
     const auto described = collector.bytes_per_second.find("BM_describe_image/4194304");
     if (described == collector.bytes_per_second.end()) {
-        bench::report_failure("Header + CRC-32 + SHA-1 + SHA-256 of 4 MB (describe_image)",
+        bench::report_failure("Header + CRC-32 + MD5 + SHA-1 + SHA-256 of 4 MB (describe_image)",
                               "<= 50 ms", "not run");
     } else {
         const double ms = 4194304.0 / described->second * 1000.0;
-        bench::report("Header + CRC-32 + SHA-1 + SHA-256 of 4 MB (describe_image)",
+        bench::report("Header + CRC-32 + MD5 + SHA-1 + SHA-256 of 4 MB (describe_image)",
                       bench::format("%.1f ms", ms), "<= 50 ms", ms <= 50.0);
     }
     for (const Row &row : rows) {

@@ -200,10 +200,10 @@ bool build(const std::vector<std::string> &trace, const Inputs &inputs, std::vec
             put_u32(*out, dest);
             ++counts->replies;
             if (i == backup_after) {
-                out->push_back(SAVE);
+                out->push_back(SAVE_NEW);
                 put_u32(*out, inputs.backup_bytes);
                 put_u32(*out, 0);
-                put_name(*out, "backup.bin");
+                put_name(*out, "backups");
                 counts->saved_bytes += inputs.backup_bytes;
             }
             continue;

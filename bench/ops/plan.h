@@ -9,8 +9,13 @@
 //                                        close; dest is a place in the 4 MB buffer, or
 //                                        NO_DEST for the scratch area of small replies
 //   'S' len:u32 src:u32 name_len:u16 name
-//                                        a host file saved from the buffer: create/truncate,
-//                                        write, close
+//                                        a host file saved from the buffer as the client
+//                                        saves one: a temporary file beside it, written,
+//                                        fsynced, renamed over it, the folder fsynced
+//   'N' len:u32 src:u32 name_len:u16 folder
+//                                        a backup saved from the buffer into the folder (made
+//                                        if missing) under a name of the current second that
+//                                        nothing has yet, taken in one step
 //   'L' len:u32 dest:u32 name_len:u16 name
 //                                        a host file loaded into the buffer: open, pread until
 //                                        len bytes or the end, close
@@ -26,6 +31,7 @@ namespace plan {
 constexpr uint8_t REQUEST = 'W';
 constexpr uint8_t REPLY = 'R';
 constexpr uint8_t SAVE = 'S';
+constexpr uint8_t SAVE_NEW = 'N';
 constexpr uint8_t LOAD = 'L';
 constexpr uint32_t NO_DEST = 0xFFFFFFFF;
 constexpr uint32_t BUFFER_SIZE = 4 * 1024 * 1024;

@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,6 +97,49 @@ ChildRun run_child(const std::vector<std::string> &argv, const std::string &outp
     int status = 0;
     struct rusage usage = {};
     if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    run.wall_s = wall.count();
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.ok = run.exit_status == 0;
+    run.user_s = seconds(usage.ru_utime);
+    run.sys_s = seconds(usage.ru_stime);
+    run.max_rss_kb = usage.ru_maxrss;
+    return run;
+}
+
+ChildRun run_child_watching(const std::vector<std::string> &argv, const std::string &watched,
+                            double *first_write_s) {
+    ChildRun run;
+    *first_write_s = -1;
+    const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (notify < 0)
+        return run;
+    if (::inotify_add_watch(notify, watched.c_str(), IN_MODIFY) < 0) {
+        ::close(notify);
+        return run;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (!spawn(argv, "/dev/null", &pid)) {
+        ::close(notify);
+        return run;
+    }
+    // The child's exit is polled between waits; a run that never writes ends the wait too.
+    int status = 0;
+    struct rusage usage = {};
+    bool reaped = false;
+    while (*first_write_s < 0 && !reaped) {
+        pollfd fd = {notify, POLLIN, 0};
+        if (::poll(&fd, 1, 10) > 0) {
+            const std::chrono::duration<double> seen = std::chrono::steady_clock::now() - start;
+            *first_write_s = seen.count();
+            break;
+        }
+        reaped = ::wait4(pid, &status, WNOHANG, &usage) == pid;
+    }
+    ::close(notify);
+    if (!reaped && ::wait4(pid, &status, 0, &usage) != pid)
         return run;
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     run.wall_s = wall.count();
@@ -219,6 +264,13 @@ void report(const std::string &figure, const std::string &measured, const std::s
 void report_value(const std::string &figure, const std::string &measured,
                   const std::string &target) {
     std::printf("FIGURE\t%s\t%s\t%s\t-\n", figure.c_str(), measured.c_str(), target.c_str());
+    std::fflush(stdout);
+}
+
+void report_invalid_floor(const std::string &figure, const std::string &measured,
+                          const std::string &target) {
+    std::printf("FIGURE\t%s\t%s\t%s\tinvalid floor\n", figure.c_str(), measured.c_str(),
+                target.c_str());
     std::fflush(stdout);
 }
 

@@ -56,6 +56,12 @@ struct ChildRun {
 // waits for it; the wall time runs from just before the spawn to the reaped exit.
 ChildRun run_child(const std::vector<std::string> &argv, const std::string &output = "/dev/null");
 
+// As run_child (output discarded), and `first_write_s` is the time from the spawn to the first
+// write to `watched` (a simulator's trace: the child's first request to the device), or
+// negative when nothing was written before the child ended.
+ChildRun run_child_watching(const std::vector<std::string> &argv, const std::string &watched,
+                            double *first_write_s);
+
 // A fresh directory, removed with everything in it by the destructor unless `keep` (then its
 // path goes to stderr). It lies in /dev/shm where there is one: files written there cost memory
 // copies only, so the disk's writeback of one run's files does not land on a later run's time.
@@ -96,6 +102,10 @@ void report(const std::string &figure, const std::string &measured, const std::s
 // A row that has no verdict, only a value to show; `target` may say why it is not judged.
 void report_value(const std::string &figure, const std::string &measured,
                   const std::string &target = "-");
+// A row measured against a floor the client came out faster than (a ratio below 0.98): the
+// floor does less than the client, so the row says nothing, and the run fails.
+void report_invalid_floor(const std::string &figure, const std::string &measured,
+                          const std::string &target);
 // A figure that could not be measured: it shows in the table as FAILED, never as a number.
 void report_failure(const std::string &figure, const std::string &target, const std::string &why);
 
