@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,19 @@ struct Hashes {
 };
 
 Hashes hash_image(const uint8_t *data, size_t length);
+
+// The same hashes of an image given in pieces, in order.
+class HashSum {
+public:
+    HashSum();
+    void add(const uint8_t *data, size_t length);
+    // Once, after the last piece.
+    Hashes result();
+
+private:
+    uint32_t crc32_;
+    QCryptographicHash md5_, sha1_, sha256_;
+};
 
 // zlib's CRC-32 (the reflected IEEE one gzip uses) alone: the one CRC-32 of the program.
 uint32_t crc32_of(const uint8_t *data, size_t length);

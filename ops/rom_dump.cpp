@@ -10,6 +10,7 @@
 #include "ops/agreed_read.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/hash_along.h"
 #include "ops/host_path.h"
 
 #include <QByteArray>
@@ -246,6 +247,8 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     // The other reads of a verified chunk; the agreed bytes go to the transfer buffer.
     uint8_t *const second = readback_buffer;
     uint8_t *const third = readback_buffer + DUMP_CHUNK;
+    // Each chunk is hashed once it is final; the CRC-32 names the file, and all go to the log.
+    HashAlong hashing;
     for (uint32_t done = 0; done < length;) {
         if (cancel_requested())
             return false;
@@ -276,13 +279,13 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
             emit msg(
                 tr("Two reads at %1 differed; a third read settled it.").arg(hex_address(address)));
         }
+        hashing.add(transfer_buffer + done, chunk);
         done += chunk;
         emit set_progress(int(done), int(length));
     }
     emit msg(tr("Dump rom success."));
 
-    // Taken once: the CRC-32 names the file, and all three go to the log.
-    const insight::Hashes hashes = insight::hash_image(transfer_buffer, length);
+    const insight::Hashes hashes = hashing.result();
     QByteArray path = name;
     if (naming != RomFileName::AsChosen) {
         path += '_' + hashes.crc32_hex();
