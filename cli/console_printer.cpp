@@ -53,14 +53,39 @@ void ConsolePrinter::print_verdict(int verdict) {
 }
 
 void ConsolePrinter::progress(int new_done, int new_total) {
-    const std::lock_guard<std::mutex> hold(lock);
-    busy_printed = -1;
-    if (!progress_stream || new_total <= 0)
-        return;
-    done = new_done;
-    total = new_total;
-    transfer_shown = true;
-    draw_bar();
+    progress_at(clock.elapsed(), new_done, new_total);
+}
+
+void ConsolePrinter::progress_at(qint64 now_ms, int new_done, int new_total) {
+    QString said;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        busy_printed = -1;
+        if (new_total <= 0 || (quiet && !progress_stream))
+            return;
+        if (!progress_stream) {
+            // A new transfer (each starts from 0 of 1) counts from its own start.
+            if (new_total != total || new_done < done)
+                transfer_said_ms = now_ms;
+            done = new_done;
+            total = new_total;
+            if (now_ms - transfer_said_ms < QUIET_BUSY_SECONDS * 1000)
+                return;
+            transfer_said_ms = now_ms;
+            const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
+            said =
+                progress_counts_bytes(op, total)
+                    ? QStringLiteral("%1 of %2 bytes done (%3%)").arg(done).arg(total).arg(percent)
+                    : QStringLiteral("%1 of %2 done (%3%)").arg(done).arg(total).arg(percent);
+        } else {
+            done = new_done;
+            total = new_total;
+            transfer_shown = true;
+            draw_bar();
+            return;
+        }
+    }
+    line(said, nullptr, false, false);
 }
 
 void ConsolePrinter::refresh() {
@@ -116,10 +141,10 @@ void ConsolePrinter::clear_progress() {
     transfer_shown = false;
 }
 
-void ConsolePrinter::line(const QString &text, const char *colour_code, bool always) {
+void ConsolePrinter::line(const QString &text, const char *colour_code, bool always, bool said) {
     const std::lock_guard<std::mutex> hold(lock);
     clear_progress();
-    if (!text.isEmpty() && !always)
+    if (!text.isEmpty() && !always && said)
         last_line = text;
     if (!quiet || always) {
         if (colour && colour_code)

@@ -27,9 +27,13 @@ public:
     // (Update says everything in white).
     QString failure_reason();
 
-    // A wait with no terminal bar prints a line only this often, so that a script's log shows
-    // the run is alive without filling up.
+    // A wait with no terminal bar (an erase, or a transfer) prints a line only this often, so
+    // that a script's log shows the run is alive without filling up.
     static constexpr int QUIET_BUSY_SECONDS = 5;
+
+    // progress() at `now_ms` on the printer's clock: a transfer without a bar says how far it
+    // is once it has lasted QUIET_BUSY_SECONDS, and again every QUIET_BUSY_SECONDS.
+    void progress_at(qint64 now_ms, int done, int total);
 
 public slots:
     void print_msg(const QString &text);
@@ -42,7 +46,8 @@ public slots:
     void print_verdict(int verdict);
 
 private:
-    void line(const QString &text, const char *colour_code, bool always = false);
+    // `said`: kept as the run's last line (failure_reason()); a progress line is not.
+    void line(const QString &text, const char *colour_code, bool always = false, bool said = true);
     void draw_bar();       // with `lock` held
     void clear_progress(); // with `lock` held
 
@@ -57,7 +62,8 @@ private:
     ProgressMeter meter;
     int done = 0, total = 0;
     bool transfer_shown = false;
-    int busy_printed = -1; // seconds of the last plain busy line in this wait
+    int busy_printed = -1;       // seconds of the last plain busy line in this wait
+    qint64 transfer_said_ms = 0; // when a transfer without a bar began, or last said how far
     bool quiet = false;
     QString last_red;
     QString last_line;

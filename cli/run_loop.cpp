@@ -117,13 +117,13 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
             },
             Qt::QueuedConnection),
     };
-    if (progress_bar)
-        connections.push_back(QObject::connect(
-            &worker, &DumpThread::set_progress, &worker,
-            [&](int done, int total) {
-                push({Said::Progress, QString(), done, total});
-            },
-            direct));
+    // Without a bar too: a transfer then says how far it is every few seconds.
+    connections.push_back(QObject::connect(
+        &worker, &DumpThread::set_progress, &worker,
+        [&](int done, int total) {
+            push({Said::Progress, QString(), done, total});
+        },
+        direct));
 
     // First Ctrl-C: cancel, where stopping harms nothing (the worker says "Cancelled." and
     // fails) or refuse with the reason. A second one within three seconds quits anyway: at

@@ -16,6 +16,6 @@ struct RunOutcome {
 };
 
 // Starts `worker` and returns once it has ended and everything it said is printed. The stop
-// requests must be caught already (process::catch_stop_requests). `progress_bar`: the bar on
-// the printer's progress stream is fed and redrawn every second.
+// requests must be caught already (process::catch_stop_requests). The progress goes to the
+// printer either way; `progress_bar`: the bar on its progress stream is redrawn every second.
 RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progress_bar);

@@ -6,9 +6,11 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +138,27 @@ TEST(CliOps, FailedDumpsExitOne) {
         EXPECT_TRUE(r.out.endsWith(c.last_lines)) << r.out.toStdString();
     }
     EXPECT_EQ(files_in(out.path()), QStringList{QStringLiteral("blocker")});
+}
+
+// Piped into a file, a dump that takes longer than 5 s says how far it is every 5 s.
+TEST(CliOps, WithoutATerminalADumpSaysHowFarItIsEveryFiveSeconds) {
+    VANTLE_REQUIRE_FUSE();
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(patterned_rom(3)));
+    // 1024 requests of at least 8 ms: more than 8 s.
+    ASSERT_TRUE(device.start({"--delay-ms", "8"})) << device.sim.error();
+    QTemporaryDir out;
+    const Result r =
+        run_cli(device, {QStringLiteral("dump-4mb"), out.filePath(QStringLiteral("a.bin"))});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    const QRegularExpression line(QStringLiteral("^(\\d+) of 4194304 bytes done \\((\\d+)%\\)$"),
+                                  QRegularExpression::MultilineOption);
+    std::vector<int> done;
+    for (auto it = line.globalMatch(r.out); it.hasNext();)
+        done.push_back(it.next().captured(1).toInt());
+    ASSERT_FALSE(done.empty()) << r.out.toStdString();
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_GT(done.front(), 0);
 }
 
 // Two programs on one device would take each other's replies. A second Dump 4MB started while

@@ -2,12 +2,14 @@
 // (Ctrl-C handling) prints a line: every line must start on a clean row, never glued to the
 // end of a bar.
 #include "cli/console_printer.h"
+#include "ops/dump_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,56 @@ TEST(ConsolePrinter, AWaitWithoutABarPrintsALineOnlyEveryFiveSeconds) {
         printer.busy(QStringLiteral("Erasing chip 1"), s);
     EXPECT_EQ(contents(out), "Erasing chip 0 (5 s)\nErasing chip 0 (10 s)\nErasing chip 1 (5 s)\n");
     std::fclose(out);
+}
+
+// A transfer without a bar (a script, a pipe) says how far it is once it has gone on for 5 s,
+// then every 5 s, and each new transfer counts from its own start; -q says nothing.
+TEST(ConsolePrinter, ATransferWithoutABarSaysHowFarItIsEveryFiveSeconds) {
+    struct Step {
+        qint64 ms;
+        int done, total;
+    };
+    const std::vector<Step> steps = {
+        {0, 0, 1},
+        {0, 0, 4194304},
+        {4999, 1048576, 4194304},
+        {5000, 1310720, 4194304},
+        {9000, 2097152, 4194304},
+        {10100, 2359296, 4194304},
+        // The next pass: 0 of 1 again, then its own bytes.
+        {10200, 0, 1},
+        {10200, 8192, 1048576},
+        {14000, 524288, 1048576},
+        {15300, 1048576, 1048576},
+    };
+    const struct {
+        const char *what;
+        int op;
+        bool quiet;
+        std::string said;
+    } cases[] = {
+        {"a dump, in bytes", OP_DUMP_4MB, false,
+         "1310720 of 4194304 bytes done (31%)\n2359296 of 4194304 bytes done (56%)\n"
+         "1048576 of 1048576 bytes done (100%)\n"},
+        {"an update, in banks", OP_UPDATE_FIRMWARE, false,
+         "1310720 of 4194304 done (31%)\n2359296 of 4194304 done (56%)\n"
+         "1048576 of 1048576 done (100%)\n"},
+        {"quiet", OP_DUMP_4MB, true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FILE *out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ConsolePrinter printer(out, false, nullptr);
+        printer.show_rate_for(c.op);
+        printer.set_quiet(c.quiet);
+        for (const Step &s : steps)
+            printer.progress_at(s.ms, s.done, s.total);
+        EXPECT_EQ(contents(out), c.said);
+        // Not a reason a failure could give.
+        EXPECT_EQ(printer.failure_reason(), QString());
+        std::fclose(out);
+    }
 }
 
 TEST(ConsolePrinter, OnATerminalTheWaitIsOnTheBarAndTheLogHasOnlyTheLines) {
