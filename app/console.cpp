@@ -10,12 +10,6 @@
 #include <QPalette>
 #include <QTextCursor>
 
-namespace {
-QString translated(const char *text) {
-    return QCoreApplication::translate("Console", text);
-}
-} // namespace
-
 Console::Console(QWidget *parent) : QTextEdit(parent) {
     setMinimumWidth(400);
     setReadOnly(true);
@@ -35,17 +29,18 @@ Console::Console(QWidget *parent) : QTextEdit(parent) {
 QMenu *Console::make_context_menu() {
     QMenu *menu = createStandardContextMenu();
     menu->addSeparator();
-    connect(menu->addAction(translated("Save Log As...")), &QAction::triggered, this,
-            [this] { save_log_as(); });
-    connect(menu->addAction(translated("Clear Log")), &QAction::triggered, this,
-            [this] { clear(); });
+    connect(menu->addAction(QCoreApplication::translate("Console", "Save Log As...")),
+            &QAction::triggered, this, [this] { save_log_as(); });
+    connect(menu->addAction(QCoreApplication::translate("Console", "Clear Log")),
+            &QAction::triggered, this, [this] { clear(); });
     return menu;
 }
 
 bool Console::save_log_as() {
-    const QString path =
-        ask_file_name(this, FileDialogKind::Save, translated("Save Log As"), QStringLiteral("./"),
-                      translated("Log files (*.log *.txt);;All files (*)"));
+    const QString path = ask_file_name(
+        this, FileDialogKind::Save, QCoreApplication::translate("Console", "Save Log As"),
+        dialog_start_dir(),
+        QCoreApplication::translate("Console", "Log files (*.log *.txt);;All files (*)"));
     if (path.isEmpty())
         return false;
     return save_log(path);
@@ -62,7 +57,7 @@ bool Console::save_log(const QString &path) {
                         uint32_t(text.size())) == uint32_t(text.size()))
         return true;
     const int why = last_system_error();
-    log_err(translated("Cannot save the log to %1: %2")
+    log_err(QCoreApplication::translate("Console", "Cannot save the log to %1: %2")
                 .arg(path, QString::fromLocal8Bit(system_error_text(why).c_str())));
     return false;
 }

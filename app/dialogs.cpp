@@ -1,7 +1,10 @@
 #include "app/dialogs.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace {
 // Only the GUI thread shows dialogs, so the hooks need no lock.
@@ -27,6 +30,25 @@ bool ask_yes_no(QWidget *parent, const QString &title, const QString &text) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+QString dialog_start_dir() {
+#ifdef Q_OS_WIN
+    return dialog_start_dir(QDir::currentPath(), QCoreApplication::applicationDirPath(),
+                            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+#else
+    return QStringLiteral("./");
+#endif
+}
+
+QString dialog_start_dir(const QString &working, const QString &program, const QString &documents) {
+    const auto folder = [](const QString &path) {
+        // Windows' separators, whichever system this is built for.
+        return QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    };
+    if (!documents.isEmpty() && folder(working).compare(folder(program), Qt::CaseInsensitive) == 0)
+        return documents;
+    return QStringLiteral("./");
 }
 
 void set_file_dialog_hook(FileDialogHook hook) {

@@ -25,6 +25,15 @@ QString ask_file_name(QWidget *parent, FileDialogKind kind, const QString &capti
 // A modal yes/no question; No is the default button. True when the user answers yes.
 bool ask_yes_no(QWidget *parent, const QString &title, const QString &text);
 
+// The folder the file dialogs open in: the working folder ("./"). On Windows, where a shortcut
+// or Explorer starts a program in its own folder, that folder would put the user's files among
+// the program's DLLs (and an installed program's folder cannot be written at all): there, a
+// working folder that is the program's own gives way to the user's Documents folder.
+QString dialog_start_dir();
+// The choice itself: `documents` where `working` and `program` are the same folder (as
+// Windows compares names: letter case aside), "./" otherwise.
+QString dialog_start_dir(const QString &working, const QString &program, const QString &documents);
+
 using FileDialogHook = std::function<QString(const FileDialogRequest &)>;
 using QuestionHook = std::function<bool(const QString &title, const QString &text)>;
 

@@ -23,11 +23,11 @@ const char rom_filter[] =
 const char map_filter[] = QT_TRANSLATE_NOOP("Gui", "SFC MAP(*.map);;All files (*.*)");
 const char save_filter[] =
     QT_TRANSLATE_NOOP("Gui", "SFC SAVE(*.srm *.sav);;BIN files (*.bin);;All files (*.*)");
-const QString start_dir = QStringLiteral("./");
 } // namespace
 
 Gui::Gui(QWidget *parent) : QWidget(parent) {
-    setWindowTitle(tr("Vantle-client build - ") + QLatin1String(__DATE__));
+    setWindowTitle(tr("Vantle-client %1 build - ").arg(QStringLiteral(VANTLE_VERSION)) +
+                   QLatin1String(__DATE__));
 
     console_layout = new QVBoxLayout;
     buttons_layout = new QVBoxLayout;
@@ -228,13 +228,13 @@ void Gui::flash() {
     if (!can_start())
         return;
     dump_thread->op = OP_FLASH;
-    const QString rom =
-        ask_file_name(this, FileDialogKind::Open, tr("ROM File"), start_dir, tr(rom_filter));
+    const QString rom = ask_file_name(this, FileDialogKind::Open, tr("ROM File"),
+                                      dialog_start_dir(), tr(rom_filter));
     if (rom.isEmpty())
         return;
     dump_thread->file_name = rom;
-    const QString map =
-        ask_file_name(this, FileDialogKind::Open, tr("Map File"), start_dir, tr(map_filter));
+    const QString map = ask_file_name(this, FileDialogKind::Open, tr("Map File"),
+                                      dialog_start_dir(), tr(map_filter));
     if (map.isEmpty())
         return;
     dump_thread->map_file_name = map;
@@ -248,8 +248,9 @@ void Gui::rsram() {
 
 void Gui::wsram() {
     // An existing save file to load, under the same caption as Read SRAM's.
-    ask_and_start(OP_WRITE_SRAM, FileDialogKind::Open, tr("Save File"), tr(save_filter),
-                  dump_thread->file_name);
+    ask_and_start(OP_WRITE_SRAM, FileDialogKind::Open,
+                  tr("Save File", "an open dialog: the file of a cassette's saves"),
+                  tr(save_filter), dump_thread->file_name);
 }
 
 void Gui::ask_and_start(int op, FileDialogKind kind, const QString &caption, const QString &filter,
@@ -257,7 +258,7 @@ void Gui::ask_and_start(int op, FileDialogKind kind, const QString &caption, con
     if (!can_start())
         return;
     dump_thread->op = op;
-    const QString path = ask_file_name(this, kind, caption, start_dir, filter);
+    const QString path = ask_file_name(this, kind, caption, dialog_start_dir(), filter);
     if (path.isEmpty())
         return;
     field = path;

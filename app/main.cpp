@@ -1,6 +1,7 @@
 // vantle-client: the window. Every operation runs on the worker; the window only asks for
 // files, shows the log and the progress, and lets the buttons go again after each verdict.
 #include "app/gui.h"
+#include "app/language.h"
 #include "app/stop_requests.h"
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
@@ -57,6 +58,7 @@ int main(int argc, char *argv[]) {
     QApplication::setStyle(QStringLiteral("plastique"));
     QApplication::setApplicationName(QStringLiteral("vantle-client"));
     QApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
+    install_translations(app, QLocale::system());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -11,9 +11,10 @@ namespace {
 // Fewer bytes than this are a step count (a map half, an unlock try), not a transfer.
 constexpr int SMALLEST_TRANSFER = 1024;
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("ProgressMeter", text);
-}
+// The texts' context in the translation catalogues.
+struct ProgressText {
+    Q_DECLARE_TR_FUNCTIONS(ProgressText)
+};
 } // namespace
 
 void ProgressMeter::reset() {
@@ -43,12 +44,12 @@ QString ProgressMeter::update(int64_t now_ms, int64_t done, int64_t new_total) {
     if (span_ms <= 0)
         return head;
     if (bytes <= 0)
-        return head + QStringLiteral(" · ") + tr("stalled");
+        return head + QStringLiteral(" · ") + ProgressText::tr("stalled");
     const double rate = double(bytes) * 1000.0 / double(span_ms);
     const int64_t left = std::max<int64_t>(total - done, 0);
     const auto seconds = int64_t(std::ceil(double(left) / rate));
     return head + QStringLiteral(" · ") + rate_text(rate) + QStringLiteral(" · ") +
-           tr("%1 left").arg(duration_text(seconds));
+           ProgressText::tr("%1 left").arg(duration_text(seconds));
 }
 
 QString rate_text(double bytes_per_second) {

@@ -7,9 +7,10 @@
 namespace insight {
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("DatFiles", text);
-}
+// The texts' context in the translation catalogues.
+struct DatText {
+    Q_DECLARE_TR_FUNCTIONS(DatText)
+};
 
 bool is_hex(const QString &text, int digits) {
     if (text.size() != digits)
@@ -28,7 +29,7 @@ bool is_hex(const QString &text, int digits) {
 bool DatFiles::load(const QString &path, QString *error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = tr("%1: cannot read it: %2").arg(path, file.errorString());
+        *error = DatText::tr("%1: cannot read it: %2").arg(path, file.errorString());
         return false;
     }
     return load(file, path, error);
@@ -38,7 +39,7 @@ bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
     QXmlStreamReader xml(&device);
     std::vector<Rom> found;
     auto fail = [&](const QString &what) {
-        *error = tr("%1: line %2, column %3: %4")
+        *error = DatText::tr("%1: line %2, column %3: %4")
                      .arg(name)
                      .arg(xml.lineNumber())
                      .arg(xml.columnNumber())
@@ -47,10 +48,12 @@ bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
     };
 
     if (!xml.readNextStartElement())
-        return fail(xml.hasError() ? xml.errorString() : tr("the file holds no XML element"));
+        return fail(xml.hasError() ? xml.errorString()
+                                   : DatText::tr("the file holds no XML element"));
     if (xml.name() != QLatin1String("datafile"))
-        return fail(tr("not a Logiqx DAT file: the outermost element is <%1>, not <datafile>")
-                        .arg(xml.name()));
+        return fail(
+            DatText::tr("not a Logiqx DAT file: the outermost element is <%1>, not <datafile>")
+                .arg(xml.name()));
 
     while (xml.readNextStartElement()) {
         // Newer DAT files from arcade tools call their games machines.
@@ -80,23 +83,24 @@ bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
             bool size_ok = false;
             rom.size = size.toULongLong(&size_ok, 10);
             if (!size_ok)
-                return fail(tr("game \"%1\": a rom without a valid size").arg(game));
+                return fail(DatText::tr("game \"%1\": a rom without a valid size").arg(game));
             if (!crc.isEmpty()) {
                 if (!is_hex(crc, 8))
-                    return fail(tr("game \"%1\": crc \"%2\" is not 8 hex digits").arg(game, crc));
+                    return fail(
+                        DatText::tr("game \"%1\": crc \"%2\" is not 8 hex digits").arg(game, crc));
                 rom.has_crc = true;
                 rom.crc = crc.toUInt(nullptr, 16);
             }
             if (!sha1.isEmpty()) {
                 if (!is_hex(sha1, 40))
-                    return fail(
-                        tr("game \"%1\": sha1 \"%2\" is not 40 hex digits").arg(game, sha1));
+                    return fail(DatText::tr("game \"%1\": sha1 \"%2\" is not 40 hex digits")
+                                    .arg(game, sha1));
                 rom.sha1 = sha1.toLatin1().toLower();
             }
             if (!sha256.isEmpty()) {
                 if (!is_hex(sha256, 64))
-                    return fail(
-                        tr("game \"%1\": sha256 \"%2\" is not 64 hex digits").arg(game, sha256));
+                    return fail(DatText::tr("game \"%1\": sha256 \"%2\" is not 64 hex digits")
+                                    .arg(game, sha256));
                 rom.sha256 = sha256.toLatin1().toLower();
             }
             if (!md5.isEmpty()) {

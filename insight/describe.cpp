@@ -16,9 +16,10 @@
 namespace insight {
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("Insight", text);
-}
+// The texts' context in the translation catalogues.
+struct Insight {
+    Q_DECLARE_TR_FUNCTIONS(Insight)
+};
 
 // A whole-cassette image: 4 MB with the menu program's signature in its header.
 // In an image, the cassette's bus addresses less ROM_BASE.
@@ -42,22 +43,24 @@ bool is_cassette(const uint8_t *data, size_t length) {
 bool add_game(const uint8_t *data, size_t length, std::vector<Line> &lines, QJsonObject &fields) {
     const std::optional<SfcHeader> header = find_header(data, length);
     if (!header) {
-        lines.push_back({Line::Msg, tr("No game header found.")});
+        lines.push_back({Line::Msg, Insight::tr("No game header found.")});
         return false;
     }
     const QString chip = header->enhancement_chip();
     const QString mapping = chip.isEmpty() ? header->mapping_name()
                                            : header->mapping_name() + QStringLiteral(" + ") + chip;
-    lines.push_back({Line::Msg, tr("Title: \"%1\", %2, ROM %3 KB, SRAM %4 KB, %5, version %6")
-                                    .arg(header->title, mapping, QString::number(header->rom_kb()),
-                                         QString::number(header->sram_kb()), header->region_name(),
-                                         header->version_text())});
+    lines.push_back(
+        {Line::Msg, Insight::tr("Title: \"%1\", %2, ROM %3 KB, SRAM %4 KB, %5, version %6")
+                        .arg(header->title, mapping, QString::number(header->rom_kb()),
+                             QString::number(header->sram_kb()), header->region_name(),
+                             header->version_text())});
     // A stale checksum is common in translations and hacks: worth a warning, not a failure.
     if (header->checksum_ok())
-        lines.push_back({Line::Ok, tr("checksum OK")});
+        lines.push_back({Line::Ok, Insight::tr("checksum OK")});
     else
-        lines.push_back({Line::Err, tr("Warning: the header's checksum is %1, the image's is %2.")
-                                        .arg(hex16(header->checksum), hex16(header->computed))});
+        lines.push_back(
+            {Line::Err, Insight::tr("Warning: the header's checksum is %1, the image's is %2.")
+                            .arg(hex16(header->checksum), hex16(header->computed))});
 
     fields.insert(QStringLiteral("title"), header->title);
     fields.insert(QStringLiteral("mapping"), header->mapping_name());
@@ -75,7 +78,7 @@ bool add_game(const uint8_t *data, size_t length, std::vector<Line> &lines, QJso
 Hashes add_hashes(const uint8_t *data, size_t length, const Hashes *known, Description &out) {
     const Hashes h = known ? *known : hash_image(data, length);
     out.lines.push_back(
-        {Line::Msg, tr("CRC-32 %1, MD5 %2, SHA-1 %3, SHA-256 %4")
+        {Line::Msg, Insight::tr("CRC-32 %1, MD5 %2, SHA-1 %3, SHA-256 %4")
                         .arg(QString::fromLatin1(h.crc32_hex()), QString::fromLatin1(h.md5),
                              QString::fromLatin1(h.sha1), QString::fromLatin1(h.sha256))});
     out.json.insert(QStringLiteral("crc32"), QString::fromLatin1(h.crc32_hex()));
@@ -90,10 +93,10 @@ void add_dat(const DatFiles *dat, const Hashes &h, size_t length, Description &o
         return;
     const QString name = dat->match(h, length);
     if (name.isNull()) {
-        out.lines.push_back({Line::Msg, tr("Not in the DAT files")});
+        out.lines.push_back({Line::Msg, Insight::tr("Not in the DAT files")});
         out.json.insert(QStringLiteral("dat_name"), QJsonValue());
     } else {
-        out.lines.push_back({Line::Ok, tr("Matches %1").arg(name)});
+        out.lines.push_back({Line::Ok, Insight::tr("Matches %1").arg(name)});
         out.json.insert(QStringLiteral("dat_name"), name);
     }
 }
@@ -104,7 +107,8 @@ void add_menu_entries(const uint8_t *data, Description &out) {
     for (int k = 0; k < menu::SLOTS; ++k)
         index[k] = data[MENU_DIRECTORY + k * menu::SLOT_STRIDE + menu::SLOT_INDEX];
     const int count = menu::count_entries(index);
-    out.lines.push_back({Line::Msg, tr("The menu lists %1 games.").arg(std::max(count - 1, 0))});
+    out.lines.push_back(
+        {Line::Msg, Insight::tr("The menu lists %n games.", nullptr, std::max(count - 1, 0))});
 
     QJsonArray entries;
     for (int i = 0; i < count; ++i) {
@@ -112,7 +116,7 @@ void add_menu_entries(const uint8_t *data, Description &out) {
         const menu::EntryPlan plan =
             menu::plan_entry(i, slot[menu::SLOT_START], slot[menu::SLOT_SIZE]);
         const int save = slot[menu::SLOT_SAVE] >> 3;
-        out.lines.push_back({Line::Msg, tr("Slot %1: index %2, bank %3, %4 KB, save %5")
+        out.lines.push_back({Line::Msg, Insight::tr("Slot %1: index %2, bank %3, %4 KB, save %5")
                                             .arg(i)
                                             .arg(slot[menu::SLOT_INDEX])
                                             .arg(plan.bank)
@@ -126,7 +130,7 @@ void add_menu_entries(const uint8_t *data, Description &out) {
         entry.insert(QStringLiteral("save"), save);
         if (plan.outside || plan.clamped) {
             out.lines.push_back(
-                {Line::Err, tr("Slot %1 reaches past the end of the cassette.").arg(i)});
+                {Line::Err, Insight::tr("Slot %1 reaches past the end of the cassette.").arg(i)});
             entry.insert(QStringLiteral("past_the_end"), true);
         }
         if (!plan.outside) {
@@ -166,12 +170,13 @@ void describe_map(const uint8_t *data, Description &out) {
             int(std::count_if(area, area + MAP_AREA_SIZE, [](uint8_t b) { return b != 0xFF; }));
         const Hashes h = hash_image(area, MAP_AREA_SIZE);
         out.lines.push_back(
-            {Line::Msg, used == 0
-                            ? tr("Map area of chip %1: blank (every byte 0xFF).").arg(chip)
-                            : tr("Map area of chip %1: %2 of 256 bytes other than 0xFF, CRC-32 %3.")
-                                  .arg(chip)
-                                  .arg(used)
-                                  .arg(QString::fromLatin1(h.crc32_hex()))});
+            {Line::Msg,
+             used == 0
+                 ? Insight::tr("Map area of chip %1: blank (every byte 0xFF).").arg(chip)
+                 : Insight::tr("Map area of chip %1: %2 of 256 bytes other than 0xFF, CRC-32 %3.")
+                       .arg(chip)
+                       .arg(used)
+                       .arg(QString::fromLatin1(h.crc32_hex()))});
         QJsonObject a;
         a.insert(QStringLiteral("chip"), int(chip));
         a.insert(QStringLiteral("bytes_used"), used);
@@ -201,11 +206,11 @@ FlashImage judge_flash_image(const uint8_t *data, size_t length, QString *looks_
         return FlashImage::Game;
     // The sizes a save file comes in: the likeliest wrong pick in the ROM dialog.
     if (length == MAP_FILE_SIZE)
-        *looks_like = tr("a map file");
+        *looks_like = Insight::tr("a map file");
     else if (length <= 128 * 1024 && (length & (length - 1)) == 0)
-        *looks_like = tr("the size of a save file");
+        *looks_like = Insight::tr("the size of a save file");
     else
-        *looks_like = tr("neither a cassette image, a ROM nor a map file");
+        *looks_like = Insight::tr("neither a cassette image, a ROM nor a map file");
     return FlashImage::Unrecognised;
 }
 
@@ -218,7 +223,7 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
-        out.lines.push_back({Line::Err, tr("Cannot read %1: %2").arg(path, reason)});
+        out.lines.push_back({Line::Err, Insight::tr("Cannot read %1: %2").arg(path, reason)});
         out.json.insert(QStringLiteral("error"), reason);
         return false;
     }
@@ -228,13 +233,14 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
 
     if (length == MAP_FILE_SIZE) {
         out.lines.push_back(
-            {Line::Msg, tr("%1: map file, %2 bytes").arg(shown, QString::number(length))});
+            {Line::Msg, Insight::tr("%1: map file, %2 bytes").arg(shown, QString::number(length))});
         describe_map(data, out);
         return true;
     }
     if (is_cassette(data, length)) {
         out.lines.push_back(
-            {Line::Msg, tr("%1: cassette image, %2 bytes").arg(shown, QString::number(length))});
+            {Line::Msg,
+             Insight::tr("%1: cassette image, %2 bytes").arg(shown, QString::number(length))});
         describe_bytes(data, length, dat, nullptr, true, out);
         return true;
     }
@@ -243,8 +249,8 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
     const uint32_t skip = copier_header_size(length);
     if (skip > 0 && find_header(data + skip, length - skip)) {
         out.lines.push_back(
-            {Line::Msg, tr("%1: ROM image, %2 bytes behind a copier header of %3 bytes "
-                           "(the hashes are the image's, without it)")
+            {Line::Msg, Insight::tr("%1: ROM image, %2 bytes behind a copier header of %3 bytes "
+                                    "(the hashes are the image's, without it)")
                             .arg(shown, QString::number(length - skip), QString::number(skip))});
         out.json.insert(QStringLiteral("copier_header"), int(skip));
         describe_bytes(data + skip, length - skip, dat, nullptr, false, out);
@@ -254,9 +260,10 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
     describe_bytes(data, length, dat, nullptr, false, probe);
     const bool rom = probe.json.value(QStringLiteral("kind")).toString() == QLatin1String("rom");
     out.lines.push_back(
-        {Line::Msg, rom ? tr("%1: ROM image, %2 bytes").arg(shown, QString::number(length))
-                        : tr("%1: %2 bytes, neither a cassette image, a ROM nor a map file")
-                              .arg(shown, QString::number(length))});
+        {Line::Msg,
+         rom ? Insight::tr("%1: ROM image, %2 bytes").arg(shown, QString::number(length))
+             : Insight::tr("%1: %2 bytes, neither a cassette image, a ROM nor a map file")
+                   .arg(shown, QString::number(length))});
     out.lines.insert(out.lines.end(), probe.lines.begin(), probe.lines.end());
     for (auto it = probe.json.begin(); it != probe.json.end(); ++it)
         out.json.insert(it.key(), it.value());

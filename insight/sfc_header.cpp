@@ -27,9 +27,10 @@ constexpr int SCORE_MAP_MODE = 2;
 constexpr int SCORE_RESET_VECTOR = 1;
 constexpr int SCORE_NEEDED = 5;
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("SfcHeader", text);
-}
+// The texts' context in the translation catalogues.
+struct SfcHeaderText {
+    Q_DECLARE_TR_FUNCTIONS(SfcHeaderText)
+};
 
 uint16_t read16(const uint8_t *p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -157,7 +158,7 @@ QString SfcHeader::enhancement_chip() const {
     case 0x5:
         return QStringLiteral("S-RTC");
     case 0xE:
-        return tr("other chip");
+        return SfcHeaderText::tr("other chip");
     case 0xF:
         switch (custom_chip) {
         case 0x00:
@@ -169,10 +170,10 @@ QString SfcHeader::enhancement_chip() const {
         case 0x10:
             return QStringLiteral("Cx4");
         default:
-            return tr("custom chip");
+            return SfcHeaderText::tr("custom chip");
         }
     default:
-        return tr("chip 0x%1").arg(chip_set >> 4, 1, 16, QLatin1Char('0')).toUpper();
+        return SfcHeaderText::tr("chip 0x%1").arg(chip_set >> 4, 1, 16, QLatin1Char('0')).toUpper();
     }
 }
 
@@ -187,28 +188,28 @@ uint32_t SfcHeader::sram_kb() const {
 
 QString SfcHeader::region_name() const {
     static const char *const names[] = {
-        QT_TRANSLATE_NOOP("SfcHeader", "Japan"),
-        QT_TRANSLATE_NOOP("SfcHeader", "North America"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Europe"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Sweden"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Finland"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Denmark"),
-        QT_TRANSLATE_NOOP("SfcHeader", "France"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Netherlands"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Spain"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Germany"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Italy"),
-        QT_TRANSLATE_NOOP("SfcHeader", "China"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Indonesia"),
-        QT_TRANSLATE_NOOP("SfcHeader", "South Korea"),
-        QT_TRANSLATE_NOOP("SfcHeader", "International"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Canada"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Brazil"),
-        QT_TRANSLATE_NOOP("SfcHeader", "Australia"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Japan"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "North America"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Europe"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Sweden"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Finland"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Denmark"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "France"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Netherlands"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Spain"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Germany"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Italy"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "China"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Indonesia"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "South Korea"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "International"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Canada"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Brazil"),
+        QT_TRANSLATE_NOOP("SfcHeaderText", "Australia"),
     };
     if (region < sizeof names / sizeof names[0])
-        return tr(names[region]);
-    return tr("region 0x%1").arg(region, 2, 16, QLatin1Char('0'));
+        return SfcHeaderText::tr(names[region]);
+    return SfcHeaderText::tr("region 0x%1").arg(region, 2, 16, QLatin1Char('0'));
 }
 
 QString SfcHeader::version_text() const {

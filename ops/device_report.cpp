@@ -5,9 +5,10 @@
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("DeviceReport", text);
-}
+// The texts' context in the translation catalogues.
+struct DeviceReport {
+    Q_DECLARE_TR_FUNCTIONS(DeviceReport)
+};
 
 QString letter_of(const DriveReport &r) {
     return QStringLiteral("%1:").arg(QLatin1Char(r.letter));
@@ -36,42 +37,58 @@ QStringList no_device_lines(const std::vector<DriveReport> &reports) {
         const QString drive = QStringLiteral("%1 (%2)").arg(letter_of(r), folder_of(r));
         switch (r.finding) {
         case DriveFinding::NotRemovable:
-            lines << tr("%1: not a removable drive, passed over.").arg(drive);
+            lines << DeviceReport::tr("%1: not a removable drive, passed over.").arg(drive);
             continue;
         case DriveFinding::NoDriverFile:
-            lines << tr("%1: no T-DRIVER.DMP, passed over.").arg(drive);
+            lines << DeviceReport::tr("%1: no T-DRIVER.DMP, passed over.").arg(drive);
             break;
         case DriveFinding::Unreadable:
-            lines << tr("%1: T-DRIVER.DMP cannot be read, passed over.").arg(drive);
+            lines << DeviceReport::tr("%1: T-DRIVER.DMP cannot be read, passed over.").arg(drive);
             break;
         case DriveFinding::InUse:
-            lines << tr("%1: in use by another program, passed over.").arg(drive);
+            lines << DeviceReport::tr("%1: in use by another program, passed over.").arg(drive);
             break;
         case DriveFinding::DriverFileSeen:
         case DriveFinding::Device:
             // Plugged in between the scan and this look.
-            lines << tr("%1: the device appeared only now; try again.").arg(drive);
+            lines << DeviceReport::tr("%1: the device appeared only now; try again.").arg(drive);
             break;
         }
         removable = true;
     }
-    if (!removable)
-        lines << tr("No removable drive is mounted. Plug in the device and mount its drive (a "
-                    "desktop usually does this by itself); for a device in an unusual place, "
-                    "name its folder with --drive DIR.");
+    if (!removable) {
+#ifdef Q_OS_WIN
+        lines << no_removable_drive_hint(true);
+#else
+        lines << no_removable_drive_hint(false);
+#endif
+    }
     return lines;
+}
+
+QString no_removable_drive_hint(bool drive_letters) {
+    if (drive_letters)
+        return DeviceReport::tr(
+            "No removable drive was found. Plug in the device: Windows gives it a drive letter "
+            "(D: or later) under This PC. If no new letter appears, plug it into another USB "
+            "port. If its letter is listed above as not removable, name it with --drive, for "
+            "example --drive E:\\.");
+    return DeviceReport::tr(
+        "No removable drive is mounted. Plug in the device and mount its drive (a "
+        "desktop usually does this by itself); for a device in an unusual place, "
+        "name its folder with --drive DIR.");
 }
 
 QString device_status_line(const std::vector<DriveReport> &reports) {
     const DriveReport *device = first_device(reports);
     if (!device)
-        return tr("No device connected");
-    return tr("Device: %1 (%2, %3)")
+        return DeviceReport::tr("No device connected");
+    return DeviceReport::tr("Device: %1 (%2, %3)")
         .arg(identity_of(*device), letter_of(*device), folder_of(*device));
 }
 
 QString device_busy_line(const DriveReport &drive) {
-    return tr("Device busy: in use by another program (%1, %2)")
+    return DeviceReport::tr("Device busy: in use by another program (%1, %2)")
         .arg(letter_of(drive), folder_of(drive));
 }
 
@@ -84,22 +101,23 @@ QStringList device_listing(const std::vector<DriveReport> &reports) {
         case DriveFinding::NotRemovable:
             break;
         case DriveFinding::NoDriverFile:
-            lines << head + tr("T-DRIVER.DMP: no");
+            lines << head + DeviceReport::tr("T-DRIVER.DMP: no");
             break;
         case DriveFinding::Unreadable:
-            lines << head + tr("T-DRIVER.DMP: cannot be read");
+            lines << head + DeviceReport::tr("T-DRIVER.DMP: cannot be read");
             break;
         case DriveFinding::DriverFileSeen:
-            lines << head + tr("T-DRIVER.DMP: yes");
+            lines << head + DeviceReport::tr("T-DRIVER.DMP: yes");
             break;
         case DriveFinding::InUse:
-            lines << head + tr("T-DRIVER.DMP: yes  in use by another program");
+            lines << head + DeviceReport::tr("T-DRIVER.DMP: yes  in use by another program");
             break;
         case DriveFinding::Device:
-            lines << head + tr("T-DRIVER.DMP: yes  identity: %1").arg(identity_of(r)) +
-                         (&r == device
-                              ? QString()
-                              : tr("  (not used: %1 comes first)").arg(letter_of(*device)));
+            lines << head +
+                         DeviceReport::tr("T-DRIVER.DMP: yes  identity: %1").arg(identity_of(r)) +
+                         (&r == device ? QString()
+                                       : DeviceReport::tr("  (not used: %1 comes first)")
+                                             .arg(letter_of(*device)));
             break;
         }
     }

@@ -13,6 +13,10 @@
 // drive is there at all, where the device's drive should be.
 QStringList no_device_lines(const std::vector<DriveReport> &reports);
 
+// The last of those lines, for the system the program runs on: where a device's drive shows up
+// (a drive letter on Windows, a mounted folder elsewhere) and how to name one by hand.
+QString no_removable_drive_hint(bool drive_letters);
+
 // The window's line between runs: "Device: IDENTITY (D:, FOLDER)" or "No device connected".
 QString device_status_line(const std::vector<DriveReport> &reports);
 

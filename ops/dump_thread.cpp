@@ -211,7 +211,7 @@ void DumpThread::run() {
     // Held from here to the end of the operation. Not for a firmware update: the device may
     // come back from its restart as another drive.
     const DeviceFolderHold device_folder;
-    emit msg(QStringLiteral(" Initial menu, please wait..."));
+    emit msg(tr(" Initial menu, please wait..."));
     if (!init_cassette()) {
         emit error(0);
         return;

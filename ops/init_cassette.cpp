@@ -111,6 +111,6 @@ bool DumpThread::init_cassette() {
     // stop the run here rather than pass unnoticed.
     if (cancel_requested())
         return false;
-    emit ok(QStringLiteral("Initial menu success."));
+    emit ok(tr("Initial menu success."));
     return true;
 }

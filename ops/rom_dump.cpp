@@ -166,7 +166,7 @@ void DumpThread::dump_all() {
             return;
         }
     }
-    emit msg(tr("Find %1 games.").arg(count - 1));
+    emit msg(tr("Find %n games.", nullptr, count - 1));
     // Not even the menu's own entry: a Dump All that saved nothing has not succeeded.
     if (count == 0) {
         emit err(tr("The menu lists no entries; nothing was saved."));

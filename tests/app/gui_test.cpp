@@ -238,7 +238,7 @@ TEST(Gui, HasFifteenPublicSlotsInOrderAndNoSignals) {
 TEST(Gui, StartsIdleWithTheThreeGreenLines) {
     Gui gui;
     EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^Vantle-client build - "
+        QRegularExpression(QStringLiteral("^Vantle-client [0-9]+\\.[0-9]+\\.[0-9]+ build - "
                                           "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
                                           "[ 123][0-9] [0-9]{4}$"))
             .match(gui.windowTitle())

@@ -37,6 +37,29 @@ TEST(Cli, OldFirmwareIsRefusedWithPlainLines) {
     EXPECT_EQ(r.exit_code, 1);
 }
 
+// Scripts read vantle-cli: whatever the user's language, it speaks English. The window's
+// catalogues have every one of these texts.
+TEST(Cli, StaysEnglishUnderAJapaneseOrChineseSystem) {
+    FakeDrive drive(QByteArray("SFC_KVB05_FW306") + '\0');
+    for (const char *locale : {"ja_JP.UTF-8", "zh_CN.UTF-8"}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QLatin1String(locale));
+        env.insert(QStringLiteral("LANG"), QLatin1String(locale));
+        env.remove(QStringLiteral("LANGUAGE"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VANTLE_CLI_PATH),
+                {QStringLiteral("--drive"), QString::fromStdString(drive.path()),
+                 QStringLiteral("init")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+                  QStringLiteral("Device: SFC_KVB05_FW306\n"
+                                 "Need at least SFC_KVB05_FW307.\n"
+                                 ">Failure!\n"))
+            << locale;
+    }
+}
+
 // "No device." and `devices` say what each drive is; the drives are given with --drive, the
 // last case uses the system's (and runs only where it has no removable drive).
 TEST(Cli, NoDeviceAndDevicesSayWhatWasSeen) {

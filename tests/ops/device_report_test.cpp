@@ -67,4 +67,14 @@ TEST(DeviceReport, SaysWhatWasSeenAndWhyItWasPassedOver) {
     }
 }
 
+// Windows has no mounting: the hint speaks of the letter the device's drive gets.
+TEST(DeviceReport, NoDriveHintOnWindowsSpeaksOfDriveLetters) {
+    const QString windows = no_removable_drive_hint(true);
+    EXPECT_TRUE(windows.contains(QStringLiteral("drive letter"))) << windows.toStdString();
+    EXPECT_TRUE(windows.contains(QStringLiteral("--drive E:\\"))) << windows.toStdString();
+    EXPECT_FALSE(windows.contains(QStringLiteral("mount"))) << windows.toStdString();
+    EXPECT_FALSE(windows.contains(QStringLiteral("DIR"))) << windows.toStdString();
+    EXPECT_EQ(no_removable_drive_hint(false), mount_hint);
+}
+
 } // namespace
