@@ -1215,7 +1215,7 @@ Quit anyway?</source>
     <name>ProgressText</name>
     <message>
         <source>stalled</source>
-        <translation>停止中</translation>
+        <translation>停滞中</translation>
     </message>
     <message>
         <source>%1 left</source>

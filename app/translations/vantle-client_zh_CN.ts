@@ -908,7 +908,7 @@ The saves it holds now are overwritten.</source>
     </message>
     <message>
         <source>It showed up at %1 instead, and was sent back to its application. Nothing was changed.</source>
-        <translation>它改为出现在 %1，已让它返回应用程序。未做任何更改。</translation>
+        <translation>它改为出现在 %1，已让它返回正常固件。未做任何更改。</translation>
     </message>
     <message>
         <source>The device&apos;s firmware is half-written; the device stays in its boot loader. Run Update again to finish it.</source>
