@@ -105,7 +105,8 @@ bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
             }
             if (!md5.isEmpty()) {
                 if (!is_hex(md5, 32))
-                    return fail(tr("game \"%1\": md5 \"%2\" is not 32 hex digits").arg(game, md5));
+                    return fail(
+                        DatText::tr("game \"%1\": md5 \"%2\" is not 32 hex digits").arg(game, md5));
                 rom.md5 = md5.toLatin1().toLower();
             }
             found.push_back(rom);

@@ -58,6 +58,10 @@
         <source>game &quot;%1&quot;: sha256 &quot;%2&quot; is not 64 hex digits</source>
         <translation>ゲーム &quot;%1&quot;: sha256 &quot;%2&quot; が 16 進 64 桁ではありません</translation>
     </message>
+    <message>
+        <source>game &quot;%1&quot;: md5 &quot;%2&quot; is not 32 hex digits</source>
+        <translation>ゲーム &quot;%1&quot;: md5 &quot;%2&quot; が 16 進 32 桁ではありません</translation>
+    </message>
 </context>
 <context>
     <name>DeviceReport</name>
@@ -609,18 +613,6 @@ Its flash chips and map areas are erased first.</source>
         <translation>ダンプ先: </translation>
     </message>
     <message>
-        <source>Not verified: every chunk read once.</source>
-        <translation>未照合: 各チャンクを 1 回ずつ読み出しました。</translation>
-    </message>
-    <message>
-        <source>Verified: every chunk read twice and equal.</source>
-        <translation>照合済み: 各チャンクを 2 回ずつ読み出し、一致しました。</translation>
-    </message>
-    <message>
-        <source>Verified: every chunk read twice; %1 differed, and a third read agreed with one of the two.</source>
-        <translation>照合済み: 各チャンクを 2 回ずつ読み出しました。%1 で食い違いがあり、3 回目の読み出しがどちらか一方と一致しました。</translation>
-    </message>
-    <message>
         <source>1 chunk</source>
         <translation>1 チャンク</translation>
     </message>
@@ -986,6 +978,42 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>Initial menu success.</source>
         <translation>メニューの初期化に成功しました。</translation>
     </message>
+    <message>
+        <source>the menu, its directory and every chunk</source>
+        <translation>メニュー、そのディレクトリ、各チャンク</translation>
+    </message>
+    <message>
+        <source>every chunk</source>
+        <translation>各チャンク</translation>
+    </message>
+    <message>
+        <source>Not verified: %1 read once.</source>
+        <translation>未照合: %1 を 1 回ずつ読み出しました。</translation>
+    </message>
+    <message>
+        <source>1 menu read</source>
+        <translation>メニューの読み出し 1 回</translation>
+    </message>
+    <message>
+        <source>%1 menu reads</source>
+        <translation>メニューの読み出し %1 回</translation>
+    </message>
+    <message>
+        <source>Verified: %1 read twice and equal.</source>
+        <translation>照合済み: %1 を 2 回ずつ読み出し、一致しました。</translation>
+    </message>
+    <message>
+        <source>Verified: %1 read twice; %2 differed, and a third read agreed with one of the two.</source>
+        <translation>照合済み: %1 を 2 回ずつ読み出しました。%2 で食い違いがあり、3 回目の読み出しがどちらか一方と一致しました。</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation>と</translation>
+    </message>
+    <message>
+        <source>Cannot read the menu at %1: three reads gave three different answers. Nothing was saved.</source>
+        <translation>%1 のメニューを読み出せません: 3 回の読み出しで 3 通りの結果が出ました。何も保存していません。</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>
@@ -1141,10 +1169,6 @@ Quit anyway?</source>
         <translation>警告: ヘッダーのチェックサムは %1 ですが、イメージのチェックサムは %2 です。</translation>
     </message>
     <message>
-        <source>CRC-32 %1, SHA-1 %2, SHA-256 %3</source>
-        <translation>CRC-32 %1、SHA-1 %2、SHA-256 %3</translation>
-    </message>
-    <message>
         <source>Not in the DAT files</source>
         <translation>DAT ファイルにありません</translation>
     </message>
@@ -1209,6 +1233,10 @@ Quit anyway?</source>
     <message>
         <source>%1: %2 bytes, neither a cassette image, a ROM nor a map file</source>
         <translation>%1: %2 バイト、カセットイメージでも ROM でもマップファイルでもありません</translation>
+    </message>
+    <message>
+        <source>CRC-32 %1, MD5 %2, SHA-1 %3, SHA-256 %4</source>
+        <translation>CRC-32 %1、MD5 %2、SHA-1 %3、SHA-256 %4</translation>
     </message>
 </context>
 <context>

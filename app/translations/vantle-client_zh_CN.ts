@@ -58,6 +58,10 @@
         <source>game &quot;%1&quot;: sha256 &quot;%2&quot; is not 64 hex digits</source>
         <translation>游戏 &quot;%1&quot;：sha256 &quot;%2&quot; 不是 64 位十六进制数</translation>
     </message>
+    <message>
+        <source>game &quot;%1&quot;: md5 &quot;%2&quot; is not 32 hex digits</source>
+        <translation>游戏 &quot;%1&quot;：md5 &quot;%2&quot; 不是 32 位十六进制数</translation>
+    </message>
 </context>
 <context>
     <name>DeviceReport</name>
@@ -609,18 +613,6 @@ Its flash chips and map areas are erased first.</source>
         <translation>导出到：</translation>
     </message>
     <message>
-        <source>Not verified: every chunk read once.</source>
-        <translation>未校验：每个数据块读取一次。</translation>
-    </message>
-    <message>
-        <source>Verified: every chunk read twice and equal.</source>
-        <translation>已校验：每个数据块读取两次，结果相同。</translation>
-    </message>
-    <message>
-        <source>Verified: every chunk read twice; %1 differed, and a third read agreed with one of the two.</source>
-        <translation>已校验：每个数据块读取两次；有 %1 结果不同，第三次读取与其中一次一致。</translation>
-    </message>
-    <message>
         <source>1 chunk</source>
         <translation>1 个数据块</translation>
     </message>
@@ -986,6 +978,42 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>Initial menu success.</source>
         <translation>初始化菜单成功。</translation>
     </message>
+    <message>
+        <source>the menu, its directory and every chunk</source>
+        <translation>菜单、其目录和每个数据块</translation>
+    </message>
+    <message>
+        <source>every chunk</source>
+        <translation>每个数据块</translation>
+    </message>
+    <message>
+        <source>Not verified: %1 read once.</source>
+        <translation>未校验：%1 各读取一次。</translation>
+    </message>
+    <message>
+        <source>1 menu read</source>
+        <translation>1 次菜单读取</translation>
+    </message>
+    <message>
+        <source>%1 menu reads</source>
+        <translation>%1 次菜单读取</translation>
+    </message>
+    <message>
+        <source>Verified: %1 read twice and equal.</source>
+        <translation>已校验：%1 各读取两次，结果相同。</translation>
+    </message>
+    <message>
+        <source>Verified: %1 read twice; %2 differed, and a third read agreed with one of the two.</source>
+        <translation>已校验：%1 各读取两次；有 %2 结果不同，第三次读取与其中一次一致。</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation>和</translation>
+    </message>
+    <message>
+        <source>Cannot read the menu at %1: three reads gave three different answers. Nothing was saved.</source>
+        <translation>无法读取 %1 处的菜单：三次读取得到三个不同的结果。未保存任何内容。</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>
@@ -1141,10 +1169,6 @@ Quit anyway?</source>
         <translation>警告：头中的校验和为 %1，而映像的校验和为 %2。</translation>
     </message>
     <message>
-        <source>CRC-32 %1, SHA-1 %2, SHA-256 %3</source>
-        <translation>CRC-32 %1，SHA-1 %2，SHA-256 %3</translation>
-    </message>
-    <message>
         <source>Not in the DAT files</source>
         <translation>不在 DAT 文件中</translation>
     </message>
@@ -1209,6 +1233,10 @@ Quit anyway?</source>
     <message>
         <source>%1: %2 bytes, neither a cassette image, a ROM nor a map file</source>
         <translation>%1：%2 字节，既不是卡带映像，也不是 ROM 或映射文件</translation>
+    </message>
+    <message>
+        <source>CRC-32 %1, MD5 %2, SHA-1 %3, SHA-256 %4</source>
+        <translation>CRC-32 %1，MD5 %2，SHA-1 %3，SHA-256 %4</translation>
     </message>
 </context>
 <context>
