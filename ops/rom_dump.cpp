@@ -166,7 +166,10 @@ void DumpThread::dump_all() {
             return;
         }
     }
-    emit msg(tr("Find %n games.", nullptr, count - 1));
+    // %n takes no negative count: a directory without even the menu's own entry finds -1.
+    const int games = count - 1;
+    emit msg(
+        tr("Find %n games.", nullptr, games).replace(QLatin1String("%n"), QString::number(games)));
     // Not even the menu's own entry: a Dump All that saved nothing has not succeeded.
     if (count == 0) {
         emit err(tr("The menu lists no entries; nothing was saved."));
