@@ -173,14 +173,6 @@
         <translation>このデバイスのファームウェア更新には対応していません</translation>
     </message>
     <message>
-        <source>Need at least SFC_KVB05_FW307.</source>
-        <translation>SFC_KVB05_FW307 以降が必要です。</translation>
-    </message>
-    <message>
-        <source>Need at least GEN_KVB05_FW313.</source>
-        <translation>GEN_KVB05_FW313 以降が必要です。</translation>
-    </message>
-    <message>
         <source>Unknown operation %1.</source>
         <translation>不明な処理 %1 です。</translation>
     </message>
@@ -1013,6 +1005,26 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     <message>
         <source>Cannot read the menu at %1: three reads gave three different answers. Nothing was saved.</source>
         <translation>%1 のメニューを読み出せません: 3 回の読み出しで 3 通りの結果が出ました。何も保存していません。</translation>
+    </message>
+    <message>
+        <source>Need at least %1.</source>
+        <translation>%1 以降が必要です。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader: run Update to finish the firmware update.</source>
+        <translation>デバイスはブートローダーの状態です。「ファーム更新」を実行してファームウェアの更新を完了させてください。</translation>
+    </message>
+    <message>
+        <source>Unknown device firmware &quot;%1&quot;: this program works with SFC_KVB05_FW and GEN_KVB05_FW firmware only.</source>
+        <translation>不明なデバイスファームウェア &quot;%1&quot; です。このプログラムが扱えるのは SFC_KVB05_FW と GEN_KVB05_FW のファームウェアだけです。</translation>
+    </message>
+    <message>
+        <source>The cassette does not answer (flash ids %1 and %2): is it inserted?</source>
+        <translation>カセットが応答しません (フラッシュ ID %1 と %2)。挿入されていますか?</translation>
+    </message>
+    <message>
+        <source>%1 is not the device: its replies do not change with the requests (a copy of the device&apos;s files?).</source>
+        <translation>%1 はデバイスではありません: 応答が要求によって変わりません (デバイスのファイルのコピーでは?)。</translation>
     </message>
 </context>
 <context>

@@ -173,14 +173,6 @@
         <translation>不支持更新此设备的固件</translation>
     </message>
     <message>
-        <source>Need at least SFC_KVB05_FW307.</source>
-        <translation>至少需要 SFC_KVB05_FW307。</translation>
-    </message>
-    <message>
-        <source>Need at least GEN_KVB05_FW313.</source>
-        <translation>至少需要 GEN_KVB05_FW313。</translation>
-    </message>
-    <message>
         <source>Unknown operation %1.</source>
         <translation>未知操作 %1。</translation>
     </message>
@@ -1013,6 +1005,26 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     <message>
         <source>Cannot read the menu at %1: three reads gave three different answers. Nothing was saved.</source>
         <translation>无法读取 %1 处的菜单：三次读取得到三个不同的结果。未保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Need at least %1.</source>
+        <translation>至少需要 %1。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader: run Update to finish the firmware update.</source>
+        <translation>设备处于引导程序中：请运行“固件更新”以完成固件更新。</translation>
+    </message>
+    <message>
+        <source>Unknown device firmware &quot;%1&quot;: this program works with SFC_KVB05_FW and GEN_KVB05_FW firmware only.</source>
+        <translation>未知的设备固件 &quot;%1&quot;：本程序只支持 SFC_KVB05_FW 和 GEN_KVB05_FW 固件。</translation>
+    </message>
+    <message>
+        <source>The cassette does not answer (flash ids %1 and %2): is it inserted?</source>
+        <translation>卡带没有应答（闪存 ID %1 和 %2）：是否已插入？</translation>
+    </message>
+    <message>
+        <source>%1 is not the device: its replies do not change with the requests (a copy of the device&apos;s files?).</source>
+        <translation>%1 不是设备：它的应答不随请求变化（是设备文件的副本吗？）。</translation>
     </message>
 </context>
 <context>
