@@ -121,6 +121,14 @@
         <source>No removable drive was found. Plug in the device: Windows gives it a drive letter (D: or later) under This PC. If no new letter appears, plug it into another USB port. If its letter is listed above as not removable, name it with --drive, for example --drive E:\.</source>
         <translation>リムーバブルドライブが見つかりません。デバイスを接続してください。Windows は「PC」の下にドライブ文字 (D: 以降) を割り当てます。新しいドライブ文字が現れない場合は、別の USB ポートに接続してください。そのドライブ文字が上でリムーバブルではないと表示されている場合は、--drive で指定してください (例: --drive E:\)。</translation>
     </message>
+    <message>
+        <source>%1: in use by another program, passed over.</source>
+        <translation>%1: 別のプログラムが使用中のため、飛ばしました。</translation>
+    </message>
+    <message>
+        <source>T-DRIVER.DMP: yes  in use by another program</source>
+        <translation>T-DRIVER.DMP: あり  別のプログラムが使用中</translation>
+    </message>
 </context>
 <context>
     <name>DumpThread</name>
@@ -1025,6 +1033,10 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     <message>
         <source>%1 is not the device: its replies do not change with the requests (a copy of the device&apos;s files?).</source>
         <translation>%1 はデバイスではありません: 応答が要求によって変わりません (デバイスのファイルのコピーでは?)。</translation>
+    </message>
+    <message>
+        <source>The device&apos;s lock could not be taken%1; nothing was sent to it.</source>
+        <translation>デバイスのロックを取得できませんでした%1。何も送っていません。</translation>
     </message>
 </context>
 <context>

@@ -121,6 +121,14 @@
         <source>No removable drive was found. Plug in the device: Windows gives it a drive letter (D: or later) under This PC. If no new letter appears, plug it into another USB port. If its letter is listed above as not removable, name it with --drive, for example --drive E:\.</source>
         <translation>未找到可移动驱动器。请插入设备：Windows 会在“此电脑”下为它分配一个驱动器号（D: 或之后的字母）。如果没有出现新的驱动器号，请换一个 USB 端口。如果上面列出它的驱动器号不是可移动驱动器，请用 --drive 指定，例如 --drive E:\。</translation>
     </message>
+    <message>
+        <source>%1: in use by another program, passed over.</source>
+        <translation>%1：正被另一个程序使用，已跳过。</translation>
+    </message>
+    <message>
+        <source>T-DRIVER.DMP: yes  in use by another program</source>
+        <translation>T-DRIVER.DMP：有  正被另一个程序使用</translation>
+    </message>
 </context>
 <context>
     <name>DumpThread</name>
@@ -1025,6 +1033,10 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     <message>
         <source>%1 is not the device: its replies do not change with the requests (a copy of the device&apos;s files?).</source>
         <translation>%1 不是设备：它的应答不随请求变化（是设备文件的副本吗？）。</translation>
+    </message>
+    <message>
+        <source>The device&apos;s lock could not be taken%1; nothing was sent to it.</source>
+        <translation>无法取得设备的锁%1；未向它发送任何内容。</translation>
     </message>
 </context>
 <context>
