@@ -70,14 +70,14 @@ void add_cli_options(QCommandLineParser &parser) {
         {log_name, QStringLiteral("Also write the log lines into FILE."), QStringLiteral("FILE")});
     parser.addOption(
         {verify_name,
-         QStringLiteral("dump-4mb and dump-all read every 8192-byte chunk twice (a third time "
-                        "when the two differ) and save only what two reads agree on. This is "
-                        "the default.")});
+         QStringLiteral("dump-4mb and dump-all read every 8192-byte chunk (and dump-all the "
+                        "menu's signature and directory) twice, a third time when the two "
+                        "differ, and use only what two reads agree on. This is the default.")});
     parser.addOption(
         {single_read_name,
-         QStringLiteral("dump-4mb and dump-all read every chunk once: half the requests, but a "
-                        "garbled reply is saved as it came. The log says the dump was not "
-                        "verified.")});
+         QStringLiteral("dump-4mb and dump-all read every chunk (and dump-all the menu's "
+                        "signature and directory) once: half the requests, but a garbled reply "
+                        "is taken as it came. The log says the dump was not verified.")});
     // Named as the user finds it, not as the folder of whoever runs --help: the manual pages are
     // made from this text on the builder's machine.
 #ifdef _WIN32
