@@ -23,6 +23,9 @@ const char rom_filter[] =
 const char map_filter[] = QT_TRANSLATE_NOOP("Gui", "SFC MAP(*.map);;All files (*.*)");
 const char save_filter[] =
     QT_TRANSLATE_NOOP("Gui", "SFC SAVE(*.srm *.sav);;BIN files (*.bin);;All files (*.*)");
+// A Cancel pressed while a request has waited this long on the device says why nothing
+// happens yet.
+constexpr int64_t CANCEL_WAIT_SAY_MS = 500;
 } // namespace
 
 Gui::Gui(QWidget *parent) : QWidget(parent) {
@@ -109,9 +112,20 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
     cancel_button = new QPushButton(tr("Cancel"), this);
     cancel_button->setEnabled(false);
     progress_layout->addWidget(cancel_button, 0);
-    connect(cancel_button, &QPushButton::clicked, dump_thread, &DumpThread::canceled);
+    connect(cancel_button, &QPushButton::clicked, this, &Gui::cancel_pressed);
+    connect(dump_thread, &DumpThread::cancellable_changed, this, &Gui::show_cancellable);
     connect(dump_thread, &DumpThread::busy, progress_bar, &ProgressBar::show_busy);
 
+    run_status = new QLabel(this);
+    run_status->setTextFormat(Qt::PlainText);
+    run_status->setWordWrap(true);
+    left_layout->addWidget(run_status, 0);
+    // Queued before the verdict, as every signal of the run.
+    connect(dump_thread, &DumpThread::failed, this,
+            [this](const QString &reason, const QString &left, bool by_choice) {
+                declined = by_choice;
+                run_status->setText(left.isEmpty() ? reason : reason + QLatin1Char('\n') + left);
+            });
     device_status = new QLabel(this);
     device_status->setTextFormat(Qt::PlainText);
     left_layout->addWidget(device_status, 0);
@@ -139,7 +153,10 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
 }
 
 void Gui::print_error(int err) {
-    if (err == 0)
+    // A No is the user's choice, not an error: its verdict is a plain line.
+    if (err == 0 && declined)
+        console->log_msg(tr(">Failure!"));
+    else if (err == 0)
         console->log_err(tr(">Failure!"));
     else if (err == 1)
         console->log_ok(tr(">Success!"));
@@ -149,7 +166,35 @@ void Gui::print_error(int err) {
     progress_bar->setValue(0);
     progress_bar->end_run();
     setEnabledButtons(true);
+    show_cancellable(true);
     cancel_button->setEnabled(false);
+    declined = false;
+}
+
+void Gui::cancel_pressed() {
+    if (!dump_thread->isRunning() || !dump_thread->cancellable())
+        return;
+    dump_thread->canceled();
+    // The run stops at its next step; with a device that does not answer, that may take long.
+    if (DumpThread::waiting_on_device(CANCEL_WAIT_SAY_MS))
+        run_status->setText(tr("Cancelling: waiting for the device to answer."));
+}
+
+void Gui::show_cancellable(bool cancellable) {
+    if (!dump_thread->isRunning() && !cancellable)
+        return;
+    cancel_button->setEnabled(cancellable);
+    QString why;
+    if (!cancellable)
+        why = dump_thread->op == OP_UPDATE_FIRMWARE
+                  ? tr("The device's firmware is being written: stopping now would leave it "
+                       "half-written.")
+              : dump_thread->op == OP_WRITE_SRAM
+                  ? tr("The save memory is being written: stopping now would leave it "
+                       "half-written.")
+                  : tr("The cassette is being written: stopping now would leave it "
+                       "half-written.");
+    cancel_button->setToolTip(why);
 }
 
 void Gui::setProgress(int ile, int max) {
@@ -199,8 +244,9 @@ void Gui::info() {
 void Gui::update() {
     // "Update" is the one button enabled during a run; the running operation reads op, so a
     // click now must not touch it.
+    // Said beside the log, not in it: the running operation's log stays its own.
     if (dump_thread->isRunning()) {
-        console->log_err(tr("A run is in progress: press Update again once it has ended."));
+        run_status->setText(tr("A run is in progress: press Update again once it has ended."));
         return;
     }
     dump_thread->op = OP_UPDATE_FIRMWARE;
@@ -273,12 +319,15 @@ void Gui::call() {
     if (!can_start())
         return;
     setEnabledButtons(false);
+    run_status->clear();
+    declined = false;
     device_watcher->set_paused(true);
     dump_thread->start(QThread::NormalPriority);
     // Every run may be stopped until it crosses its point of no return; a Cancel pressed
     // after that is refused with the reason. Not read from the worker's flag: before start()
     // that still holds the last run's "refused".
     cancel_button->setEnabled(true);
+    cancel_button->setToolTip(QString());
 }
 
 void Gui::stop_requested() {

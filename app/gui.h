@@ -50,6 +50,10 @@ public:
     QPushButton *cancel_button;
     // Under the progress bar: which device is plugged in, kept up to date between runs.
     QLabel *device_status;
+    // Above it: what the window says about the run itself, outside the run's log: why the
+    // last run failed and what it left, a Cancel that waits for the device, an Update pressed
+    // during a run. Cleared as a run starts.
+    QLabel *run_status;
     DeviceWatcher *device_watcher;
 
 public slots:
@@ -84,5 +88,11 @@ private:
     // has ended, which is a moment after the verdict that enables the buttons.
     bool can_start() const;
 
+    void cancel_pressed();
+    // Cancel's state as the run moves past its point of no return and back.
+    void show_cancellable(bool cancellable);
+
     bool quitting = false;
+    // The user's No ended the last run: its verdict is no error.
+    bool declined = false;
 };

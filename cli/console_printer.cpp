@@ -24,11 +24,6 @@ void ConsolePrinter::set_quiet(bool quiet_) {
         progress_stream = nullptr;
 }
 
-QString ConsolePrinter::failure_reason() {
-    const std::lock_guard<std::mutex> hold(lock);
-    return last_red.isEmpty() ? last_line : last_red;
-}
-
 void ConsolePrinter::print_msg(const QString &text) {
     line(text, nullptr);
 }
@@ -36,10 +31,6 @@ void ConsolePrinter::print_ok(const QString &text) {
     line(text, "32");
 }
 void ConsolePrinter::print_err(const QString &text) {
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        last_red = text;
-    }
     line(text, "31", true);
 }
 
@@ -85,7 +76,7 @@ void ConsolePrinter::progress_at(qint64 now_ms, int new_done, int new_total) {
             return;
         }
     }
-    line(said, nullptr, false, false);
+    line(said, nullptr);
 }
 
 void ConsolePrinter::refresh() {
@@ -141,11 +132,9 @@ void ConsolePrinter::clear_progress() {
     transfer_shown = false;
 }
 
-void ConsolePrinter::line(const QString &text, const char *colour_code, bool always, bool said) {
+void ConsolePrinter::line(const QString &text, const char *colour_code, bool always) {
     const std::lock_guard<std::mutex> hold(lock);
     clear_progress();
-    if (!text.isEmpty() && !always && said)
-        last_line = text;
     if (!quiet || always) {
         if (colour && colour_code)
             process::write_text(

@@ -23,9 +23,6 @@ public:
     void show_rate_for(int op);
     // Only red lines and the verdict reach `out` (the log still gets every line); no bar.
     void set_quiet(bool quiet);
-    // Why a run failed, as plain text: the last red line; the last line where there was none
-    // (Update says everything in white).
-    QString failure_reason();
 
     // A wait with no terminal bar (an erase, or a transfer) prints a line only this often, so
     // that a script's log shows the run is alive without filling up.
@@ -46,8 +43,7 @@ public slots:
     void print_verdict(int verdict);
 
 private:
-    // `said`: kept as the run's last line (failure_reason()); a progress line is not.
-    void line(const QString &text, const char *colour_code, bool always = false, bool said = true);
+    void line(const QString &text, const char *colour_code, bool always = false);
     void draw_bar();       // with `lock` held
     void clear_progress(); // with `lock` held
 
@@ -65,6 +61,4 @@ private:
     int busy_printed = -1;       // seconds of the last plain busy line in this wait
     qint64 transfer_said_ms = 0; // when a transfer without a bar began, or last said how far
     bool quiet = false;
-    QString last_red;
-    QString last_line;
 };

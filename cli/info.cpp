@@ -10,11 +10,14 @@ int run_info(const QStringList &files, const insight::DatFiles *dat, bool json,
              ConsolePrinter &printer) {
     QJsonArray described;
     bool all_read = true;
+    QString reason; // the first file's that could not be read
     for (const QString &path : files) {
         insight::Description d;
-        if (!insight::describe_file(path, dat, d))
-            all_read = false;
+        const bool read = insight::describe_file(path, dat, d);
+        all_read = all_read && read;
         for (const insight::Line &line : d.lines) {
+            if (!read && reason.isEmpty() && line.kind == insight::Line::Err)
+                reason = line.text;
             switch (line.kind) {
             case insight::Line::Msg:
                 printer.print_msg(line.text);
@@ -30,8 +33,7 @@ int run_info(const QStringList &files, const insight::DatFiles *dat, bool json,
         described.append(d.json);
     }
     if (json) {
-        QJsonObject document =
-            json_verdict(QStringLiteral("info"), all_read, printer.failure_reason());
+        QJsonObject document = json_verdict(QStringLiteral("info"), all_read, reason);
         document.insert(QStringLiteral("files"), described);
         print_json_document(stdout, document);
     }

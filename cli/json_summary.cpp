@@ -2,13 +2,16 @@
 
 #include <QJsonDocument>
 
-QJsonObject json_verdict(const QString &command, bool success, const QString &reason) {
+QJsonObject json_verdict(const QString &command, bool success, const QString &reason,
+                         const QString &left) {
     QJsonObject document;
     document.insert(QStringLiteral("command"), command);
     document.insert(QStringLiteral("verdict"),
                     success ? QStringLiteral("success") : QStringLiteral("failure"));
     if (!success)
         document.insert(QStringLiteral("reason"), reason);
+    if (!success && !left.isEmpty())
+        document.insert(QStringLiteral("left"), left);
     return document;
 }
 

@@ -109,7 +109,7 @@ int main(int argc, char *argv[]) {
         const int status = list_devices(printer, json ? &drives : nullptr);
         if (json) {
             QJsonObject document =
-                json_verdict(options.command, status == 0, printer.failure_reason());
+                json_verdict(options.command, status == 0, QStringLiteral("No device."));
             document.insert(QStringLiteral("drives"), drives);
             print_json_document(stdout, document);
         }
@@ -145,7 +145,10 @@ int main(int argc, char *argv[]) {
     const RunOutcome outcome = run_and_print(*worker, printer, progress_bar);
     if (json) {
         QJsonObject document =
-            json_verdict(options.command, outcome.verdict == 1, printer.failure_reason());
+            json_verdict(options.command, outcome.verdict == 1,
+                         outcome.verdict == -1 ? QStringLiteral("The run ended without a verdict.")
+                                               : outcome.reason,
+                         outcome.left);
         files.add_to(document, options.op);
         print_json_document(stdout, document);
     }

@@ -98,6 +98,14 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
                 push({Said::Busy, what, seconds});
             },
             direct),
+        // Comes just before the verdict, on the same thread: read once the run has ended.
+        QObject::connect(
+            &worker, &DumpThread::failed, &worker,
+            [&](const QString &reason, const QString &left) {
+                outcome.reason = reason;
+                outcome.left = left;
+            },
+            direct),
         QObject::connect(
             &worker, &DumpThread::error, &worker,
             [&](int verdict) {

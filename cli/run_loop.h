@@ -6,12 +6,14 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QString>
 
 class ConsolePrinter;
 class DumpThread;
 
 struct RunOutcome {
     int verdict = -1;     // -1: the run ended without one
+    QString reason, left; // after a failure: why, and what the run left (DumpThread::failed)
     QJsonArray described; // the worker's described() files, in order
 };
 

@@ -91,17 +91,21 @@ Check rewrite_bank(uint32_t bank, const uint8_t *image) {
 } // namespace
 
 void DumpThread::update_firmware() {
-    const auto stop = [this](const QString &line, int done, int total, int verdict) {
-        emit msg(line);
+    // A failure's line is its reason unless a line before it gave the cause.
+    const auto stop = [this](const QString &line, int done, int total, int outcome) {
+        if (outcome == 1)
+            emit msg(line);
+        else
+            fail_in_white(line);
         emit set_progress(done, total);
-        emit error(verdict);
+        verdict(outcome);
     };
     // The lines of this procedure's own are red: they end runs that changed nothing, or
     // whose cause the older lines would hide.
     const auto stop_red = [this](const QString &line) {
-        emit err(line);
+        fail(line);
         emit set_progress(1, 1);
-        emit error(0);
+        verdict(0);
     };
     const QString gone = not_taking_commands();
 
@@ -148,13 +152,13 @@ void DumpThread::update_firmware() {
         return;
     }
     if (cancel_requested()) {
-        emit error(0);
+        verdict(0);
         return;
     }
     // Asked once the update is sure to happen, before the device is restarted.
     if (!prepare_update()) {
         emit set_progress(1, 1);
-        emit error(0);
+        verdict(0);
         return;
     }
 
@@ -178,10 +182,10 @@ void DumpThread::update_firmware() {
                 emit busy(waiting, RESTART_SECONDS - left);
             // Nothing is written yet: the device goes back to its application as it was.
             if (cancel_requested()) {
-                if (!lock_device_again() || device_set_boot_mode(0) == 0 || device_reboot() == 0)
-                    emit err(tr("The device may still be in its boot loader: unplug it and "
-                                "plug it in again."));
-                emit error(0);
+                // Sent back, it is as it was; otherwise the line set above says what is left.
+                if (lock_device_again() && device_set_boot_mode(0) != 0 && device_reboot() != 0)
+                    leave_undone(QString());
+                verdict(0);
                 return;
             }
         }
@@ -191,24 +195,26 @@ void DumpThread::update_firmware() {
         if (back != Return::AsWanted) {
             const QString place = shown_place();
             if (back == Return::InUse) {
-                emit err(tr("The device came back at %1, but another program is using it; "
-                            "nothing was sent to it.")
-                             .arg(place));
+                fail(tr("The device came back at %1, but another program is using it; "
+                        "nothing was sent to it.")
+                         .arg(place));
                 if (device_lock.holder() > 0)
                     emit msg(tr("Process %1 holds it.").arg(device_lock.holder()));
+                leave_undone(QString());
                 stop_red(tr("Nothing was changed, but the device may still be in its boot "
                             "loader: unplug it and plug it in again."));
                 return;
             }
+            leave_undone(QString());
             if (back == Return::Other) {
                 device_set_boot_mode(0);
                 stop_red(tr("The device did not restart into its boot loader; nothing was "
                             "changed."));
                 return;
             }
-            emit err(tr("The device did not come back at %1 within %2 s of its restart.")
-                         .arg(place)
-                         .arg(COME_BACK_MS / 1000));
+            fail(tr("The device did not come back at %1 within %2 s of its restart.")
+                     .arg(place)
+                     .arg(COME_BACK_MS / 1000));
             // Wherever it came back, it must not stay in its boot loader.
             if (find_device() && lock_device_again() && identity_begins("BOOT", 4) &&
                 device_set_boot_mode(0) != 0 && device_reboot() != 0)
@@ -219,23 +225,22 @@ void DumpThread::update_firmware() {
                 emit err(tr("Nothing was changed, but the device may still be in its boot "
                             "loader: unplug it and plug it in again."));
             emit set_progress(1, 1);
-            emit error(0);
+            verdict(0);
             return;
         }
     }
 
     if (!cross_point_of_no_return()) {
-        if (kind == UpdateKind::Application &&
-            (device_set_boot_mode(0) == 0 || device_reboot() == 0))
-            emit err(tr("The device may still be in its boot loader: unplug it and plug it in "
-                        "again."));
-        emit error(0);
+        if (kind != UpdateKind::Application ||
+            (device_set_boot_mode(0) != 0 && device_reboot() != 0))
+            leave_undone(QString());
+        verdict(0);
         return;
     }
 
-    // Writing the banks.
-    leave_undone(tr("The device's firmware is half-written; the device stays in its boot "
-                    "loader. Run Update again to finish it."));
+    // Writing the banks. Until the first erase the device holds its old firmware still.
+    leave_undone(tr("The device is in its boot loader; its firmware is as it was: run Update "
+                    "again."));
     emit msg(tr("Start update firmware."));
     if (device_begin_update() == 0) {
         stop(tr("Update init error."), 100, 100, 0);
@@ -249,6 +254,18 @@ void DumpThread::update_firmware() {
     int done = 0;
     for (int bank = int(FIRMWARE_BANKS) - 1; bank >= 0; --bank) {
         ++done;
+        // The banks above this one passed their checks; bank 0 was erased before the first.
+        const int last = int(FIRMWARE_BANKS) - 1;
+        leave_undone(bank == last
+                         ? tr("The device is in its boot loader; bank 0 is erased and no bank "
+                              "holds the new firmware yet: run Update again.")
+                     : bank == 0 ? tr("The device is in its boot loader; banks 1-%1 hold the new "
+                                      "firmware, bank 0 is erased: run Update again.")
+                                       .arg(last)
+                                 : tr("The device is in its boot loader; banks %1-%2 hold the new "
+                                      "firmware, bank 0 is erased: run Update again.")
+                                       .arg(bank + 1)
+                                       .arg(last));
         const uint32_t b = static_cast<uint32_t>(bank);
         Check check = bank_check(b);
         const bool rewritten = check == Check::Failed;
@@ -256,9 +273,9 @@ void DumpThread::update_firmware() {
             check = rewrite_bank(b, image.data());
         if (check != Check::Passed) {
             if (check == Check::NoAnswer)
-                emit err(tr("Cannot read the checksum of bank %1: %2").arg(bank).arg(gone));
+                fail(tr("Cannot read the checksum of bank %1: %2").arg(bank).arg(gone));
             else
-                emit msg(tr("Error Write Firmware: ") + QString::number(bank));
+                fail_in_white(tr("Error Write Firmware: ") + QString::number(bank));
             stop(tr("Upgrade firmware failed!"), 1, 1, 0);
             return;
         }
@@ -272,8 +289,8 @@ void DumpThread::update_firmware() {
     const bool mode_sent = device_set_boot_mode(0) != 0;
     const bool restart_sent = device_reboot() != 0;
     let_go_of_device();
-    if (mode_sent && restart_sent)
-        leave_undone(QString());
+    // A failure to restart says itself what is left.
+    leave_undone(QString());
     if (!mode_sent || !restart_sent) {
         stop(tr("The firmware is written, but the device did not take the command to restart "
                 "into it. Unplug the device and plug it in again."),
@@ -335,6 +352,6 @@ bool DumpThread::prepare_update() {
                     "loader, its firmware is rewritten, and it restarts again. Do not unplug it "
                     "until the run has ended.")))
         return true;
-    emit err(tr("Not updated: the answer was No. Nothing was changed."));
+    decline(tr("Not updated: the answer was No. Nothing was changed."));
     return false;
 }

@@ -3,7 +3,7 @@
 // lists. The dumps, Flash and `vantle-cli info` all describe images through here, so they say
 // the same things in the same words.
 //
-// Log texts are markup, as the worker's log lines are: titles and paths come escaped.
+// Log texts are plain text, as the worker's log lines are: titles and paths as they are.
 #pragma once
 
 #include "insight/hashes.h"

@@ -86,6 +86,12 @@ QString DumpThread::not_taking_commands() {
     return tr("The device does not take commands (is it still connected?).");
 }
 
+bool DumpThread::waiting_on_device(int64_t ms) {
+    bool waited = false;
+    with_device_call_waiting([&](int64_t spent) { waited = spent >= ms; });
+    return waited;
+}
+
 bool DumpThread::cancellable() const {
     return cancel_flag.load() != CANCEL_REFUSED;
 }
@@ -118,27 +124,74 @@ void DumpThread::leave_undone(const QString &line) {
 void DumpThread::start(Priority priority) {
     cancel_flag = CANCEL_NONE;
     leave_undone(QString());
+    run_reason.clear();
+    run_declined = false;
     QThread::start(priority);
+}
+
+void DumpThread::fail(const QString &why) {
+    emit err(why);
+    if (run_reason.isEmpty())
+        run_reason = why;
+}
+
+void DumpThread::fail_in_white(const QString &why) {
+    emit msg(why);
+    if (run_reason.isEmpty())
+        run_reason = why;
+}
+
+void DumpThread::decline(const QString &line) {
+    fail_in_white(line);
+    run_declined = true;
+}
+
+void DumpThread::verdict(int verdict) {
+    if (verdict != 1) {
+        const QString left = left_undone();
+        if (!left.isEmpty())
+            emit err(left);
+        emit failed(run_reason.isEmpty() ? tr("The run failed.") : run_reason, left, run_declined);
+    }
+    emit error(verdict);
+}
+
+QString DumpThread::cancelled_line() const {
+    // A stop before any change says so: the user wants to know whether to look for a file
+    // or at the cassette.
+    switch (op) {
+    case OP_DUMP_ALL:
+    case OP_DUMP_4MB:
+    case OP_DUMP_MAP:
+    case OP_READ_SRAM:
+        return tr("Cancelled. Nothing was saved.");
+    default:
+        return tr("Cancelled. Nothing was changed.");
+    }
 }
 
 bool DumpThread::cancel_requested() {
     if (cancel_flag.load() != CANCEL_REQUESTED)
         return false;
-    emit err(tr("Cancelled."));
+    fail(cancelled_line());
     return true;
 }
 
 bool DumpThread::cross_point_of_no_return() {
     int expected = CANCEL_NONE;
-    if (cancel_flag.compare_exchange_strong(expected, CANCEL_REFUSED) || expected == CANCEL_REFUSED)
+    if (cancel_flag.compare_exchange_strong(expected, CANCEL_REFUSED) ||
+        expected == CANCEL_REFUSED) {
+        emit cancellable_changed(false);
         return true;
-    emit err(tr("Cancelled."));
+    }
+    fail(cancelled_line());
     return false;
 }
 
 void DumpThread::reopen_cancel() {
     int expected = CANCEL_REFUSED;
-    cancel_flag.compare_exchange_strong(expected, CANCEL_NONE);
+    if (cancel_flag.compare_exchange_strong(expected, CANCEL_NONE))
+        emit cancellable_changed(true);
 }
 
 bool DumpThread::lock_device_again() {
@@ -151,16 +204,16 @@ void DumpThread::run() {
                           : op == OP_WRITE_SRAM ? prepare_write_sram()
                                                 : true;
     if (!prepared) {
-        emit error(0);
+        verdict(0);
         return;
     }
     const StallWatch stall_watch(this);
     if (!find_device()) {
-        emit err(tr("No device."));
+        fail(tr("No device."));
         // A second look, this time saying what each drive is, so the user knows what to fix.
         for (const QString &line : no_device_lines(scan_report(platform::drive_table())))
             emit msg(line);
-        emit error(0);
+        verdict(0);
         return;
     }
     // Before any request: another program's requests and ours would take each other's
@@ -172,15 +225,15 @@ void DumpThread::run() {
     if (!lock_device_again()) {
         // Without the lock nothing keeps another program's requests from ours.
         if (device_lock.unavailable()) {
-            emit err(tr("The device's lock could not be taken%1; nothing was sent to it.")
-                         .arg(reason(device_lock.error())));
-            emit error(0);
+            fail(tr("The device's lock could not be taken%1; nothing was sent to it.")
+                     .arg(reason(device_lock.error())));
+            verdict(0);
             return;
         }
-        emit err(tr("The device is in use by another program."));
+        fail(tr("The device is in use by another program."));
         if (device_lock.holder() > 0)
             emit msg(tr("Process %1 holds it.").arg(device_lock.holder()));
-        emit error(0);
+        verdict(0);
         return;
     }
     emit msg(tr("Device: ") + shown_identity());
@@ -190,21 +243,21 @@ void DumpThread::run() {
         const int version = firmware_version();
         if (kind == 'G' && version >= 316) {
             emit ok(tr("Do not need update firmware"));
-            emit error(1);
+            verdict(1);
         } else if (kind == 'G' || kind == 'B') {
             update_firmware();
         } else {
             // Nothing was updated: a script must not read this as done.
-            emit err(tr("Not support update firmware for this device"));
-            emit error(0);
+            fail(tr("Not support update firmware for this device"));
+            verdict(0);
         }
         return;
     }
 
     const QString refusal = firmware_refusal();
     if (!refusal.isEmpty()) {
-        emit err(refusal);
-        emit error(0);
+        fail(refusal);
+        verdict(0);
         return;
     }
 
@@ -213,13 +266,13 @@ void DumpThread::run() {
     const DeviceFolderHold device_folder;
     emit msg(tr(" Initial menu, please wait..."));
     if (!init_cassette()) {
-        emit error(0);
+        verdict(0);
         return;
     }
 
     switch (op) {
     case OP_INIT:
-        emit error(1);
+        verdict(1);
         break;
     case OP_DUMP_ALL:
         dump_all();
@@ -242,8 +295,8 @@ void DumpThread::run() {
     default:
         // Only the front ends set op, and they know no other code; still, a run must end
         // with a verdict.
-        emit err(tr("Unknown operation %1.").arg(op));
-        emit error(0);
+        fail(tr("Unknown operation %1.").arg(op));
+        verdict(0);
         break;
     }
 }

@@ -69,6 +69,10 @@ public:
     // first device-flash erase); the read-only ones always may.
     bool cancellable() const;
 
+    // Whether the run has waited at least `ms` on a request or reply the device has not
+    // answered. Read from any thread.
+    static bool waiting_on_device(int64_t ms);
+
     // What quitting now, without waiting for the run's end, would leave undone: the state of a
     // half-written cassette or device and what to do about it. Empty while nothing is at
     // stake. Read from any thread; a front end that quits anyway says it before its verdict.
@@ -76,11 +80,19 @@ public:
 
 signals:
     void set_progress(int ile, int max);
+    // The run crossed its point of no return (false: Cancel is refused from here) or, past a
+    // write, reached a check that may be stopped again (true).
+    void cancellable_changed(bool cancellable);
     // A wait with no byte count (an erase, the restart countdown): emitted as it starts
     // (seconds 0) and about once a second while it lasts, so the front ends can show that the
     // run is alive. The next set_progress ends it.
     void busy(QString what, int seconds);
     void error(int err);
+    // Just before a failure's error(0), once: why the run failed (the step that failed and
+    // why, never a closing line or a refused Cancel) and, when it stopped part-way through a
+    // change, what it left and how to put it back (empty when it changed nothing).
+    // `declined`: the user answered No; the run did what was asked, and changed nothing.
+    void failed(QString reason, QString left, bool declined);
     void msg(QString);
     void err(QString);
     void ok(QString);
@@ -129,8 +141,9 @@ public:
     // refusal.
     bool load_map_file();
     uint32_t load_rom_file();
-    // How the map half ended: Untouched when it failed before the first erase.
-    enum class MapHalf { Written, Cancelled, Untouched, EraseFailed, Failed };
+    // How the map half ended: Untouched when it failed before the first erase, Unchecked when
+    // it was written but could not be read back.
+    enum class MapHalf { Written, Cancelled, Untouched, EraseFailed, Failed, Unchecked };
     MapHalf write_map();
     // Keeps the map areas and every chip the ROM half erases, read until two reads agree.
     bool backup_before_flash();
@@ -202,16 +215,31 @@ protected:
     // refused. False (after logging "Cancelled.") when a Cancel came first; the operation
     // then ends with error(0), having changed nothing.
     bool cross_point_of_no_return();
+    // "Cancelled." and what the stop left: nothing saved, or nothing changed.
+    QString cancelled_line() const;
     // Past a write, when only a check is left: Cancel works again (it stops the check).
     void reopen_cancel();
     // Sets what left_undone() says, as the run moves on; start() clears it.
     void leave_undone(const QString &line);
+    // A failure's cause: logged red, and the run's reason unless an earlier failure gave one.
+    // What follows from it (what was not done, a closing line) goes through err.
+    void fail(const QString &why);
+    // The same for a cause the log shows in white (the firmware update's own lines).
+    void fail_in_white(const QString &why);
+    // The user's No to the question before a change: a plain line, and the run's reason.
+    void decline(const QString &line);
+    // Every run's last signal. A failure first logs what the run left undone, if anything
+    // (left_undone()), and emits failed() with its reason.
+    void verdict(int verdict);
 
 private:
     // Held from the scan to the verdict: see run().
     DeviceLock device_lock;
     mutable std::mutex undone_lock;
     QString undone;
+    // The first fail() of the run; only the worker thread touches it once the run has begun.
+    QString run_reason;
+    bool run_declined = false;
     // One Flash run's state, from prepare_flash to its verdict.
     uint32_t rom_loaded = 0;
     uint32_t rom_erase_end = 0;

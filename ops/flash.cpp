@@ -14,6 +14,7 @@
 #include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/hex_text.h"
 #include "ops/host_path.h"
 
 #include <QDir>
@@ -45,10 +46,9 @@ void reset_both_chips() {
     flash_reset(CHIP1);
 }
 
-// memcmp's sign, reduced to -1 / 0 / 1: what the map check reports.
-int compare_sign(const uint8_t *read_back, const uint8_t *expected, uint32_t length) {
-    const int c = std::memcmp(read_back, expected, length);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+// Where a read-back first differs from what was written; `length` when nowhere.
+uint32_t first_difference(const uint8_t *read_back, const uint8_t *expected, uint32_t length) {
+    return uint32_t(std::mismatch(read_back, read_back + length, expected).first - read_back);
 }
 
 // Judges a file the user chose by what its name is, before anything opens it (a FIFO would
@@ -104,7 +104,7 @@ bool DumpThread::load_map_file() {
     if (why.isEmpty())
         why = read_input(map_file_name, 0, map_file_bytes, MAP_FILE_SIZE);
     if (!why.isEmpty()) {
-        emit err(tr("Load rom file error: the map file (%1) cannot be used: %2.").arg(shown, why));
+        fail(tr("Load rom file error: the map file (%1) cannot be used: %2.").arg(shown, why));
         return false;
     }
     // One arg() call for all: a chained one would fill a "%2" in the file's name as well.
@@ -128,7 +128,7 @@ uint32_t DumpThread::load_rom_file() {
     if (why.isEmpty())
         why = read_input(file_name, header, transfer_buffer, image);
     if (!why.isEmpty()) {
-        emit err(tr("Load rom file error: the ROM file (%1) cannot be used: %2.").arg(shown, why));
+        fail(tr("Load rom file error: the ROM file (%1) cannot be used: %2.").arg(shown, why));
         return 0;
     }
     if (header)
@@ -152,15 +152,15 @@ bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
     case FlashWait::Busy:
         return true;
     case FlashWait::NoAnswer:
-        emit err(not_taking_commands());
+        fail(not_taking_commands());
         break;
     case FlashWait::PollLimit:
-        emit err(tr("The chip was still erasing after %1 status polls.").arg(flash_poll_limit));
+        fail(tr("The chip was still erasing after %1 status polls.").arg(flash_poll_limit));
         break;
     case FlashWait::TimedOut:
-        emit err(tr("The chip was still erasing after %1 s, longer than any such chip "
-                    "takes.")
-                     .arg(flash_erase_time_limit_ms / 1000.0));
+        fail(tr("The chip was still erasing after %1 s, longer than any such chip "
+                "takes.")
+                 .arg(flash_erase_time_limit_ms / 1000.0));
         break;
     }
     return false;
@@ -176,7 +176,7 @@ bool DumpThread::judge_rom_file(uint32_t length) {
                   .arg(length)
                   .arg(ROM_MIN);
     if (!why.isEmpty()) {
-        emit err(tr("Load rom file error: the ROM file (%1) cannot be used: %2.").arg(shown, why));
+        fail(tr("Load rom file error: the ROM file (%1) cannot be used: %2.").arg(shown, why));
         return false;
     }
     QString looks_like;
@@ -195,9 +195,9 @@ bool DumpThread::judge_rom_file(uint32_t length) {
         unrecognised_rom = what;
         return true; // the question before the write says it, and the user decides there
     }
-    emit err(tr("Load rom file error: the ROM file (%1) is not a game or cassette image (%2); "
-                "vantle-cli --force flashes it anyway.")
-                 .arg(shown, what));
+    fail(tr("Load rom file error: the ROM file (%1) is not a game or cassette image (%2); "
+            "vantle-cli --force flashes it anyway.")
+             .arg(shown, what));
     return false;
 }
 
@@ -234,7 +234,7 @@ bool DumpThread::prepare_flash() {
                          .arg(unrecognised_rom));
         return true;
     }
-    emit err(tr("Not flashed: the answer was No. Nothing was written; the cassette is as it was."));
+    decline(tr("Not flashed: the answer was No. Nothing was written; the cassette is as it was."));
     return false;
 }
 
@@ -246,6 +246,9 @@ QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
         break;
     case MapHalf::EraseFailed:
         map_state = tr("The map areas may be partly erased");
+        break;
+    case MapHalf::Unchecked:
+        map_state = tr("The map areas may hold the new map; it could not be read back");
         break;
     default:
         map_state = tr("The map areas do not hold the new map");
@@ -298,11 +301,16 @@ void DumpThread::flash_cassette() {
     map_backup_path.clear();
     rom_backup_path.clear();
 
-    emit msg(tr("Write Map file."));
     const MapHalf map = write_map();
     map_half = map;
     if (map == MapHalf::Cancelled) {
-        emit error(0);
+        verdict(0);
+        return;
+    }
+    // Nothing was changed: the cause is said, and that the cassette is whole.
+    if (map == MapHalf::Untouched) {
+        emit err(tr("Nothing was written; the cassette is as it was."));
+        verdict(0);
         return;
     }
     if (map == MapHalf::Written)
@@ -310,16 +318,12 @@ void DumpThread::flash_cassette() {
     else
         emit err(tr("Write Map error."));
     // The ROM half runs after a map that was changed but did not check out, as it always has;
-    // not after one that was never touched (the cassette is still whole, and stays so), nor
-    // on a chip that may still be erasing, nor on a device that is gone.
-    if (map == MapHalf::Untouched || map == MapHalf::EraseFailed || device_vanished()) {
-        emit err(map == MapHalf::Untouched
-                     ? tr("The ROM is not written either; the cassette is as it was.")
-                     : tr("The ROM is not written."));
+    // not on a chip that may still be erasing, nor on a device that is gone.
+    if (map == MapHalf::EraseFailed || device_vanished()) {
+        emit err(tr("The ROM is not written."));
         emit err(tr("There is an error in the flash process."));
-        if (map != MapHalf::Untouched)
-            emit err(flash_state_line(map, RomHalf::NotStarted));
-        emit error(0);
+        leave_undone(flash_state_line(map, RomHalf::NotStarted));
+        verdict(0);
         return;
     }
 
@@ -329,15 +333,22 @@ void DumpThread::flash_cassette() {
         emit ok(tr("Flash rom success."));
         if (map == MapHalf::Written) {
             emit ok(tr("Flash success."));
-            emit error(1);
+            verdict(1);
             return;
         }
-    } else {
+    } else if (rom != RomHalf::CheckCancelled) {
         emit err(tr("Flash rom error."));
     }
+    // The user stopped the check of a write that went through: no error in the process, and
+    // its reason already says what the cassette holds.
+    if (rom == RomHalf::CheckCancelled && map == MapHalf::Written) {
+        leave_undone(QString());
+        verdict(0);
+        return;
+    }
     emit err(tr("There is an error in the flash process."));
-    emit err(flash_state_line(map, rom));
-    emit error(0);
+    leave_undone(flash_state_line(map, rom));
+    verdict(0);
 }
 
 bool DumpThread::backup_before_flash() {
@@ -351,13 +362,12 @@ bool DumpThread::backup_before_flash() {
                         return read == MAP_FILE_SIZE;
                     });
     if (agreement == Agreement::ReadFailed) {
-        emit err(
-            tr("Cannot back up the map areas: the device did not answer%1.").arg(call_reason()));
+        fail(tr("Cannot back up the map areas: the device did not answer%1.").arg(call_reason()));
         return false;
     }
     if (agreement == Agreement::NoneAgree) {
-        emit err(tr("Cannot back up the map areas: three reads gave three different "
-                    "answers."));
+        fail(tr("Cannot back up the map areas: three reads gave three different "
+                "answers."));
         return false;
     }
     if (agreement == Agreement::ByThird)
@@ -376,15 +386,15 @@ bool DumpThread::backup_before_flash() {
                             return cassette_read(ROM_BASE + off, to, BACKUP_CHUNK) == BACKUP_CHUNK;
                         });
         if (chunk == Agreement::ReadFailed) {
-            emit err(tr("Cannot back up the flash chips: the device did not answer at %1%2.")
-                         .arg(off)
-                         .arg(call_reason()));
+            fail(tr("Cannot back up the flash chips: the device did not answer at %1%2.")
+                     .arg(off)
+                     .arg(call_reason()));
             return false;
         }
         if (chunk == Agreement::NoneAgree) {
-            emit err(tr("Cannot back up the flash chips: three reads at %1 gave three different "
-                        "answers.")
-                         .arg(off));
+            fail(tr("Cannot back up the flash chips: three reads at %1 gave three different "
+                    "answers.")
+                     .arg(off));
             return false;
         }
         if (chunk == Agreement::ByThird)
@@ -401,7 +411,7 @@ bool DumpThread::backup_before_flash() {
     map_backup_path = save_backup(backup_folder, QStringLiteral("map"), QStringLiteral(".map"),
                                   map_areas, &why, stamp);
     if (map_backup_path.isEmpty()) {
-        emit err(tr("Cannot back up the map areas: %1").arg(why));
+        fail(tr("Cannot back up the map areas: %1").arg(why));
         return false;
     }
     emit msg(tr("Map areas backed up to %1").arg(map_backup_path));
@@ -420,7 +430,7 @@ bool DumpThread::backup_before_flash() {
         rom_backup_path = save_backup(backup_folder, QStringLiteral("rom"), QStringLiteral(".sfc"),
                                       rom, &why, stamp);
         if (rom_backup_path.isEmpty()) {
-            emit err(tr("Cannot back up the flash chips: %1").arg(why));
+            fail(tr("Cannot back up the flash chips: %1").arg(why));
             return false;
         }
         emit msg(
@@ -444,12 +454,15 @@ DumpThread::MapHalf DumpThread::write_map() {
     if (!cross_point_of_no_return())
         return MapHalf::Cancelled;
     leave_undone(flash_state_line(MapHalf::EraseFailed, RomHalf::NotStarted));
+    // Said only now: after a refused file, a failed backup or a Cancel it would read as if
+    // the map had been written.
+    emit msg(tr("Write Map file."));
     emit msg(tr("Erase map,please wait..."));
     const uint8_t chips[] = {CHIP0_UPPER, CHIP1};
     for (uint8_t chip : chips) {
         if (flash_map_erase_begin(chip) == 0) {
-            emit err(tr("Erase map failed: the erase command did not reach the device%1.")
-                         .arg(call_reason()));
+            fail(tr("Erase map failed: the erase command did not reach the device%1.")
+                     .arg(call_reason()));
             return MapHalf::EraseFailed;
         }
         if (!wait_for_erase(chip, tr("Erasing the map areas"))) {
@@ -464,13 +477,13 @@ DumpThread::MapHalf DumpThread::write_map() {
     emit set_progress(0, 1);
     if (cassette_program_map(CHIP0_UPPER, CHIP0_UPPER, MAP_AREA_OFFSET, map_file_bytes,
                              MAP_AREA_SIZE) == 0) {
-        emit err(tr("Flash map failed: the device did not take the request%1.").arg(call_reason()));
+        fail(tr("Flash map failed: the device did not take the request%1.").arg(call_reason()));
         return MapHalf::Failed;
     }
     emit set_progress(1, 2);
     if (cassette_program_map(CHIP1, CHIP1, MAP_AREA_OFFSET, map_file_bytes + MAP_AREA_SIZE,
                              MAP_AREA_SIZE) == 0) {
-        emit err(tr("Flash map failed: the device did not take the request%1.").arg(call_reason()));
+        fail(tr("Flash map failed: the device did not take the request%1.").arg(call_reason()));
         return MapHalf::Failed;
     }
     emit set_progress(2, 2);
@@ -483,14 +496,17 @@ DumpThread::MapHalf DumpThread::write_map() {
     reset_both_chips();
     // A map that could not be read back proves nothing, whatever the buffer still holds.
     if (read_back != MAP_FILE_SIZE) {
-        emit err(tr("Check map failed: the device did not answer%1.").arg(call_reason()));
-        return MapHalf::Failed;
+        fail(tr("Check map failed: the device did not answer%1.").arg(call_reason()));
+        return MapHalf::Unchecked;
     }
-    const int result = compare_sign(readback_buffer, map_file_bytes, MAP_FILE_SIZE);
-    if (result != 0)
-        emit err(tr("Check error: %1.").arg(result));
+    const uint32_t differs = first_difference(readback_buffer, map_file_bytes, MAP_FILE_SIZE);
+    if (differs < MAP_FILE_SIZE)
+        fail(tr("Check error in the map area of chip %1 at offset %2: wrote %3, read %4.")
+                 .arg(differs < MAP_AREA_SIZE ? 0 : 1)
+                 .arg(differs % MAP_AREA_SIZE)
+                 .arg(hex_byte(map_file_bytes[differs]), hex_byte(readback_buffer[differs])));
     emit set_progress(2, 2);
-    if (result == 0) {
+    if (differs == MAP_FILE_SIZE) {
         emit ok(tr("Check map success."));
         return MapHalf::Written;
     }
@@ -526,10 +542,10 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         // A command that never arrived erased nothing: waiting on it would only end in a
         // verify that blames the chip.
         if (flash_chip_erase_begin(chip) == 0) {
-            emit err(tr("Erase chip failed: the erase command for chip %1 did not reach the "
-                        "device%2.")
-                         .arg(chip == CHIP0 ? 0 : 1)
-                         .arg(call_reason()));
+            fail(tr("Erase chip failed: the erase command for chip %1 did not reach the "
+                    "device%2.")
+                     .arg(chip == CHIP0 ? 0 : 1)
+                     .arg(call_reason()));
             return RomHalf::EraseFailed;
         }
         if (!wait_for_erase(chip, chip == CHIP0 ? tr("Erasing flash chip 0")
@@ -549,11 +565,11 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         const uint8_t chip = off < CHIP_SIZE ? CHIP0 : CHIP1;
         const uint8_t bank = uint8_t((ROM_BASE + off) >> 16);
         if (cassette_program(chip, bank, 0, transfer_buffer + off, n) == 0) {
-            emit err(tr("Flash rom failed at %1: the device did not take the request%2.")
-                         .arg(off)
-                         .arg(call_reason()));
+            fail(tr("Flash rom failed at %1: the device did not take the request%2.")
+                     .arg(off)
+                     .arg(call_reason()));
             if (device_vanished())
-                emit err(not_taking_commands());
+                fail(not_taking_commands());
             return RomHalf::ProgramFailed;
         }
         programmed_to = off + n;
@@ -577,23 +593,27 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         // before it, and two blank blocks look alike. A device that stopped answering will
         // not answer for the next block either.
         if (cassette_read(ROM_BASE + off, readback_buffer, n) != n) {
-            emit err(tr("Check flash failed at %1: the device did not answer%2.")
-                         .arg(off)
-                         .arg(call_reason()));
+            fail(tr("Check flash failed at %1: the device did not answer%2.")
+                     .arg(off)
+                     .arg(call_reason()));
             if (device_vanished())
-                emit err(not_taking_commands());
+                fail(not_taking_commands());
             return RomHalf::CheckFailed;
         }
-        const bool equal = off < length
-                               ? std::memcmp(readback_buffer, transfer_buffer + off, n) == 0
-                               : all_erased(readback_buffer, n);
-        if (!equal) {
-            emit err(tr("Check error: %1.").arg(off));
+        // Past the programmed length the erase alone wrote: 0xFF, as the buffer holds there.
+        const uint32_t differs = first_difference(readback_buffer, transfer_buffer + off, n);
+        if (differs < n) {
+            const uint32_t address = ROM_BASE + off + differs;
+            fail(tr("Check error at %1 (chip %2): wrote %3, read %4.")
+                     .arg(hex_address(address))
+                     .arg(off + differs < CHIP_SIZE ? 0 : 1)
+                     .arg(hex_byte(transfer_buffer[off + differs]),
+                          hex_byte(readback_buffer[differs])));
             all_equal = false;
         }
         emit set_progress(int(off + n), int(erased_end));
-        if (off + n < erased_end && cancel_requested()) {
-            emit err(tr("Check stopped: the cassette holds the new image, not checked."));
+        if (off + n < erased_end && cancel_flag.load() == CANCEL_REQUESTED) {
+            fail(tr("The cassette holds the new image; the check was stopped."));
             return RomHalf::CheckCancelled;
         }
     }

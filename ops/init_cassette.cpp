@@ -36,7 +36,7 @@ bool DumpThread::init_cassette() {
     // A device that cannot take even the opening command would otherwise only show up 19 s
     // later as a locked cassette.
     if (cassette_begin() == 0) {
-        emit err(not_taking_commands());
+        fail(not_taking_commands());
         return false;
     }
     // Gone, or its drive turned read-only part-way: the port's answers mean nothing then, and no
@@ -49,7 +49,7 @@ bool DumpThread::init_cassette() {
 
     bool unlocked = port_is_unlocked();
     if (!unlocked && stopped()) {
-        emit err(not_taking_commands());
+        fail(not_taking_commands());
         return false;
     }
     if (!unlocked) {
@@ -58,7 +58,7 @@ bool DumpThread::init_cassette() {
         unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
         for (int attempt = 1; !unlocked; ++attempt) {
             if (stopped()) {
-                emit err(not_taking_commands());
+                fail(not_taking_commands());
                 return false;
             }
             // Nothing is written yet: waiting for the port may be cut short.
@@ -67,11 +67,11 @@ bool DumpThread::init_cassette() {
             busy_wait_ms(RETRY_PAUSE_MS);
             emit set_progress(attempt, ATTEMPT_LIMIT);
             if (attempt == ATTEMPT_LIMIT) {
-                emit err(tr("Initial menu failed. please try agian."));
+                fail(tr("Initial menu failed. please try agian."));
                 return false;
             }
             if (last_port_byte == PORT_POWER_LOCKED) {
-                emit err(tr("Power Cassette locked,please reinsert cassette or usb cable."));
+                fail(tr("Power Cassette locked,please reinsert cassette or usb cable."));
                 return false;
             }
             unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
@@ -81,7 +81,7 @@ bool DumpThread::init_cassette() {
     // The ids are only shown, so a device that went away part-way would leave nothing behind
     // but ids of 0 and a success verdict. The resets around them are the requests that tell.
     if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
-        emit err(not_taking_commands());
+        fail(not_taking_commands());
         return false;
     }
     const uint16_t id0 = flash_read_id(CHIP0);
@@ -89,7 +89,7 @@ bool DumpThread::init_cassette() {
     const uint16_t id1 = flash_read_id(CHIP1);
     emit ok(tr("Flash1 id:") + hex_id(id1));
     if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
-        emit err(not_taking_commands());
+        fail(not_taking_commands());
         return false;
     }
     // Whatever the operation, nothing it reads or writes would be the cassette's.
@@ -97,14 +97,14 @@ bool DumpThread::init_cassette() {
         const auto four = [](uint16_t id) {
             return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
         };
-        emit err(tr("The cassette does not answer (flash ids %1 and %2): is it inserted?")
-                     .arg(four(id0), four(id1)));
+        fail(tr("The cassette does not answer (flash ids %1 and %2): is it inserted?")
+                 .arg(four(id0), four(id1)));
         return false;
     }
     if (answers_alike(id0, id1)) {
-        emit err(tr("%1 is not the device: its replies do not change with the requests (a copy "
-                    "of the device's files?).")
-                     .arg(path_from_host(QByteArray(device_place().c_str()))));
+        fail(tr("%1 is not the device: its replies do not change with the requests (a copy "
+                "of the device's files?).")
+                 .arg(path_from_host(QByteArray(device_place().c_str()))));
         return false;
     }
     // Both chips are back in read mode, so a Cancel pressed during the requests above can

@@ -13,7 +13,7 @@ void DumpThread::dump_map() {
     const QString shown_path = map_file_name;
     emit msg(tr("Dump map to: ") + shown_path);
     if (!unlock_and_check_chips() || cancel_requested()) {
-        emit error(0);
+        verdict(0);
         return;
     }
 
@@ -31,22 +31,22 @@ void DumpThread::dump_map() {
                         return received == MAP_FILE_SIZE;
                     });
     if (agreement == Agreement::ReadFailed) {
-        emit err(tr("Read error in the map areas: the device did not answer%1. Nothing was saved.")
-                     .arg(call_reason()));
-        emit error(0);
+        fail(tr("Read error in the map areas: the device did not answer%1. Nothing was saved.")
+                 .arg(call_reason()));
+        verdict(0);
         return;
     }
     if (agreement == Agreement::NoneAgree) {
-        emit err(tr("Read error in the map areas: three reads gave three different answers. "
-                    "Nothing was saved."));
-        emit error(0);
+        fail(tr("Read error in the map areas: three reads gave three different answers. "
+                "Nothing was saved."));
+        verdict(0);
         return;
     }
     if (agreement == Agreement::ByThird)
         emit msg(tr("Two reads of the map areas differed; a third read settled it."));
     // The chips are out of map-read mode: the last point to stop without leaving a file.
     if (cancel_requested()) {
-        emit error(0);
+        verdict(0);
         return;
     }
 
@@ -54,14 +54,14 @@ void DumpThread::dump_map() {
     clear_system_error();
     if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE) != MAP_FILE_SIZE) {
         const int why = last_system_error();
-        emit err(tr("Cannot write file %1%2.").arg(shown_path, reason(why)));
+        fail(tr("Cannot write file %1%2.").arg(shown_path, reason(why)));
         const QString kept = kept_copy_line();
         if (!kept.isEmpty())
             emit err(kept);
-        emit error(0);
+        verdict(0);
         return;
     }
     emit msg(tr("Save file to:") + shown_path);
     report_saved(map_file_name, QStringLiteral("map"), readback_buffer, MAP_FILE_SIZE);
-    emit error(1);
+    verdict(1);
 }

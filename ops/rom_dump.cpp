@@ -11,6 +11,7 @@
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
 #include "ops/hash_along.h"
+#include "ops/hex_text.h"
 #include "ops/host_path.h"
 
 #include <QByteArray>
@@ -35,11 +36,6 @@ QByteArray base_name(const QByteArray &path) {
     return path;
 }
 
-QString hex_address(uint32_t address) {
-    return QStringLiteral("0x") +
-           QString::number(address, 16).toUpper().rightJustified(6, QLatin1Char('0'));
-}
-
 // write_host_file reports 0 for an empty file too; an empty dump counts only if it is there.
 bool saved(const char *path, uint32_t length, uint32_t written) {
     if (length > 0)
@@ -59,7 +55,7 @@ void DumpThread::dump_4mb() {
     const bool whole = dump_rom(name.constData(), menu::FIRST_ROM_BANK, WHOLE_CASSETTE_KB,
                                 RomFileName::AsChosen, tally);
     report_verification(tally);
-    emit error(whole ? 1 : 0);
+    verdict(whole ? 1 : 0);
 }
 
 void DumpThread::report_verification(const DumpTally &tally) {
@@ -116,12 +112,12 @@ void DumpThread::dump_all() {
                                         : (read(out) ? Agreement::FirstTwo : Agreement::ReadFailed);
         switch (agreement) {
         case Agreement::ReadFailed:
-            emit err(tr("Cannot read the menu: the device did not answer%1.").arg(call_reason()));
+            fail(tr("Cannot read the menu: the device did not answer%1.").arg(call_reason()));
             return false;
         case Agreement::NoneAgree:
-            emit err(tr("Cannot read the menu at %1: three reads gave three different answers. "
-                        "Nothing was saved.")
-                         .arg(hex_address(address)));
+            fail(tr("Cannot read the menu at %1: three reads gave three different answers. "
+                    "Nothing was saved.")
+                     .arg(hex_address(address)));
             return false;
         case Agreement::ByThird:
             ++tally.menu_reads_settled_by_third;
@@ -137,12 +133,12 @@ void DumpThread::dump_all() {
     char signature[menu::SIGNATURE_LENGTH];
     if (!read_menu(menu::SIGNATURE_ADDRESS, reinterpret_cast<uint8_t *>(signature),
                    menu::SIGNATURE_LENGTH)) {
-        emit error(0);
+        verdict(0);
         return;
     }
     if (std::memcmp(signature, menu::SIGNATURE, menu::SIGNATURE_LENGTH) != 0) {
-        emit err(tr("No menu found,maybe it's a simple game cartridge."));
-        emit error(0);
+        fail(tr("No menu found,maybe it's a simple game cartridge."));
+        verdict(0);
         return;
     }
 
@@ -150,7 +146,7 @@ void DumpThread::dump_all() {
     uint8_t index[menu::SLOTS];
     for (int k = 0; k < menu::SLOTS; ++k) {
         if (!read_menu(menu::DIRECTORY + k * menu::SLOT_STRIDE, &index[k], 1)) {
-            emit error(0);
+            verdict(0);
             return;
         }
     }
@@ -162,7 +158,7 @@ void DumpThread::dump_all() {
         if (!read_menu(entry + menu::SLOT_START, &start_slot[i], 1) ||
             !read_menu(entry + menu::SLOT_SIZE, &size_units[i], 1) ||
             !read_menu(entry + menu::SLOT_SAVE, &save[i], 1)) {
-            emit error(0);
+            verdict(0);
             return;
         }
     }
@@ -172,16 +168,16 @@ void DumpThread::dump_all() {
         tr("Find %n games.", nullptr, games).replace(QLatin1String("%n"), QString::number(games)));
     // Not even the menu's own entry: a Dump All that saved nothing has not succeeded.
     if (count == 0) {
-        emit err(tr("The menu lists no entries; nothing was saved."));
-        emit error(0);
+        fail(tr("The menu lists no entries; nothing was saved."));
+        verdict(0);
         return;
     }
 
     const QByteArray base = base_name(host_path(file_name));
     // Every way out after the first read of a game ends with the verification line.
-    const auto finish = [&](int verdict) {
+    const auto finish = [&](int outcome) {
         report_verification(tally);
-        emit error(verdict);
+        verdict(outcome);
     };
     // Entries that could not be saved whole are logged and passed over, so that the rest is
     // still saved; the run then does not count as a success.
@@ -194,25 +190,25 @@ void DumpThread::dump_all() {
         emit msg(QString());
 
         if (plan.outside) {
-            emit err(tr("Game %1 starts past the end of the cassette (bank %2); it is not dumped.")
-                         .arg(i)
-                         .arg(plan.bank));
+            fail(tr("Game %1 starts past the end of the cassette (bank %2); it is not dumped.")
+                     .arg(i)
+                     .arg(plan.bank));
             every_entry_whole = false;
             continue;
         }
         // An empty file would look like a game that was saved; there is nothing to save.
         if (plan.dump_kb == 0) {
-            emit err(tr("Game %1 is listed with size 0; no file is saved for it.").arg(i));
+            fail(tr("Game %1 is listed with size 0; no file is saved for it.").arg(i));
             every_entry_whole = false;
             continue;
         }
         // What the cassette holds of such an entry is still saved, but under a name that
         // does not pass it off as the whole game.
         if (plan.clamped) {
-            emit err(tr("Game %1 reaches past the end of the cassette; only its first %2 KB are "
-                        "dumped, into a file marked .partial.")
-                         .arg(i)
-                         .arg(plan.dump_kb));
+            fail(tr("Game %1 reaches past the end of the cassette; only its first %2 KB are "
+                    "dumped, into a file marked .partial.")
+                     .arg(i)
+                     .arg(plan.dump_kb));
             every_entry_whole = false;
         }
         // The later entries would fail the same way (device gone, directory not writable):
@@ -239,9 +235,9 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     size_kb = std::max(size_kb, 0);
     if (size_kb > menu::readable_kb(first_bank)) {
         // Callers keep within the cassette; this guards the buffer should one ever not.
-        emit err(tr("Cannot dump %1 KB from bank %2: that reaches past the end of the cassette.")
-                     .arg(size_kb)
-                     .arg(first_bank));
+        fail(tr("Cannot dump %1 KB from bank %2: that reaches past the end of the cassette.")
+                 .arg(size_kb)
+                 .arg(first_bank));
         return false;
     }
 
@@ -266,15 +262,15 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
                 ? read_agreed(transfer_buffer + done, second, third, chunk, read)
                 : (read(transfer_buffer + done) ? Agreement::FirstTwo : Agreement::ReadFailed);
         if (agreement == Agreement::ReadFailed) {
-            emit err(tr("Read error at %1: the device did not answer%2. Nothing was saved.")
-                         .arg(hex_address(address))
-                         .arg(call_reason()));
+            fail(tr("Read error at %1: the device did not answer%2. Nothing was saved.")
+                     .arg(hex_address(address))
+                     .arg(call_reason()));
             return false;
         }
         if (agreement == Agreement::NoneAgree) {
-            emit err(tr("Read error at %1: three reads gave three different answers. Nothing "
-                        "was saved.")
-                         .arg(hex_address(address)));
+            fail(tr("Read error at %1: three reads gave three different answers. Nothing "
+                    "was saved.")
+                     .arg(hex_address(address)));
             return false;
         }
         if (agreement == Agreement::ByThird) {
@@ -302,7 +298,7 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     const int why = last_system_error();
     if (!saved(path.constData(), length, written)) {
         // One substitution: a "%2" in the path must show as it is.
-        emit err(tr("Cannot write file %1%2.").arg(path_from_host(path), reason(why)));
+        fail(tr("Cannot write file %1%2.").arg(path_from_host(path), reason(why)));
         const QString kept = kept_copy_line();
         if (!kept.isEmpty())
             emit err(kept);

@@ -10,6 +10,7 @@
 #include "ops/backup.h"
 #include "ops/buffers.h"
 #include "ops/dump_thread.h"
+#include "ops/hex_text.h"
 #include "ops/host_path.h"
 
 #include <QDir>
@@ -48,17 +49,17 @@ void DumpThread::read_sram() {
         const Agreement agreement =
             read_sram_chunk(offset, transfer_buffer + offset, second, third);
         if (agreement == Agreement::ReadFailed) {
-            emit err(tr("Read sram failed at %1: the device did not answer%2.")
-                         .arg(offset)
-                         .arg(call_reason()));
-            emit error(0);
+            fail(tr("Read sram failed at %1: the device did not answer%2.")
+                     .arg(offset)
+                     .arg(call_reason()));
+            verdict(0);
             return;
         }
         if (agreement == Agreement::NoneAgree) {
-            emit err(tr("Read sram failed at %1: three reads gave three different answers. "
-                        "Nothing was saved.")
-                         .arg(offset));
-            emit error(0);
+            fail(tr("Read sram failed at %1: three reads gave three different answers. "
+                    "Nothing was saved.")
+                     .arg(offset));
+            verdict(0);
             return;
         }
         if (agreement == Agreement::ByThird)
@@ -67,7 +68,7 @@ void DumpThread::read_sram() {
         emit set_progress(int(offset + SRAM_CHUNK), int(SRAM_SIZE));
         // Reading changes nothing, so it may stop here; no file is written then.
         if (cancel_requested()) {
-            emit error(0);
+            verdict(0);
             return;
         }
     }
@@ -77,17 +78,17 @@ void DumpThread::read_sram() {
     if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE) !=
         SRAM_SIZE) {
         const int why = last_system_error();
-        emit err(tr("Save file error: %1%2").arg(shown, reason(why)));
+        fail(tr("Save file error: %1%2").arg(shown, reason(why)));
         const QString kept = kept_copy_line();
         if (!kept.isEmpty())
             emit err(kept);
-        emit error(0);
+        verdict(0);
         return;
     }
     emit msg(tr("Save file success.") + shown);
     emit msg(tr("File CRC: 0x") + QString::number(crc, 16));
     report_saved(file_name, QStringLiteral("save"), transfer_buffer, SRAM_SIZE);
-    emit error(1);
+    verdict(1);
 }
 
 bool DumpThread::prepare_write_sram() {
@@ -115,8 +116,7 @@ bool DumpThread::prepare_write_sram() {
             why = tr("it cannot be read") + reason(last_system_error());
     }
     if (!why.isEmpty()) {
-        emit err(
-            tr("Load sram file error: the save file (%1) cannot be used: %2.").arg(shown, why));
+        fail(tr("Load sram file error: the save file (%1) cannot be used: %2.").arg(shown, why));
         emit err(tr("Nothing was written; the save memory is as it was."));
         return false;
     }
@@ -139,8 +139,8 @@ bool DumpThread::prepare_write_sram() {
             : tr(" They are backed up first, in %1.").arg(QDir::toNativeSeparators(backup_folder));
     if (ask_user(question))
         return true;
-    emit err(tr("Not written: the answer was No. Nothing was written; the save memory is as it "
-                "was."));
+    decline(tr("Not written: the answer was No. Nothing was written; the save memory is as it "
+               "was."));
     return false;
 }
 
@@ -158,18 +158,18 @@ void DumpThread::write_sram() {
             const Agreement agreement =
                 read_sram_chunk(offset, readback_buffer + offset, second, third);
             if (agreement == Agreement::ReadFailed) {
-                emit err(tr("Cannot back up the save memory: the device did not answer at "
-                            "%1%2.")
-                             .arg(offset)
-                             .arg(call_reason()));
-                emit error(0);
+                fail(tr("Cannot back up the save memory: the device did not answer at "
+                        "%1%2.")
+                         .arg(offset)
+                         .arg(call_reason()));
+                verdict(0);
                 return;
             }
             if (agreement == Agreement::NoneAgree) {
-                emit err(tr("Cannot back up the save memory: three reads at %1 gave three "
-                            "different answers. Nothing was written.")
-                             .arg(offset));
-                emit error(0);
+                fail(tr("Cannot back up the save memory: three reads at %1 gave three "
+                        "different answers. Nothing was written.")
+                         .arg(offset));
+                verdict(0);
                 return;
             }
             if (agreement == Agreement::ByThird)
@@ -177,7 +177,7 @@ void DumpThread::write_sram() {
                             "settled it.")
                              .arg(offset));
             if (cancel_requested()) {
-                emit error(0);
+                verdict(0);
                 return;
             }
         }
@@ -186,8 +186,8 @@ void DumpThread::write_sram() {
             backup_folder, QStringLiteral("sram"), QStringLiteral(".srm"),
             QByteArray(reinterpret_cast<const char *>(readback_buffer), int(SRAM_SIZE)), &why);
         if (path.isEmpty()) {
-            emit err(tr("Cannot back up the save memory: %1").arg(why));
-            emit error(0);
+            fail(tr("Cannot back up the save memory: %1").arg(why));
+            verdict(0);
             return;
         }
         emit msg(tr("Save memory backed up to %1").arg(path));
@@ -196,50 +196,65 @@ void DumpThread::write_sram() {
     }
 
     if (!cross_point_of_no_return()) {
-        emit error(0);
+        verdict(0);
         return;
     }
-    leave_undone(kept_in.isEmpty()
-                     ? tr("The save memory is half-written: write the save file again (no backup "
-                          "of what it held was kept).")
-                     : tr("The save memory is half-written: write the save file again, or write "
-                          "the backup %1 to put back what it held.")
-                           .arg(kept_in));
+    // What a stop at `offset` leaves, and how to put it back.
+    const auto written_up_to = [&](uint32_t offset) {
+        return kept_in.isEmpty()
+                   ? tr("The save memory is written up to %1 and holds its old contents after "
+                        "it; write the save file again (no backup of what it held was kept).")
+                         .arg(offset)
+                   : tr("The save memory is written up to %1 and holds its old contents after "
+                        "it; write the backup %2 to put it back.")
+                         .arg(offset)
+                         .arg(kept_in);
+    };
     emit set_progress(0, 1);
     for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
         // The last chunk of a file that is not a multiple of 2048 is sent short: whatever
         // the buffer holds past the file is left over from another operation, and the save
         // memory past the file keeps its own contents.
         const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);
+        leave_undone(written_up_to(offset));
         if (bus_write_long(sram_address(offset), transfer_buffer + offset, length) == 0) {
-            emit err(tr("Write sram failed at %1: the device did not take the request%2.")
-                         .arg(offset)
-                         .arg(call_reason()));
-            emit error(0);
+            fail(tr("Write sram failed at %1: the device did not take the request%2.")
+                     .arg(offset)
+                     .arg(call_reason()));
+            verdict(0);
             return;
         }
         emit set_progress(int(offset + SRAM_CHUNK), int(loaded));
     }
 
-    leave_undone(tr("The save memory holds the new save, not checked."));
+    const QString put_back = kept_in.isEmpty()
+                                 ? tr("write the save file again")
+                                 : tr("write the backup %1 to put it back").arg(kept_in);
+    leave_undone(
+        tr("The save memory may hold the new save; it could not be read back: %1.").arg(put_back));
     // The writes have no reply: only reading the range back shows that it took.
     for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
         const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);
         if (bus_read_long(sram_address(offset), readback_buffer + offset, length) != length) {
-            emit err(tr("Check sram failed at %1: the device did not answer%2.")
-                         .arg(offset)
-                         .arg(call_reason()));
-            emit error(0);
+            fail(tr("Check sram failed at %1: the device did not answer%2.")
+                     .arg(offset)
+                     .arg(call_reason()));
+            verdict(0);
             return;
         }
     }
     const auto differs = std::mismatch(readback_buffer, readback_buffer + loaded, transfer_buffer);
     if (differs.first != readback_buffer + loaded) {
-        emit err(tr("Check sram error: the save memory differs from the file at offset %1.")
-                     .arg(differs.first - readback_buffer));
-        emit error(0);
+        const auto at = differs.first - readback_buffer;
+        fail(tr("Check sram error: the save memory differs from the file at offset %1: wrote %2, "
+                "read %3.")
+                 .arg(at)
+                 .arg(hex_byte(transfer_buffer[at]), hex_byte(readback_buffer[at])));
+        leave_undone(tr("The save memory does not hold the save file; %1.").arg(put_back));
+        verdict(0);
         return;
     }
+    leave_undone(QString());
     emit msg(tr("Write sram success."));
-    emit error(1);
+    verdict(1);
 }

@@ -19,11 +19,11 @@ bool DumpThread::unlock_and_check_chips() {
     }
     const QString gone = not_taking_commands();
     if (!enabled && device_vanished()) {
-        emit err(gone);
+        fail(gone);
         return false;
     }
     if (!enabled) {
-        emit err(tr("Unlock write error"));
+        fail(tr("Unlock write error"));
         return false;
     }
     emit ok(tr("Unlock write success"));
@@ -35,10 +35,10 @@ bool DumpThread::unlock_and_check_chips() {
     if (flash_read_id(CHIP0) != SUPPORTED_FLASH_ID || flash_read_id(CHIP1) != SUPPORTED_FLASH_ID) {
         // An id of a device that stopped answering is no id: it is not an unsupported chip.
         if (device_vanished()) {
-            emit err(gone);
+            fail(gone);
             return false;
         }
-        emit err(tr("Flash id not support:") + QString::number(last_flash_id, 16));
+        fail(tr("Flash id not support:") + QString::number(last_flash_id, 16));
         return false;
     }
     emit ok(tr("Flash id supported."));

@@ -511,21 +511,24 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
         gui.update_button->click();
         EXPECT_EQ(gui.dump_thread->op, OP_INIT);
         EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
+        // Said at once, so the click is not taken for lost, and beside the run's log.
+        EXPECT_EQ(gui.run_status->text(),
+                  QStringLiteral("A run is in progress: press Update again once it has ended."));
 
         drive.release();
         ASSERT_TRUE(finish_run(gui));
         EXPECT_EQ(started.count(), 1);
         const std::vector<Line> run = lines_after(gui, before);
-        ASSERT_GE(run.size(), 4u);
-        // Said at once, so the click is not taken for lost.
-        EXPECT_EQ(run[0], red("A run is in progress: press Update again once it has ended."));
-        EXPECT_EQ(run[1], red("No device."));
+        ASSERT_GE(run.size(), 3u);
+        EXPECT_EQ(run[0], red("No device."));
         // The FIFO is no file the scan may open.
-        EXPECT_EQ(run[2], white(QStringLiteral("D: (%1): T-DRIVER.DMP cannot be read, passed over.")
+        EXPECT_EQ(run[1], white(QStringLiteral("D: (%1): T-DRIVER.DMP cannot be read, passed over.")
                                     .arg(drive.path())
                                     .toUtf8()
                                     .constData()));
-        EXPECT_EQ(run[3], red(">Failure!"));
+        EXPECT_EQ(run[2], red(">Failure!"));
+        // The run's reason replaces the remark once the verdict is in.
+        EXPECT_EQ(gui.run_status->text(), QStringLiteral("No device."));
         EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
     }
 

@@ -47,7 +47,8 @@ TEST(CliCancel, CtrlCStopsADumpAndFails) {
         out += cli.readAllStandardOutput();
 
         EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-        EXPECT_TRUE(out.endsWith("Cancelled.\n>Failure!\n")) << out.toStdString();
+        EXPECT_TRUE(out.endsWith("Cancelled. Nothing was saved.\n>Failure!\n"))
+            << out.toStdString();
         EXPECT_EQ(cli.exitCode(), 1);
         EXPECT_FALSE(QFile::exists(target));
     }
@@ -138,12 +139,17 @@ TEST(CliCancel, RefusedDuringWriteSramThenSecondCtrlCQuits) {
     EXPECT_TRUE(out.contains("Interrupted again: quitting now.")) << out.toStdString();
     const QString backup =
         QDir(dir.path() + QStringLiteral("/backups")).entryList(QDir::Files).value(0);
-    EXPECT_TRUE(out.endsWith(QStringLiteral("The save memory is half-written: write the save file "
-                                            "again, or write the backup %1 to put back what it "
-                                            "held.\n>Failure!\n")
-                                 .arg(dir.path() + QStringLiteral("/backups/") + backup)
-                                 .toUtf8()))
+    // Where the writes had got to, and how to put the save memory back.
+    const QList<QByteArray> said = out.split('\n');
+    ASSERT_GE(said.size(), 3);
+    EXPECT_TRUE(said[said.size() - 3].startsWith("The save memory is written up to "))
         << out.toStdString();
+    EXPECT_TRUE(said[said.size() - 3].endsWith(
+        QStringLiteral(" and holds its old contents after it; write the backup %1 to put it back.")
+            .arg(dir.path() + QStringLiteral("/backups/") + backup)
+            .toUtf8()))
+        << out.toStdString();
+    EXPECT_EQ(said[said.size() - 2], ">Failure!");
     EXPECT_EQ(cli.exitCode(), 130);
 }
 
@@ -167,7 +173,7 @@ TEST(CliCancel, SecondCtrlCInUpdatesCountdownStillSendsTheDeviceBack) {
     out += cli.readAllStandardOutput();
     EXPECT_TRUE(out.contains("Interrupted again: quitting once the run has stopped"))
         << out.toStdString();
-    EXPECT_TRUE(out.endsWith("Cancelled.\n>Failure!\n")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("Cancelled. Nothing was changed.\n>Failure!\n")) << out.toStdString();
     EXPECT_NE(cli.exitCode(), 0);
     EXPECT_EQ(sim.trace_lines("cmd "),
               (std::vector<std::string>{"cmd F007 device_set_boot_mode flag=00",

@@ -140,14 +140,16 @@ TEST_F(CliJson, EachCommandPrintsOneDocumentListingItsFiles) {
     EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 3);
 }
 
-// A failure says why: the reason is the last red line of the log.
+// A failure says why: the step that failed and its cause, not the closing line after it.
 TEST_F(CliJson, FailureCarriesTheReason) {
     const struct {
         QStringList args;
         QString reason;
     } cases[] = {
         {{QStringLiteral("write-sram"), file(QStringLiteral("missing.srm"))},
-         QStringLiteral("Nothing was written; the save memory is as it was.")},
+         QStringLiteral("Load sram file error: the save file (%1) cannot be used: it does not "
+                        "exist.")
+             .arg(file(QStringLiteral("missing.srm")))},
         // The simulated SFC device takes no firmware update.
         {{QStringLiteral("update-firmware")},
          QStringLiteral("Not support update firmware for this device")},
@@ -163,8 +165,9 @@ TEST_F(CliJson, FailureCarriesTheReason) {
         EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
         EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), c.reason);
         EXPECT_EQ(doc.value(QStringLiteral("files")).toArray(), QJsonArray());
-        EXPECT_EQ(r.err.mid(r.err.size() - 2),
-                  (QStringList{c.reason, QStringLiteral(">Failure!")}));
+        EXPECT_TRUE(r.err.contains(c.reason));
+        EXPECT_EQ(r.err.last(), QStringLiteral(">Failure!"));
+        EXPECT_FALSE(doc.contains(QStringLiteral("left"))) << "nothing was changed";
     }
 }
 

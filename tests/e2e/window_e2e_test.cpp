@@ -330,7 +330,6 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
     EXPECT_TRUE(questions[0].contains(out_path("backups"))) << questions[0].toStdString();
     const QString map_backup = only_backup(".map"), rom_backup = only_backup(".sfc");
     const std::vector<Line> written = {
-        {QStringLiteral("Write Map file."), white},
         {QStringLiteral("Unlock write..."), white},
         {QStringLiteral("Unlock write success"), green},
         {QStringLiteral("Check flash id..."), white},
@@ -341,6 +340,7 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
         {QStringLiteral("To put the cassette back as it was, flash %1 with the map file %2.")
              .arg(rom_backup, map_backup),
          white},
+        {QStringLiteral("Write Map file."), white},
         {QStringLiteral("Erase map,please wait..."), white},
         {QStringLiteral("Erase chip success."), green},
         {QStringLiteral("Flash map,please wait..."), white},
@@ -437,11 +437,12 @@ TEST_F(WindowE2E, NoToTheQuestionSendsNothing) {
     const std::vector<Line> lines = press(gui.wsram_button, {chosen}, true);
     ASSERT_EQ(questions.size(), 1);
     ASSERT_GE(lines.size(), 2u);
+    // The user's choice, not an error: plain lines, the verdict too.
     EXPECT_EQ(lines[lines.size() - 2],
               (Line{QStringLiteral("Not written: the answer was No. Nothing was written; the "
                                    "save memory is as it was."),
-                    red}));
-    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
+                    white}));
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), white}));
     EXPECT_EQ(sim.trace_lines("cmd "), std::vector<std::string>{});
 }
 
@@ -551,7 +552,8 @@ TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return gui.init_button->isEnabled(); }, 60000));
     const std::vector<Line> lines = run_lines(gui, first);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], (Line{QStringLiteral("Cancelled."), red}));
+    EXPECT_EQ(lines[lines.size() - 2],
+              (Line{QStringLiteral("Cancelled. Nothing was saved."), red}));
     EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
     EXPECT_FALSE(gui.cancel_button->isEnabled());
     EXPECT_FALSE(QFile::exists(chosen));
@@ -601,7 +603,8 @@ TEST_F(WindowE2E, ManyRunsInOneWindow) {
     }
     lines = run_lines(gui, first);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], (Line{QStringLiteral("Cancelled."), red}));
+    EXPECT_EQ(lines[lines.size() - 2],
+              (Line{QStringLiteral("Cancelled. Nothing was saved."), red}));
     EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
     EXPECT_EQ(operation_buttons(gui), std::vector<bool>(7, true));
     EXPECT_FALSE(gui.cancel_button->isEnabled());
@@ -692,7 +695,8 @@ TEST_F(WindowE2E, StopSignalsCancelOrLetTheWriteFinishThenQuit) {
                       lines.end());
             EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
         } else {
-            EXPECT_EQ(lines[lines.size() - 2], (Line{QStringLiteral("Cancelled."), red}));
+            EXPECT_EQ(lines[lines.size() - 2],
+                      (Line{QStringLiteral("Cancelled. Nothing was saved."), red}));
             EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Failure!"), red}));
             EXPECT_FALSE(QFile::exists(c.file));
         }

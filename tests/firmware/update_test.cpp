@@ -550,7 +550,12 @@ TEST(Update, FailedBankStopsTheUpdateInTheBootLoader) {
                   QStringLiteral("Device: BOOT_GEN301"), QStringLiteral("Start update firmware."),
                   QStringLiteral("Updating..."), QStringLiteral("Update success for bank: 35"),
                   QStringLiteral("Error Write Firmware: 20"),
-                  QStringLiteral("Upgrade firmware failed!")}));
+                  QStringLiteral("Upgrade firmware failed!")}) +
+                  QStringList{QStringLiteral("err:The device is in its boot loader; banks 21-35 "
+                                             "hold the new firmware, bank 0 is erased: run Update "
+                                             "again.")});
+    EXPECT_EQ(log.reason(), QStringLiteral("Error Write Firmware: 20"));
+    EXPECT_EQ(log.left(), log.lines().last().mid(4));
     std::vector<std::pair<int, int>> progress = bank_progress(15);
     progress.emplace_back(1, 1);
     EXPECT_EQ(log.progress(), progress);

@@ -66,7 +66,12 @@ TEST_P(CancelReadOnly, StopsFailsAndLeavesNoFile) {
 
     ASSERT_TRUE(pressed) << "the run ended before it could be cancelled";
     EXPECT_EQ(log.verdict(), 0) << log.lines().join('\n').toStdString();
-    EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled."));
+    // What the stop left is said with it: a reader need not look for a file, nor at the cassette.
+    const QString said = c.op == OP_INIT ? QStringLiteral("Cancelled. Nothing was changed.")
+                                         : QStringLiteral("Cancelled. Nothing was saved.");
+    EXPECT_EQ(log.lines().last(), QStringLiteral("err:") + said);
+    EXPECT_EQ(log.reason(), said);
+    EXPECT_EQ(log.left(), QString());
     EXPECT_EQ(log.lines().filter(QStringLiteral("Cancelled.")).size(), 1);
     // Nothing in the output folder claims to be a dump.
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty())
@@ -150,7 +155,9 @@ TEST_P(CancelWrite, StopsBeforeTheFirstChange) {
 
     ASSERT_TRUE(pressed) << "the run ended before it could be cancelled";
     EXPECT_EQ(log.verdict(), 0) << log.lines().join('\n').toStdString();
-    EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled."));
+    EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled. Nothing was changed."));
+    EXPECT_EQ(log.reason(), QStringLiteral("Cancelled. Nothing was changed."));
+    EXPECT_EQ(log.left(), QString()) << "the device went back as it was";
     EXPECT_TRUE(log.lines().filter(QStringLiteral("Cannot cancel")).isEmpty());
     const std::vector<std::string> &trace = cassette.trace;
     for (const std::string &prefix : c.never_sent) {
@@ -194,7 +201,7 @@ TEST(Cancel, RefusedDuringWriteSramWhichStillCompletes) {
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(log.lines().contains(
         QStringLiteral("err:Cannot cancel: stopping now would leave the cassette half-written.")));
-    EXPECT_FALSE(log.lines().contains(QStringLiteral("err:Cancelled.")));
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("Cancelled.")).isEmpty());
     EXPECT_EQ(log.verdict(), 1);
     ASSERT_TRUE(cassette.finish());
     EXPECT_EQ(cassette.sram, QByteArray(32768, '\x5A'));
@@ -228,7 +235,7 @@ TEST(Cancel, PressedRightAfterTheStartIsNotLost) {
 
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(verdict, 0);
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Cancelled.")});
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Cancelled. Nothing was saved.")});
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
 }
 
@@ -275,7 +282,7 @@ TEST(HungDrive, TheRunSaysSoAndGoesOnOrIsCancelledAfter) {
         if (cancel) {
             EXPECT_TRUE(pressed) << shown;
             EXPECT_EQ(log.verdict(), 0) << shown;
-            EXPECT_EQ(lines.last(), QStringLiteral("err:Cancelled.")) << shown;
+            EXPECT_EQ(lines.last(), QStringLiteral("err:Cancelled. Nothing was saved.")) << shown;
             EXPECT_FALSE(QFile::exists(file));
         } else {
             EXPECT_EQ(log.verdict(), 1) << shown;

@@ -574,7 +574,8 @@ TEST(Dump, CancelledDumpSavesNothing) {
             worker.canceled();
     });
     const RunLog log = run_operation(worker);
-    EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled."));
+    EXPECT_EQ(log.lines().last(), QStringLiteral("err:Cancelled. Nothing was saved."));
+    EXPECT_EQ(log.reason(), QStringLiteral("Cancelled. Nothing was saved."));
     EXPECT_EQ(log.verdict(), 0);
     ASSERT_FALSE(log.progress().empty());
     EXPECT_LT(log.progress().back().first, 4194304);

@@ -45,21 +45,18 @@ QStringList loaded_lines(const QString &map_shown, const QString &rom_shown, int
 // `chips`: what the ROM backup says it holds ("Flash chip 0 (2 MB)").
 QStringList map_written_lines(const QString &backup, const QString &rom_backup,
                               const QString &chips) {
-    return {QStringLiteral("msg:Unlock write..."),
-            QStringLiteral("ok:Unlock write success"),
-            QStringLiteral("msg:Check flash id..."),
-            QStringLiteral("ok:Flash id supported."),
+    return {QStringLiteral("msg:Unlock write..."), QStringLiteral("ok:Unlock write success"),
+            QStringLiteral("msg:Check flash id..."), QStringLiteral("ok:Flash id supported."),
             QStringLiteral("msg:Back up the flash chips,please wait..."),
             QStringLiteral("msg:Map areas backed up to ") + backup,
             QStringLiteral("msg:%1 backed up to %2.").arg(chips, rom_backup),
             QStringLiteral("msg:To put the cassette back as it was, flash %1 with the map file %2.")
                 .arg(rom_backup, backup),
-            QStringLiteral("msg:Erase map,please wait..."),
+            // Said as the map is written, not before the backup.
+            QStringLiteral("msg:Write Map file."), QStringLiteral("msg:Erase map,please wait..."),
             QStringLiteral("ok:Erase chip success."),
-            QStringLiteral("msg:Flash map,please wait..."),
-            QStringLiteral("msg:Flash finished."),
-            QStringLiteral("msg:Check map,please wait..."),
-            QStringLiteral("ok:Check map success."),
+            QStringLiteral("msg:Flash map,please wait..."), QStringLiteral("msg:Flash finished."),
+            QStringLiteral("msg:Check map,please wait..."), QStringLiteral("ok:Check map success."),
             QStringLiteral("ok:Write Map success.")};
 }
 
@@ -211,7 +208,6 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
                       .arg(c.loaded);
     EXPECT_EQ(lines,
               with_report(loaded, image.left(c.loaded)) + init_lines() +
-                  QStringList{QStringLiteral("msg:Write Map file.")} +
                   map_written_lines(backup, rom_backup,
                                     chip1_erased ? QStringLiteral("Flash chips 0 and 1 (4 MB)")
                                                  : QStringLiteral("Flash chip 0 (2 MB)")) +
@@ -292,10 +288,15 @@ TEST_F(Flash, EveryDifferingBlockIsReportedAndTheVerifyGoesOn) {
         image, new_map, {"--stuck-bit", stuck(0x10005, 0), "--stuck-bit", stuck(0x30009, 6)}));
 
     EXPECT_TRUE(lines.contains(QStringLiteral("ok:Write Map success.")));
+    // Each names the first byte of its block that did not take: where, on which chip, what.
+    const auto check_error = [&](int offset, int bit) {
+        const uchar wrote = uchar(image[offset]);
+        return QString::asprintf("err:Check error at 0x%06X (chip 0): wrote 0x%02X, read 0x%02X.",
+                                 0xC00000 + offset, wrote, wrote ^ (1 << bit));
+    };
     EXPECT_EQ(
         lines.mid(lines.size() - 6),
-        (QStringList{QStringLiteral("err:Check error: 65536."),
-                     QStringLiteral("err:Check error: 196608."),
+        (QStringList{check_error(0x10005, 0), check_error(0x30009, 6),
                      QStringLiteral("msg:Check finished."), QStringLiteral("err:Flash rom error."),
                      QStringLiteral("err:There is an error in the flash process."),
                      QStringLiteral("err:The map areas hold the new map; the new image is written "
@@ -303,6 +304,8 @@ TEST_F(Flash, EveryDifferingBlockIsReportedAndTheVerifyGoesOn) {
                                     "%1 with the map file %2 to put back what the cassette held.")
                          .arg(rom_backup, backup)}));
     EXPECT_EQ(log.verdict(), 0);
+    EXPECT_EQ(log.reason(), check_error(0x10005, 0).mid(4)) << "the first difference";
+    EXPECT_EQ(log.left(), lines.last().mid(4));
     EXPECT_EQ(check_reads(trace).size(), 256u);
     EXPECT_EQ(log.progress().back(), std::make_pair(2 * MB, 2 * MB));
 }
@@ -316,7 +319,10 @@ TEST_F(Flash, StaleBitsInTheBlankTailFailTheCheck) {
     ASSERT_NE(uchar(old_rom[0x101234]) & 0x81, 0x81) << "choose another byte for this seed";
     EXPECT_EQ(uchar(rom_after[0x101234]) | 0x7E, uchar(old_rom[0x101234]) | 0x7E);
     const QStringList tail = lines.mid(lines.size() - 5, 4);
-    EXPECT_EQ(tail, (QStringList{QStringLiteral("err:Check error: 1048576."),
+    // The erase was to leave 0xFF there.
+    EXPECT_EQ(tail, (QStringList{QString::asprintf("err:Check error at 0xD01234 (chip 0): wrote "
+                                                   "0xFF, read 0x%02X.",
+                                                   uchar(rom_after[0x101234])),
                                  QStringLiteral("msg:Check finished."),
                                  QStringLiteral("err:Flash rom error."),
                                  QStringLiteral("err:There is an error in the flash process.")}))
@@ -517,15 +523,11 @@ const RefusedCase refused_cases[] = {
      false,
      true,
      [](const QString &map, const QString &rom) {
-         return QStringList{
-             QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
-             QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(rom),
-             QStringLiteral("msg:Write Map file."),
-             QStringLiteral("msg:Unlock write..."),
-             QStringLiteral("err:Unlock write error"),
-             QStringLiteral("err:Write Map error."),
-             QStringLiteral("err:The ROM is not written either; the cassette is as it was."),
-             QStringLiteral("err:There is an error in the flash process.")};
+         return QStringList{QStringLiteral("ok:Load map (%1) 512 bytes.").arg(map),
+                            QStringLiteral("ok:Load rom (%1) 524288 bytes.").arg(rom),
+                            QStringLiteral("msg:Unlock write..."),
+                            QStringLiteral("err:Unlock write error"),
+                            QStringLiteral("err:Nothing was written; the cassette is as it was.")};
      }},
 };
 
@@ -748,9 +750,11 @@ TEST_F(Flash, TheQuestionComesFirstAndNoChangesNothing) {
             << asked[0].toStdString();
         EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(backups.path())));
         if (!answer) {
+            // The user's choice, in a plain line.
             EXPECT_EQ(log.lines().last(),
-                      QStringLiteral("err:Not flashed: the answer was No. Nothing was written; "
+                      QStringLiteral("msg:Not flashed: the answer was No. Nothing was written; "
                                      "the cassette is as it was."));
+            EXPECT_TRUE(log.declined());
             EXPECT_TRUE(starting_with(device.trace, "cmd ").empty());
             EXPECT_EQ(first_difference(device.rom, old_rom), -1);
             EXPECT_EQ(log.verdict(), 0);
@@ -779,12 +783,14 @@ TEST_F(Flash, CancelDuringTheFinalCheckStopsTheCheck) {
         });
     ASSERT_TRUE(device.finish());
     const QStringList lines = log.lines();
-    EXPECT_TRUE(lines.contains(
-        QStringLiteral("err:Check stopped: the cassette holds the new image, not checked.")))
+    // What the cassette holds, and nothing that reads as an error in the write.
+    EXPECT_EQ(lines.last(),
+              QStringLiteral("err:The cassette holds the new image; the check was stopped."))
         << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral(
-        "err:The map areas hold the new map; the cassette holds the new image, not checked.")))
-        << lines.last().toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("error")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(log.reason(),
+              QStringLiteral("The cassette holds the new image; the check was stopped."));
+    EXPECT_EQ(log.left(), QString());
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_LT(check_reads(device.trace).size(), 256u);
 }

@@ -254,10 +254,15 @@ TEST_F(Sram, WriteThatDoesNotReadBackFails) {
     ASSERT_NO_FATAL_FAILURE(
         run(OP_WRITE_SRAM, {"--stuck-bit", stuck(0x5432, 6), "--stuck-bit", stuck(0x2001, 0)}));
 
-    EXPECT_EQ(lines.mid(lines.size() - 2),
+    const uchar wrote = uchar(file[0x2001]);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
               (QStringList{QStringLiteral("msg:Save memory backed up to ") + backup,
-                           QStringLiteral("err:Check sram error: the save memory differs from "
-                                          "the file at offset 8193.")}));
+                           QString::asprintf("err:Check sram error: the save memory differs from "
+                                             "the file at offset 8193: wrote 0x%02X, read 0x%02X.",
+                                             wrote, wrote ^ 1),
+                           QStringLiteral("err:The save memory does not hold the save file; "
+                                          "write the backup %1 to put it back.")
+                               .arg(backup)}));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(written_chunks(trace), whole(all_chunks));
 }
@@ -372,7 +377,8 @@ TEST_P(SramFailure, RedLineFailureAndNoFileThatLooksGood) {
     const QString want = c.last_line_starts.contains(QStringLiteral("%1"))
                              ? c.last_line_starts.arg(path)
                              : c.last_line_starts;
-    EXPECT_TRUE(lines.last().startsWith(want)) << lines.last().toStdString();
+    EXPECT_TRUE(log.reason().startsWith(want.mid(want.indexOf(QLatin1Char(':')) + 1)))
+        << log.reason().toStdString();
     EXPECT_EQ(log.verdict(), 0);
     if (c.op == OP_READ_SRAM) {
         EXPECT_FALSE(QFile::exists(path));

@@ -57,6 +57,9 @@ struct Case {
     // The line when the drive answers EIO instead (null: the same): a drive is taken for gone
     // only after 2 s of nothing but EIO, longer than the write unlock's tries last.
     const char *eio_line = nullptr;
+    // The run's reason when it is not the line itself; "{place}" stands for where the device
+    // was found ("D: (mount point)").
+    const char *reason = nullptr;
 };
 void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
@@ -229,11 +232,10 @@ const Case cases[] = {
      0, "err:The device does not take commands (is it still connected?).", Case::BootLoader,
      false, "err:Unlock write error"},
     {"flash_gone_in_the_map_erase", OP_FLASH, Fault::Unplug,
-     [](const Trace &t) { return sectors_through(t, "cmd 1407 "); },
-     0, "err:Erase map failed."},
+     [](const Trace &t) { return sectors_through(t, "cmd 1407 "); }, 0, GONE},
     {"flash_gone_in_the_chip_erase", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1407 cassette_status chip=C0"); },
-     0, "err:Erase chip failed."},
+     0, GONE},
     // Two whole 64 KB blocks are taken; the third request finds no device.
     {"flash_gone_in_the_programming", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_before(t, "cmd 1405 ") + 2 * 171; },
@@ -259,10 +261,10 @@ const Case cases[] = {
      0, "err:Cannot back up the map areas: three reads gave three different answers."},
     {"flash_verify_reply_corrupted", OP_FLASH, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000", 3); },
-     0, "err:Check error: 65536."},
+     0, "err:Check error at 0xC10000 (chip 0): wrote 0x9B, read 0x64."},
     // The map areas are erased first; the ROM half does not start on a chip still erasing.
     {"flash_erase_never_ready", OP_FLASH, Fault::EraseNeverReady, nullptr,
-     0, "err:Erase map failed."},
+     0, "err:The chip was still erasing after 50 status polls."},
     {"flash_slow_requests", OP_FLASH, Fault::Delay, nullptr, 1, nullptr},
     {"flash_wrong_flash_id", OP_FLASH, Fault::WrongFlashId, nullptr,
      0, "err:Flash id not support:c2f1"},
@@ -379,7 +381,8 @@ const Case cases[] = {
      0,
      "err:Nothing was changed, but the device may still be in its boot loader: unplug it and "
      "plug it in again.",
-     Case::Application},
+     Case::Application, false, nullptr,
+     "The device did not come back at {place} within 15 s of its restart."},
     // Bank 20's re-check after its write: 0x08009000.
     {"update_bank_checksum_corrupted", OP_UPDATE_FIRMWARE, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd F0E2 device_block_checksum addr=08009000", 2); },
@@ -455,6 +458,7 @@ struct Outcome {
     Trace trace;
     QByteArray rom, map, sram;
     qint64 ms = 0;
+    QString place; // where the device was found, as the log names it
 };
 
 class Faults : public ::testing::TestWithParam<Case> {
@@ -522,6 +526,7 @@ protected:
         }
         QElapsedTimer clock;
         clock.start();
+        out->place = QStringLiteral("D: (%1)").arg(QString::fromStdString(device.sim.mountpoint()));
         out->log = device.run(op, file, map);
         out->ms = clock.elapsed();
         ASSERT_TRUE(device.finish());
@@ -636,7 +641,13 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     }
 
     if (c.verdict == 0) {
-        EXPECT_TRUE(lines.contains(expected_line(c))) << shown;
+        const QString line = expected_line(c);
+        EXPECT_TRUE(lines.contains(line)) << shown;
+        // The row's line is the cause, and the cause is what the run gives as its reason.
+        const QString reason =
+            c.reason ? QString::fromLatin1(c.reason).replace(QLatin1String("{place}"), r.place)
+                     : line.mid(line.indexOf(QLatin1Char(':')) + 1);
+        EXPECT_EQ(r.log.reason(), reason) << shown;
         const QString claim = success_claim(c.op);
         if (!claim.isEmpty()) {
             for (const QString &line : lines)
@@ -645,6 +656,7 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
     } else {
         for (const QString &line : lines)
             EXPECT_FALSE(line.startsWith(QLatin1String("err:"))) << shown;
+        EXPECT_EQ(r.log.failed_count(), 0) << shown;
     }
 
     check_files(c.op, r);

@@ -55,6 +55,37 @@ int RunLog::verdict_count() const {
     return n;
 }
 
+int RunLog::failed_count() const {
+    int n = 0;
+    for (const RunEvent &e : events)
+        n += e.kind == RunEvent::Failed;
+    return n;
+}
+
+namespace {
+const RunEvent *failed_event(const std::vector<RunEvent> &events) {
+    // Only where the failure belongs: right before the verdict.
+    if (events.size() < 2 || events[events.size() - 2].kind != RunEvent::Failed)
+        return nullptr;
+    return &events[events.size() - 2];
+}
+} // namespace
+
+QString RunLog::reason() const {
+    const RunEvent *e = failed_event(events);
+    return e ? e->text : QString();
+}
+
+QString RunLog::left() const {
+    const RunEvent *e = failed_event(events);
+    return e ? e->left : QString();
+}
+
+bool RunLog::declined() const {
+    const RunEvent *e = failed_event(events);
+    return e && e->a == 1;
+}
+
 int RunLog::verdict() const {
     if (!finished || verdict_count() != 1 || events.empty() ||
         events.back().kind != RunEvent::Verdict)
@@ -90,6 +121,11 @@ RunLog run_operation(DumpThread &worker, int timeout_ms,
     QObject::connect(&worker, &DumpThread::busy, &receiver, [&](const QString &t, int seconds) {
         record({RunEvent::Busy, t, seconds});
     });
+    QObject::connect(&worker, &DumpThread::failed, &receiver,
+                     [&](const QString &reason, const QString &left, bool declined) {
+                         RunEvent e{RunEvent::Failed, reason, declined ? 1 : 0, 0, left};
+                         record(e);
+                     });
     QObject::connect(&worker, &DumpThread::error, &receiver, [&](int v) {
         record({RunEvent::Verdict, QString(), v});
     });

@@ -11,10 +11,11 @@
 #include <vector>
 
 struct RunEvent {
-    enum Kind { Msg, Ok, Err, Progress, Verdict, Busy } kind;
-    QString text; // Msg, Ok, Err, Busy
-    int a = 0;    // Progress: done; Verdict: the verdict; Busy: the seconds
-    int b = 0;    // Progress: total
+    enum Kind { Msg, Ok, Err, Progress, Verdict, Busy, Failed } kind;
+    QString text;   // Msg, Ok, Err, Busy; Failed: the reason
+    int a = 0;      // Progress: done; Verdict: the verdict; Busy: the seconds
+    int b = 0;      // Progress: total
+    QString left{}; // Failed: what the run left (and `a`: 1 when the user declined)
 };
 
 struct RunLog {
@@ -29,6 +30,12 @@ struct RunLog {
     // The busy signals, as "what:seconds".
     QStringList busy() const;
     int verdict_count() const;
+    // What the failed() signal said: the reason (empty when none came), what was left, and
+    // whether the user declined. At most one, right before the verdict.
+    QString reason() const;
+    QString left() const;
+    bool declined() const;
+    int failed_count() const;
     // The verdict if the run ended with exactly one verdict as its last signal, else -1.
     int verdict() const;
 };
