@@ -153,10 +153,6 @@
         <translation>キャンセルできません: 今止めるとカセットが書きかけのまま残ります。</translation>
     </message>
     <message>
-        <source>Cancelled.</source>
-        <translation>キャンセルしました。</translation>
-    </message>
-    <message>
         <source>No device.</source>
         <translation>デバイスがありません。</translation>
     </message>
@@ -381,10 +377,6 @@ Its flash chips and map areas are erased first.</source>
         <translation>マップの書き込みエラー。</translation>
     </message>
     <message>
-        <source>The ROM is not written either; the cassette is as it was.</source>
-        <translation>ROM も書き込んでいません。カセットは元のままです。</translation>
-    </message>
-    <message>
         <source>The ROM is not written.</source>
         <translation>ROM は書き込んでいません。</translation>
     </message>
@@ -509,10 +501,6 @@ Its flash chips and map areas are erased first.</source>
         <translation>マップの照合に失敗しました: デバイスが応答しませんでした%1。</translation>
     </message>
     <message>
-        <source>Check error: %1.</source>
-        <translation>照合エラー: %1。</translation>
-    </message>
-    <message>
         <source>Check map success.</source>
         <translation>マップの照合に成功しました。</translation>
     </message>
@@ -555,10 +543,6 @@ Its flash chips and map areas are erased first.</source>
     <message>
         <source>Check flash failed at %1: the device did not answer%2.</source>
         <translation>%1 で照合に失敗しました: デバイスが応答しませんでした%2。</translation>
-    </message>
-    <message>
-        <source>Check stopped: the cassette holds the new image, not checked.</source>
-        <translation>照合を中止しました: カセットには新しいイメージが入っています (未照合)。</translation>
     </message>
     <message>
         <source>Check flash success.</source>
@@ -783,28 +767,12 @@ The saves it holds now are overwritten.</source>
         <translation>セーブメモリを %1 にバックアップしました</translation>
     </message>
     <message>
-        <source>The save memory is half-written: write the save file again (no backup of what it held was kept).</source>
-        <translation>セーブメモリは書きかけです: セーブファイルをもう一度書き込んでください (元の内容のバックアップはありません)。</translation>
-    </message>
-    <message>
-        <source>The save memory is half-written: write the save file again, or write the backup %1 to put back what it held.</source>
-        <translation>セーブメモリは書きかけです: セーブファイルをもう一度書き込むか、バックアップ %1 を書き込んで元に戻してください。</translation>
-    </message>
-    <message>
         <source>Write sram failed at %1: the device did not take the request%2.</source>
         <translation>%1 で SRAM の書き込みに失敗しました: デバイスが要求を受け付けませんでした%2。</translation>
     </message>
     <message>
-        <source>The save memory holds the new save, not checked.</source>
-        <translation>セーブメモリには新しいセーブが入っています (未照合)。</translation>
-    </message>
-    <message>
         <source>Check sram failed at %1: the device did not answer%2.</source>
         <translation>%1 で SRAM の照合に失敗しました: デバイスが応答しませんでした%2。</translation>
-    </message>
-    <message>
-        <source>Check sram error: the save memory differs from the file at offset %1.</source>
-        <translation>SRAM の照合エラー: オフセット %1 でセーブメモリがファイルと異なります。</translation>
     </message>
     <message>
         <source>Write sram success.</source>
@@ -901,10 +869,6 @@ The saves it holds now are overwritten.</source>
     <message>
         <source>It showed up at %1 instead, and was sent back to its application. Nothing was changed.</source>
         <translation>代わりに %1 に現れたため、通常のファームウェアに戻しました。何も変更していません。</translation>
-    </message>
-    <message>
-        <source>The device&apos;s firmware is half-written; the device stays in its boot loader. Run Update again to finish it.</source>
-        <translation>デバイスのファームウェアは書きかけです。デバイスはブートローダーのままです。もう一度「ファーム更新」を実行して完了させてください。</translation>
     </message>
     <message>
         <source>Start update firmware.</source>
@@ -1037,6 +1001,78 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     <message>
         <source>The device&apos;s lock could not be taken%1; nothing was sent to it.</source>
         <translation>デバイスのロックを取得できませんでした%1。何も送っていません。</translation>
+    </message>
+    <message>
+        <source>The run failed.</source>
+        <translation>実行は失敗しました。</translation>
+    </message>
+    <message>
+        <source>Cancelled. Nothing was saved.</source>
+        <translation>キャンセルしました。何も保存していません。</translation>
+    </message>
+    <message>
+        <source>Cancelled. Nothing was changed.</source>
+        <translation>キャンセルしました。何も変更していません。</translation>
+    </message>
+    <message>
+        <source>The map areas may hold the new map; it could not be read back</source>
+        <translation>マップ領域には新しいマップが入っているかもしれませんが、読み戻せませんでした</translation>
+    </message>
+    <message>
+        <source>Check error in the map area of chip %1 at offset %2: wrote %3, read %4.</source>
+        <translation>チップ %1 のマップ領域のオフセット %2 で照合エラー: 書き込み %3、読み出し %4。</translation>
+    </message>
+    <message>
+        <source>Check error at %1 (chip %2): wrote %3, read %4.</source>
+        <translation>%1 (チップ %2) で照合エラー: 書き込み %3、読み出し %4。</translation>
+    </message>
+    <message>
+        <source>The cassette holds the new image; the check was stopped.</source>
+        <translation>カセットには新しいイメージが入っています。照合は中止されました。</translation>
+    </message>
+    <message>
+        <source>The save memory is written up to %1 and holds its old contents after it; write the save file again (no backup of what it held was kept).</source>
+        <translation>セーブメモリは %1 まで書き込まれ、その先は元の内容のままです。セーブファイルをもう一度書き込んでください (元の内容のバックアップはありません)。</translation>
+    </message>
+    <message>
+        <source>The save memory is written up to %1 and holds its old contents after it; write the backup %2 to put it back.</source>
+        <translation>セーブメモリは %1 まで書き込まれ、その先は元の内容のままです。元に戻すにはバックアップ %2 を書き込んでください。</translation>
+    </message>
+    <message>
+        <source>write the save file again</source>
+        <translation>セーブファイルをもう一度書き込んでください</translation>
+    </message>
+    <message>
+        <source>write the backup %1 to put it back</source>
+        <translation>元に戻すにはバックアップ %1 を書き込んでください</translation>
+    </message>
+    <message>
+        <source>The save memory may hold the new save; it could not be read back: %1.</source>
+        <translation>セーブメモリには新しいセーブが入っているかもしれませんが、読み戻せませんでした: %1。</translation>
+    </message>
+    <message>
+        <source>Check sram error: the save memory differs from the file at offset %1: wrote %2, read %3.</source>
+        <translation>SRAM 照合エラー: セーブメモリがオフセット %1 でファイルと異なります: 書き込み %2、読み出し %3。</translation>
+    </message>
+    <message>
+        <source>The save memory does not hold the save file; %1.</source>
+        <translation>セーブメモリの内容はセーブファイルと一致しません。%1。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader; its firmware is as it was: run Update again.</source>
+        <translation>デバイスはブートローダーで動作中です。ファームウェアは元のままです: もう一度アップデートしてください。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader; bank 0 is erased and no bank holds the new firmware yet: run Update again.</source>
+        <translation>デバイスはブートローダーで動作中です。バンク 0 は消去され、新しいファームウェアの入ったバンクはまだありません: もう一度アップデートしてください。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader; banks 1-%1 hold the new firmware, bank 0 is erased: run Update again.</source>
+        <translation>デバイスはブートローダーで動作中です。バンク 1-%1 には新しいファームウェアが入り、バンク 0 は消去されています: もう一度アップデートしてください。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader; banks %1-%2 hold the new firmware, bank 0 is erased: run Update again.</source>
+        <translation>デバイスはブートローダーで動作中です。バンク %1-%2 には新しいファームウェアが入り、バンク 0 は消去されています: もう一度アップデートしてください。</translation>
     </message>
 </context>
 <context>
@@ -1172,6 +1208,22 @@ Quit anyway?</source>
         <source>Save File</source>
         <comment>an open dialog: the file of a cassette&apos;s saves</comment>
         <translation>セーブファイルを開く</translation>
+    </message>
+    <message>
+        <source>Cancelling: waiting for the device to answer.</source>
+        <translation>キャンセル中: デバイスの応答を待っています。</translation>
+    </message>
+    <message>
+        <source>The device&apos;s firmware is being written: stopping now would leave it half-written.</source>
+        <translation>デバイスのファームウェアを書き込み中です: 今止めると書きかけのまま残ります。</translation>
+    </message>
+    <message>
+        <source>The save memory is being written: stopping now would leave it half-written.</source>
+        <translation>セーブメモリを書き込み中です: 今止めると書きかけのまま残ります。</translation>
+    </message>
+    <message>
+        <source>The cassette is being written: stopping now would leave it half-written.</source>
+        <translation>カセットを書き込み中です: 今止めると書きかけのまま残ります。</translation>
     </message>
 </context>
 <context>

@@ -153,10 +153,6 @@
         <translation>无法取消：现在停止会使卡带只写入一半。</translation>
     </message>
     <message>
-        <source>Cancelled.</source>
-        <translation>已取消。</translation>
-    </message>
-    <message>
         <source>No device.</source>
         <translation>没有设备。</translation>
     </message>
@@ -381,10 +377,6 @@ Its flash chips and map areas are erased first.</source>
         <translation>写入映射出错。</translation>
     </message>
     <message>
-        <source>The ROM is not written either; the cassette is as it was.</source>
-        <translation>ROM 也未写入；卡带保持原样。</translation>
-    </message>
-    <message>
         <source>The ROM is not written.</source>
         <translation>ROM 未写入。</translation>
     </message>
@@ -509,10 +501,6 @@ Its flash chips and map areas are erased first.</source>
         <translation>校验映射失败：设备没有应答%1。</translation>
     </message>
     <message>
-        <source>Check error: %1.</source>
-        <translation>校验出错：%1。</translation>
-    </message>
-    <message>
         <source>Check map success.</source>
         <translation>校验映射成功。</translation>
     </message>
@@ -555,10 +543,6 @@ Its flash chips and map areas are erased first.</source>
     <message>
         <source>Check flash failed at %1: the device did not answer%2.</source>
         <translation>在 %1 处校验失败：设备没有应答%2。</translation>
-    </message>
-    <message>
-        <source>Check stopped: the cassette holds the new image, not checked.</source>
-        <translation>校验已停止：卡带中是新映像（未校验）。</translation>
     </message>
     <message>
         <source>Check flash success.</source>
@@ -783,28 +767,12 @@ The saves it holds now are overwritten.</source>
         <translation>存档存储器已备份到 %1</translation>
     </message>
     <message>
-        <source>The save memory is half-written: write the save file again (no backup of what it held was kept).</source>
-        <translation>存档存储器只写入了一半：请再次写入存档文件（没有保留其原来内容的备份）。</translation>
-    </message>
-    <message>
-        <source>The save memory is half-written: write the save file again, or write the backup %1 to put back what it held.</source>
-        <translation>存档存储器只写入了一半：请再次写入存档文件，或写入备份 %1 以恢复原来的内容。</translation>
-    </message>
-    <message>
         <source>Write sram failed at %1: the device did not take the request%2.</source>
         <translation>在 %1 处写入 SRAM 失败：设备没有接受请求%2。</translation>
     </message>
     <message>
-        <source>The save memory holds the new save, not checked.</source>
-        <translation>存档存储器中是新的存档（未校验）。</translation>
-    </message>
-    <message>
         <source>Check sram failed at %1: the device did not answer%2.</source>
         <translation>在 %1 处校验 SRAM 失败：设备没有应答%2。</translation>
-    </message>
-    <message>
-        <source>Check sram error: the save memory differs from the file at offset %1.</source>
-        <translation>校验 SRAM 出错：存档存储器在偏移 %1 处与文件不同。</translation>
     </message>
     <message>
         <source>Write sram success.</source>
@@ -901,10 +869,6 @@ The saves it holds now are overwritten.</source>
     <message>
         <source>It showed up at %1 instead, and was sent back to its application. Nothing was changed.</source>
         <translation>它改为出现在 %1，已让它返回正常固件。未做任何更改。</translation>
-    </message>
-    <message>
-        <source>The device&apos;s firmware is half-written; the device stays in its boot loader. Run Update again to finish it.</source>
-        <translation>设备的固件只写入了一半；设备停留在引导程序中。请再次运行“固件更新”以完成。</translation>
     </message>
     <message>
         <source>Start update firmware.</source>
@@ -1037,6 +1001,78 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     <message>
         <source>The device&apos;s lock could not be taken%1; nothing was sent to it.</source>
         <translation>无法取得设备的锁%1；未向它发送任何内容。</translation>
+    </message>
+    <message>
+        <source>The run failed.</source>
+        <translation>运行失败。</translation>
+    </message>
+    <message>
+        <source>Cancelled. Nothing was saved.</source>
+        <translation>已取消。没有保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Cancelled. Nothing was changed.</source>
+        <translation>已取消。没有更改任何内容。</translation>
+    </message>
+    <message>
+        <source>The map areas may hold the new map; it could not be read back</source>
+        <translation>映射区域可能已包含新的映射，但无法读回</translation>
+    </message>
+    <message>
+        <source>Check error in the map area of chip %1 at offset %2: wrote %3, read %4.</source>
+        <translation>芯片 %1 的映射区域在偏移 %2 处校验错误：写入 %3，读出 %4。</translation>
+    </message>
+    <message>
+        <source>Check error at %1 (chip %2): wrote %3, read %4.</source>
+        <translation>在 %1 (芯片 %2) 处校验错误：写入 %3，读出 %4。</translation>
+    </message>
+    <message>
+        <source>The cassette holds the new image; the check was stopped.</source>
+        <translation>卡带中已是新的映像；校验已停止。</translation>
+    </message>
+    <message>
+        <source>The save memory is written up to %1 and holds its old contents after it; write the save file again (no backup of what it held was kept).</source>
+        <translation>存档存储器已写到 %1，之后仍是原来的内容；请再次写入存档文件 (没有保留原内容的备份)。</translation>
+    </message>
+    <message>
+        <source>The save memory is written up to %1 and holds its old contents after it; write the backup %2 to put it back.</source>
+        <translation>存档存储器已写到 %1，之后仍是原来的内容；写入备份 %2 即可恢复。</translation>
+    </message>
+    <message>
+        <source>write the save file again</source>
+        <translation>请再次写入存档文件</translation>
+    </message>
+    <message>
+        <source>write the backup %1 to put it back</source>
+        <translation>写入备份 %1 即可恢复</translation>
+    </message>
+    <message>
+        <source>The save memory may hold the new save; it could not be read back: %1.</source>
+        <translation>存档存储器可能已包含新的存档，但无法读回：%1。</translation>
+    </message>
+    <message>
+        <source>Check sram error: the save memory differs from the file at offset %1: wrote %2, read %3.</source>
+        <translation>SRAM 校验错误：存档存储器在偏移 %1 处与文件不同：写入 %2，读出 %3。</translation>
+    </message>
+    <message>
+        <source>The save memory does not hold the save file; %1.</source>
+        <translation>存档存储器的内容与存档文件不一致；%1。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader; its firmware is as it was: run Update again.</source>
+        <translation>设备处于引导程序中；固件保持原样：请再次运行更新。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader; bank 0 is erased and no bank holds the new firmware yet: run Update again.</source>
+        <translation>设备处于引导程序中；bank 0 已擦除，尚无 bank 包含新固件：请再次运行更新。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader; banks 1-%1 hold the new firmware, bank 0 is erased: run Update again.</source>
+        <translation>设备处于引导程序中；bank 1-%1 已是新固件，bank 0 已擦除：请再次运行更新。</translation>
+    </message>
+    <message>
+        <source>The device is in its boot loader; banks %1-%2 hold the new firmware, bank 0 is erased: run Update again.</source>
+        <translation>设备处于引导程序中；bank %1-%2 已是新固件，bank 0 已擦除：请再次运行更新。</translation>
     </message>
 </context>
 <context>
@@ -1172,6 +1208,22 @@ Quit anyway?</source>
         <source>Save File</source>
         <comment>an open dialog: the file of a cassette&apos;s saves</comment>
         <translation>打开存档文件</translation>
+    </message>
+    <message>
+        <source>Cancelling: waiting for the device to answer.</source>
+        <translation>正在取消：等待设备应答。</translation>
+    </message>
+    <message>
+        <source>The device&apos;s firmware is being written: stopping now would leave it half-written.</source>
+        <translation>正在写入设备固件：现在停止会使其处于写了一半的状态。</translation>
+    </message>
+    <message>
+        <source>The save memory is being written: stopping now would leave it half-written.</source>
+        <translation>正在写入存档存储器：现在停止会使其处于写了一半的状态。</translation>
+    </message>
+    <message>
+        <source>The cassette is being written: stopping now would leave it half-written.</source>
+        <translation>正在写入卡带：现在停止会使其处于写了一半的状态。</translation>
     </message>
 </context>
 <context>

@@ -114,8 +114,6 @@ TEST(ConsolePrinter, ATransferWithoutABarSaysHowFarItIsEveryFiveSeconds) {
         for (const Step &s : steps)
             printer.progress_at(s.ms, s.done, s.total);
         EXPECT_EQ(contents(out), c.said);
-        // Not a reason a failure could give.
-        EXPECT_EQ(printer.failure_reason(), QString());
         std::fclose(out);
     }
 }
