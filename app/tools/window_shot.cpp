@@ -4,6 +4,7 @@
 // screenshot of the window as a user would see it. Closes when stdin closes, after the run.
 #include "app/dialogs.h"
 #include "app/gui.h"
+#include "app/language.h"
 #include "frontend/front_end.h"
 #include "ops/dump_thread.h"
 
@@ -20,6 +21,8 @@
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("plastique"));
+    // In the system's language, as vantle-client shows it.
+    install_translations(app, QLocale::system());
 
     QCommandLineParser parser;
     add_front_end_options(parser);

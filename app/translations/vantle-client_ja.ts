@@ -952,7 +952,7 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     </message>
     <message>
         <source>Not verified: %1 read once.</source>
-        <translation>未照合: %1 を 1 回ずつ読み出しました。</translation>
+        <translation>未照合: %1を 1 回ずつ読み出しました。</translation>
     </message>
     <message>
         <source>1 menu read</source>
@@ -964,11 +964,11 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     </message>
     <message>
         <source>Verified: %1 read twice and equal.</source>
-        <translation>照合済み: %1 を 2 回ずつ読み出し、一致しました。</translation>
+        <translation>照合済み: %1を 2 回ずつ読み出し、一致しました。</translation>
     </message>
     <message>
         <source>Verified: %1 read twice; %2 differed, and a third read agreed with one of the two.</source>
-        <translation>照合済み: %1 を 2 回ずつ読み出しました。%2 で食い違いがあり、3 回目の読み出しがどちらか一方と一致しました。</translation>
+        <translation>照合済み: %1を 2 回ずつ読み出しました。%2 で食い違いがあり、3 回目の読み出しがどちらか一方と一致しました。</translation>
     </message>
     <message>
         <source> and </source>

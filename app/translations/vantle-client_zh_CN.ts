@@ -952,7 +952,7 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     </message>
     <message>
         <source>Not verified: %1 read once.</source>
-        <translation>未校验：%1 各读取一次。</translation>
+        <translation>未校验：%1各读取一次。</translation>
     </message>
     <message>
         <source>1 menu read</source>
@@ -964,11 +964,11 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     </message>
     <message>
         <source>Verified: %1 read twice and equal.</source>
-        <translation>已校验：%1 各读取两次，结果相同。</translation>
+        <translation>已校验：%1各读取两次，结果相同。</translation>
     </message>
     <message>
         <source>Verified: %1 read twice; %2 differed, and a third read agreed with one of the two.</source>
-        <translation>已校验：%1 各读取两次；有 %2 结果不同，第三次读取与其中一次一致。</translation>
+        <translation>已校验：%1各读取两次；有 %2 结果不同，第三次读取与其中一次一致。</translation>
     </message>
     <message>
         <source> and </source>
