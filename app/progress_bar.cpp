@@ -1,5 +1,7 @@
 #include "app/progress_bar.h"
 
+#include <QCoreApplication>
+
 namespace {
 const QString plain_format = QStringLiteral("%p%");
 constexpr int STALL_CHECK_MS = 1000;
@@ -35,7 +37,7 @@ void ProgressBar::show_rate() {
 void ProgressBar::show_busy(const QString &what, int seconds) {
     stall_timer.stop();
     meter.reset();
-    busy_text = QStringLiteral("%1 · %2 s").arg(what).arg(seconds);
+    busy_text = QCoreApplication::translate("ProgressBar", "%1 · %2 s").arg(what).arg(seconds);
     setRange(0, 0);
     // The text changed while the range did not: nothing else repaints.
     update();

@@ -1316,6 +1316,13 @@ Quit anyway?</source>
     </message>
 </context>
 <context>
+    <name>ProgressBar</name>
+    <message>
+        <source>%1 · %2 s</source>
+        <translation>%1 · %2 秒</translation>
+    </message>
+</context>
+<context>
     <name>ProgressText</name>
     <message>
         <source>stalled</source>

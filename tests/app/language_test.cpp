@@ -39,6 +39,7 @@ struct Expected {
     const char *no_device, *failure;
     const char *no_device_connected;
     const char *three_games;
+    const char *erasing_for_7_s;
 };
 
 const Expected expected_by_language[] = {
@@ -56,7 +57,8 @@ const Expected expected_by_language[] = {
      "デバイスがありません。",
      ">失敗しました!",
      "デバイス未接続",
-     "3 本のゲームが見つかりました。"},
+     "3 本のゲームが見つかりました。",
+     "フラッシュチップ 0 を消去中 · 7 秒"},
     {"zh_CN",
      {"vantle-client_zh_CN.qm", "qtbase_zh_CN.qm"},
      "导出全部游戏",
@@ -71,7 +73,8 @@ const Expected expected_by_language[] = {
      "没有设备。",
      ">失败！",
      "未连接设备",
-     "找到 3 个游戏。"},
+     "找到 3 个游戏。",
+     "正在擦除闪存芯片 0 · 7 秒"},
 };
 
 const Expected *expected() {
@@ -187,6 +190,13 @@ TEST_F(Language, RunsLogAndDeviceLineAreTranslated) {
             << gui.device_status->text().toStdString();
     }
     platform::set_drive_override({});
+}
+
+TEST_F(Language, BusyBarSaysWhatAndHowLongInTheLanguage) {
+    Gui gui;
+    gui.progress_bar->show_busy(QCoreApplication::translate("DumpThread", "Erasing flash chip 0"),
+                                7);
+    EXPECT_EQ(gui.progress_bar->text(), s(expected()->erasing_for_7_s));
 }
 
 TEST_F(Language, CountsTakeTheLanguagesPluralForm) {
