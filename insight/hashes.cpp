@@ -35,10 +35,18 @@ HashSum::HashSum()
 
 void HashSum::add(const uint8_t *data, size_t length) {
     crc32_ = crc32_add(crc32_, data, length);
+    // Qt 6 takes a view of the bytes and has deprecated the pointer and length Qt 5 takes.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 3, 0)
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(length));
+    md5_.addData(bytes);
+    sha1_.addData(bytes);
+    sha256_.addData(bytes);
+#else
     const char *bytes = reinterpret_cast<const char *>(data);
     md5_.addData(bytes, int(length));
     sha1_.addData(bytes, int(length));
     sha256_.addData(bytes, int(length));
+#endif
 }
 
 Hashes HashSum::result() {
