@@ -415,7 +415,8 @@ bool DumpThread::backup_before_flash() {
         return false;
     }
     emit msg(tr("Map areas backed up to %1").arg(map_backup_path));
-    report_saved(map_backup_path, QStringLiteral("map-backup"), readback_buffer, MAP_FILE_SIZE);
+    report_saved(map_backup_path, QStringLiteral("map-backup"),
+                 reinterpret_cast<const uint8_t *>(map_areas.constData()), MAP_FILE_SIZE);
 
     // The same cassette flashed again and again would otherwise fill the folder with copies.
     rom_backup_path = find_backup(backup_folder, QStringLiteral(".sfc"), rom);

@@ -4,6 +4,7 @@
 #include "tests/support/sim_mount.h"
 #include "tests/support/test_files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <utility>
 
 namespace {
 
@@ -122,7 +126,21 @@ TEST_F(CliJson, EachCommandPrintsOneDocumentListingItsFiles) {
             const QFileInfo saved(f.value(QStringLiteral("path")).toString());
             EXPECT_TRUE(saved.isFile()) << saved.filePath().toStdString();
             EXPECT_EQ(saved.size(), qint64(f.value(QStringLiteral("size")).toDouble()));
-            EXPECT_EQ(f.value(QStringLiteral("crc32")).toString().size(), 8);
+            // The hashes are those of the bytes in that very file.
+            const QByteArray bytes = read_file(saved.filePath());
+            const uLong crc =
+                crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()),
+                      uInt(bytes.size()));
+            EXPECT_EQ(
+                f.value(QStringLiteral("crc32")).toString().toStdString(),
+                QStringLiteral("%1").arg(qulonglong(crc), 8, 16, QLatin1Char('0')).toStdString())
+                << saved.filePath().toStdString();
+            for (const auto &[name, algorithm] : {std::pair{"md5", QCryptographicHash::Md5},
+                                                  {"sha1", QCryptographicHash::Sha1},
+                                                  {"sha256", QCryptographicHash::Sha256}})
+                EXPECT_EQ(f.value(QLatin1String(name)).toString().toStdString(),
+                          QCryptographicHash::hash(bytes, algorithm).toHex().toStdString())
+                    << name << " of " << saved.filePath().toStdString();
         }
         if (c.size >= 0 && !files.isEmpty()) {
             EXPECT_EQ(qint64(files[0].toObject().value(QStringLiteral("size")).toDouble()), c.size);
