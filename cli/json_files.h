@@ -14,10 +14,11 @@ public:
     // once it has ended.
     void listen(DumpThread &worker);
 
-    // "files": every file saved or kept, in the order the run saved them, each with its "kind"
-    // (a dump: "cassette", "rom" or "other", as `info` would say; "map", "save",
-    // "map-backup", "save-backup"). For flash, the image it wrote goes to "flashed" instead.
-    void add_to(QJsonObject &document, int op) const;
+    // "files": every file saved or kept, in the order the run saved them, each once and with
+    // its "kind" (a dump: "cassette", "rom" or "other", as `info` would say; "map", "save",
+    // "map-backup", "save-backup"); not a device node or a pipe written to. For flash, the
+    // image goes to "flashed" instead, once the cassette was changed (`cassette_changed`).
+    void add_to(QJsonObject &document, int op, bool cassette_changed) const;
 
 private:
     QJsonArray files;

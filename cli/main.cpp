@@ -149,7 +149,7 @@ int main(int argc, char *argv[]) {
                          outcome.verdict == -1 ? QStringLiteral("The run ended without a verdict.")
                                                : outcome.reason,
                          outcome.left);
-        files.add_to(document, options.op);
+        files.add_to(document, options.op, worker->changed_the_device());
         print_json_document(stdout, document);
     }
     process::run_ended();

@@ -123,6 +123,7 @@ void DumpThread::leave_undone(const QString &line) {
 
 void DumpThread::start(Priority priority) {
     cancel_flag = CANCEL_NONE;
+    crossed = false;
     leave_undone(QString());
     run_reason.clear();
     run_declined = false;
@@ -181,6 +182,7 @@ bool DumpThread::cross_point_of_no_return() {
     int expected = CANCEL_NONE;
     if (cancel_flag.compare_exchange_strong(expected, CANCEL_REFUSED) ||
         expected == CANCEL_REFUSED) {
+        crossed = true;
         emit cancellable_changed(false);
         return true;
     }

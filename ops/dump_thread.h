@@ -73,6 +73,10 @@ public:
     // answered. Read from any thread.
     static bool waiting_on_device(int64_t ms);
 
+    // Whether the run crossed its point of no return: it changed the cassette or the device (an
+    // erase, a write). Read from any thread; start() clears it.
+    bool changed_the_device() const { return crossed.load(); }
+
     // What quitting now, without waiting for the run's end, would leave undone: the state of a
     // half-written cassette or device and what to do about it. Empty while nothing is at
     // stake. Read from any thread; a front end that quits anyway says it before its verdict.
@@ -176,8 +180,8 @@ public:
     enum class Return { AsWanted, Other, Nothing, InUse };
     Return wait_for_return(bool into_boot_loader);
     // A restart takes the device's drive away, and it may come back as another: the lock is
-    // let go as the device leaves, and the device's lock taken again where it is found. False when another program holds that, or
-    // when it could not be taken at all (device_lock.unavailable()).
+    // let go as the device leaves, and the device's lock taken again where it is found. False when
+    // another program holds that, or when it could not be taken at all (device_lock.unavailable()).
     void let_go_of_device() { device_lock.release(); }
     bool lock_device_again();
     // Logs what an image holds (header, checksum, hashes, DAT match) and emits described();
@@ -235,6 +239,7 @@ protected:
 private:
     // Held from the scan to the verdict: see run().
     DeviceLock device_lock;
+    std::atomic<bool> crossed{false};
     mutable std::mutex undone_lock;
     QString undone;
     // The first fail() of the run; only the worker thread touches it once the run has begun.

@@ -5,6 +5,9 @@
 #include "tests/support/sim_cassette.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -138,6 +141,61 @@ TEST(CliOps, FailedDumpsExitOne) {
         EXPECT_TRUE(r.out.endsWith(c.last_lines)) << r.out.toStdString();
     }
     EXPECT_EQ(files_in(out.path()), QStringList{QStringLiteral("blocker")});
+}
+
+QJsonObject json_of(const Result &r) {
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+QStringList paths_of(const QJsonValue &files) {
+    QStringList paths;
+    for (const QJsonValue &f : files.toArray())
+        paths << f.toObject().value(QStringLiteral("path")).toString();
+    return paths;
+}
+
+// --json lists what the run left in files: each file once, however often it was saved under
+// its name, and never a device node it wrote to; "flashed" only what reached the cassette.
+TEST(CliOps, JsonListsEachSavedFileOnceAndNothingElse) {
+    VANTLE_REQUIRE_FUSE();
+    std::vector<uint8_t> rom = patterned_rom(7);
+    // The menu, and two games of one content: one file, saved twice.
+    put_menu(rom, {{{0, 0, 4, 0},
+                    {1, 1, 2, 0},
+                    {2, 1, 2, 0},
+                    UNUSED_SLOT,
+                    UNUSED_SLOT,
+                    UNUSED_SLOT}});
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(rom));
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    QTemporaryDir out;
+
+    Result r = run_cli(device, {QStringLiteral("--json"), QStringLiteral("dump-all"),
+                                out.filePath(QStringLiteral("cart.sfc"))});
+    EXPECT_EQ(r.exit_code, 0);
+    QStringList saved = paths_of(json_of(r).value(QStringLiteral("files")));
+    EXPECT_EQ(saved.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(saved.removeDuplicates(), 0);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
+
+    r = run_cli(device, {QStringLiteral("--json"), QStringLiteral("read-sram"),
+                         QStringLiteral("/dev/null")});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(paths_of(json_of(r).value(QStringLiteral("files"))), QStringList())
+        << r.out.toStdString();
+
+    // Refused at the chips' check, before anything is erased.
+    ASSERT_TRUE(write_file(out.filePath(QStringLiteral("game.sfc")), game_rom(512 * 1024, 3)));
+    ASSERT_TRUE(write_file(out.filePath(QStringLiteral("game.map")), pattern(512, 4)));
+    SimCassette odd_chips;
+    ASSERT_TRUE(odd_chips.start({"--flash-id", "0=C2F4"})) << odd_chips.sim.error();
+    r = run_cli(odd_chips, {QStringLiteral("--json"), QStringLiteral("--no-backup"),
+                            QStringLiteral("flash"), out.filePath(QStringLiteral("game.sfc")),
+                            out.filePath(QStringLiteral("game.map"))});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(json_of(r).value(QStringLiteral("flashed")), QJsonValue(QJsonArray()))
+        << r.out.toStdString();
 }
 
 // Piped into a file, a dump that takes longer than 5 s says how far it is every 5 s.
