@@ -18,7 +18,7 @@ QJsonObject drive_object(const DriveReport &r, const DriveReport *device) {
              r.finding == DriveFinding::Device || r.finding == DriveFinding::Unreadable ||
                  r.finding == DriveFinding::DriverFileSeen || r.finding == DriveFinding::InUse);
     d.insert(QStringLiteral("identity"), r.finding == DriveFinding::Device
-                                             ? QJsonValue(QString::fromLatin1(r.identity.c_str()))
+                                             ? QJsonValue(device_text(r.identity))
                                              : QJsonValue());
     QJsonValue passed_over;
     switch (r.finding) {

@@ -120,10 +120,13 @@ int main(int argc, char *argv[]) {
     worker->op = options.op;
     worker->verify_reads = !options.single_read;
     worker->force_rom = options.force;
-    if (options.no_backup)
+    if (options.no_backup) {
         worker->backup_folder.clear();
-    else if (!options.backup_dir.isEmpty())
+        worker->no_backup_folder.clear();
+    } else if (!options.backup_dir.isEmpty()) {
         worker->backup_folder = QDir(options.backup_dir).absolutePath();
+        worker->no_backup_folder.clear();
+    }
     worker->dat_files = dat_files;
     if (options.op == OP_DUMP_MAP) {
         worker->map_file_name = options.files.at(0);

@@ -3,6 +3,9 @@
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
+
+#include <QDir>
 
 namespace {
 
@@ -85,7 +88,9 @@ void add_cli_options(QCommandLineParser &parser) {
 #else
     const QString usual_backups = QStringLiteral("$XDG_DATA_HOME/vantle-client/backups, "
                                                  "~/.local/share/vantle-client/backups unless "
-                                                 "XDG_DATA_HOME is set");
+                                                 "XDG_DATA_HOME is an absolute path; with "
+                                                 "neither, flash and write-sram need --backup-dir "
+                                                 "or --no-backup");
 #endif
     parser.addOption(
         {backup_dir_name,
@@ -157,6 +162,27 @@ CliRequest read_cli_options(QCommandLineParser &parser, const QStringList &argum
         if (parser.isSet(o.name) && (command->use & o.use) == 0)
             return usage(
                 QStringLiteral("'%1' does not use --%2").arg(QLatin1String(command->name), o.name));
+    }
+
+    // A file argument names a file: an empty name, or a folder (Dump All would save hidden
+    // "._<crc>.sfc" files into it), is a slip of the command line, not something to try.
+    const auto not_a_file_name = [](const QString &name) -> QString {
+        if (name.isEmpty())
+            return QStringLiteral("an empty file name");
+        if (name.endsWith(QLatin1Char('/')) || name.endsWith(QDir::separator()) ||
+            HostFileInfo(name).isDir())
+            return QStringLiteral("'%1' is a folder, not a file name").arg(name);
+        return QString();
+    };
+    for (const QString &name : args.mid(1)) {
+        const QString wrong = not_a_file_name(name);
+        if (!wrong.isEmpty())
+            return usage(QStringLiteral("'%1' needs a file: %2").arg(args.first(), wrong));
+    }
+    if (parser.isSet(log_name)) {
+        const QString wrong = not_a_file_name(parser.value(log_name));
+        if (!wrong.isEmpty())
+            return usage(QStringLiteral("--log needs a file: %1").arg(wrong));
     }
 
     options.command = QLatin1String(command->name);

@@ -116,7 +116,7 @@ void DumpThread::update_firmware() {
         stop(tr("Can not found device Driver."), 1, 1, 0);
         return;
     }
-    emit msg(tr("Device: ") + QString::fromLatin1(device_identity_text().c_str()));
+    emit msg(tr("Device: ") + shown_identity());
     if (firmware_version() > NEWEST_VERSION_NEEDING_UPDATE && identity_begins("GEN_KVB05_FW", 12)) {
         stop(tr("Device not need update firmware."), 1, 1, 1);
         return;
@@ -300,8 +300,7 @@ void DumpThread::update_firmware() {
     // What comes back is only reported: the firmware is written and checked either way.
     const Return back = wait_for_return(false);
     if (back == Return::AsWanted)
-        emit ok(
-            tr("The device is back: %1").arg(QString::fromLatin1(device_identity_text().c_str())));
+        emit ok(tr("The device is back: %1").arg(shown_identity()));
     else if (back == Return::InUse)
         emit msg(
             tr("The device came back at %1, but another program is using it.").arg(shown_place()));

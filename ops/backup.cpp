@@ -54,8 +54,11 @@ QString find_backup(const QString &folder, const QString &suffix, const QByteArr
     return QString();
 }
 
-QString default_backup_folder() {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+QString default_backup_folder(QString *why) {
+    QString reason;
+    const QString data = user_data_folder(&reason);
+    if (why)
+        *why = reason;
     if (data.isEmpty())
         return QString();
     return data + QStringLiteral("/vantle-client/backups");

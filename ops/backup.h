@@ -5,8 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-// vantle-client/backups in the user's data folder ($XDG_DATA_HOME, usually ~/.local/share).
-QString default_backup_folder();
+// vantle-client/backups in the user's data folder (user_data_folder(), ops/host_path.h:
+// usually ~/.local/share). Empty, with the reason in `why`, when no such folder is known.
+QString default_backup_folder(QString *why = nullptr);
 
 // Saves `data` whole or not at all in `folder` (created if missing), under a name with the
 // date, the time and `kind`, ending in `suffix` (say "map" and ".map"). Returns the path; on

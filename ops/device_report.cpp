@@ -17,10 +17,24 @@ QString folder_of(const DriveReport &r) {
     return path_from_host(QByteArray::fromStdString(r.root));
 }
 QString identity_of(const DriveReport &r) {
-    return QString::fromLatin1(r.identity.c_str());
+    return device_text(r.identity);
 }
 
 } // namespace
+
+QString device_text(const std::string &bytes) {
+    QString text;
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        const bool control = byte < 0x20 || (byte >= 0x7F && byte < 0xA0);
+        if (!control && byte != '\\')
+            text += QLatin1Char(c);
+        else
+            text += QStringLiteral("\\x") +
+                    QString::number(byte, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    }
+    return text;
+}
 
 const DriveReport *first_device(const std::vector<DriveReport> &reports) {
     for (const DriveReport &r : reports) {

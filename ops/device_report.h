@@ -9,6 +9,12 @@
 
 #include <vector>
 
+// Text the device gave (its identity), as everything shows it (the log, the window, --log,
+// JSON): each byte as its Latin-1 character, but a control character (C0, DEL, C1) and the
+// backslash as \xNN, so that none of the device's bytes reaches a terminal or a log as a
+// control code.
+QString device_text(const std::string &bytes);
+
 // The lines that follow "No device.": why each drive was passed over, and, when no removable
 // drive is there at all, where the device's drive should be.
 QStringList no_device_lines(const std::vector<DriveReport> &reports);

@@ -61,7 +61,9 @@ private:
 
 } // namespace
 
-DumpThread::DumpThread() : backup_folder(default_backup_folder()) {}
+DumpThread::DumpThread() {
+    backup_folder = default_backup_folder(&no_backup_folder);
+}
 DumpThread::~DumpThread() = default;
 
 QString DumpThread::reason(int system_error) {
@@ -72,7 +74,7 @@ QString DumpThread::reason(int system_error) {
 }
 
 QString DumpThread::shown_identity() {
-    return QString::fromLatin1(device_identity_text().c_str());
+    return device_text(device_identity_text());
 }
 
 QString DumpThread::call_reason() {
@@ -201,6 +203,16 @@ bool DumpThread::lock_device_again() {
 }
 
 void DumpThread::run() {
+    // A write keeps what it overwrites, or is told to keep nothing; with neither, nothing is
+    // changed.
+    if ((op == OP_FLASH || op == OP_WRITE_SRAM) && backup_folder.isEmpty() &&
+        !no_backup_folder.isEmpty()) {
+        fail(tr("There is no folder for backups (%1): name one, or choose to keep none. "
+                "Nothing was changed.")
+                 .arg(no_backup_folder));
+        verdict(0);
+        return;
+    }
     // The files and the question first: a wrong file or a No must cost the device nothing.
     const bool prepared = op == OP_FLASH        ? prepare_flash()
                           : op == OP_WRITE_SRAM ? prepare_write_sram()

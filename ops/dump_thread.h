@@ -38,6 +38,10 @@ public:
     // Where Flash and Write SRAM keep what they overwrite; empty keeps nothing. The
     // constructor sets the usual folder (backup.h).
     QString backup_folder;
+    // Why the usual folder is not known (no HOME), when it is not; empty otherwise. While set,
+    // with no backup_folder, Flash and Write SRAM refuse before anything is changed: a front
+    // end that names a folder, or chooses to keep none, clears it.
+    QString no_backup_folder;
 
     // CANCEL_NONE, then CANCEL_REQUESTED (set by canceled() from another thread) or
     // CANCEL_REFUSED (set by a write operation as it crosses its point of no return); one

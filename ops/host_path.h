@@ -27,6 +27,11 @@ QStringList program_arguments(int argc, char *argv[]);
 // link/drive.h); empty when there is none.
 QString kept_copy_line();
 
+// The folder for the user's own data: on Linux $XDG_DATA_HOME when it is an absolute path
+// (the XDG base-directory rules ignore a relative one), else $HOME/.local/share; on Windows
+// %LOCALAPPDATA%. Empty, with the reason in `why`, when none is known (no HOME).
+QString user_data_folder(QString *why);
+
 // Makes the folder `path` and the folders above it that are missing, by the names the link
 // will use; true when it is a folder now.
 bool make_host_folder(const QString &path);

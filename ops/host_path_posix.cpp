@@ -103,6 +103,20 @@ QString path_from_host(const QByteArray &bytes) {
     return path;
 }
 
+QString user_data_folder(QString *why) {
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    if (data_home.startsWith('/'))
+        return path_from_host(data_home);
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return path_from_host(home) + QStringLiteral("/.local/share");
+    // Never the working folder, nor "/": a backup there is one nobody finds again.
+    *why = data_home.isEmpty()
+               ? QStringLiteral("HOME is not set")
+               : QStringLiteral("XDG_DATA_HOME is not an absolute path, and HOME is not set");
+    return QString();
+}
+
 QStringList program_arguments(int argc, char *argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <QDir>
+#include <QStandardPaths>
 
 QByteArray host_path(const QString &path) {
     return path.toUtf8();
@@ -13,6 +14,13 @@ QByteArray host_path(const QString &path) {
 
 QString path_from_host(const QByteArray &bytes) {
     return QString::fromUtf8(bytes);
+}
+
+QString user_data_folder(QString *why) {
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (local.isEmpty())
+        *why = QStringLiteral("the local application data folder is not known");
+    return local;
 }
 
 QStringList program_arguments(int argc, char *argv[]) {

@@ -1074,6 +1074,10 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>The device is in its boot loader; banks %1-%2 hold the new firmware, bank 0 is erased: run Update again.</source>
         <translation>デバイスはブートローダーで動作中です。バンク %1-%2 には新しいファームウェアが入り、バンク 0 は消去されています: もう一度アップデートしてください。</translation>
     </message>
+    <message>
+        <source>There is no folder for backups (%1): name one, or choose to keep none. Nothing was changed.</source>
+        <translation>バックアップ用のフォルダがありません (%1)。フォルダを指定するか、バックアップを取らないことを選んでください。何も変更していません。</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>

@@ -1074,6 +1074,10 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>The device is in its boot loader; banks %1-%2 hold the new firmware, bank 0 is erased: run Update again.</source>
         <translation>设备处于引导程序中；bank %1-%2 已是新固件，bank 0 已擦除：请再次运行更新。</translation>
     </message>
+    <message>
+        <source>There is no folder for backups (%1): name one, or choose to keep none. Nothing was changed.</source>
+        <translation>没有用于备份的文件夹 (%1)：请指定一个，或选择不保留备份。未做任何更改。</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>

@@ -265,6 +265,18 @@ TEST(CliUsage, OneLineAndAPointerToHelp) {
          QStringLiteral("'init' does not use --dat")},
         {{QStringLiteral("--drive"), dir.path(), QStringLiteral("info"), f},
          QStringLiteral("'info' does not use --drive")},
+        // A file name that names no file.
+        {{QStringLiteral("dump-4mb"), QString()},
+         QStringLiteral("'dump-4mb' needs a file: an empty file name")},
+        {{QStringLiteral("dump-all"), QStringLiteral(".")},
+         QStringLiteral("'dump-all' needs a file: '.' is a folder, not a file name")},
+        {{QStringLiteral("dump-map"), missing + QLatin1Char('/')},
+         QStringLiteral("'dump-map' needs a file: '%1/' is a folder, not a file name")
+             .arg(missing)},
+        {{QStringLiteral("flash"), f, dir.path()},
+         QStringLiteral("'flash' needs a file: '%1' is a folder, not a file name").arg(dir.path())},
+        {{QStringLiteral("--log"), dir.path(), QStringLiteral("init")},
+         QStringLiteral("--log needs a file: '%1' is a folder, not a file name").arg(dir.path())},
         {{QStringLiteral("--drive"), missing, QStringLiteral("init")},
          QStringLiteral("--drive %1: no such folder").arg(missing),
          false},

@@ -160,12 +160,8 @@ TEST(CliOps, JsonListsEachSavedFileOnceAndNothingElse) {
     VANTLE_REQUIRE_FUSE();
     std::vector<uint8_t> rom = patterned_rom(7);
     // The menu, and two games of one content: one file, saved twice.
-    put_menu(rom, {{{0, 0, 4, 0},
-                    {1, 1, 2, 0},
-                    {2, 1, 2, 0},
-                    UNUSED_SLOT,
-                    UNUSED_SLOT,
-                    UNUSED_SLOT}});
+    put_menu(rom,
+             {{{0, 0, 4, 0}, {1, 1, 2, 0}, {2, 1, 2, 0}, UNUSED_SLOT, UNUSED_SLOT, UNUSED_SLOT}});
     SimCassette device;
     ASSERT_TRUE(device.set_rom(rom));
     ASSERT_TRUE(device.start()) << device.sim.error();
@@ -196,6 +192,56 @@ TEST(CliOps, JsonListsEachSavedFileOnceAndNothingElse) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(json_of(r).value(QStringLiteral("flashed")), QJsonValue(QJsonArray()))
         << r.out.toStdString();
+}
+
+// With no HOME (and a relative XDG_DATA_HOME, which does not count) there is no usual backup
+// folder: a write is refused before its first request unless the command line names a folder
+// or chooses to keep none, and nothing lands under the working folder.
+TEST(CliOps, WithoutAHomeAWriteNeedsItsBackupFolderNamed) {
+    VANTLE_REQUIRE_FUSE();
+    SimCassette device;
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    QTemporaryDir work;
+    ASSERT_TRUE(write_file(work.filePath(QStringLiteral("in.srm")), pattern(32768, 5)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HOME"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("data"));
+    const QString kept = work.filePath(QStringLiteral("kept"));
+    const struct {
+        QStringList options;
+        int exit_code;
+        QString ending;
+    } cases[] = {
+        {{},
+         1,
+         QStringLiteral("There is no folder for backups (XDG_DATA_HOME is not an absolute path, "
+                        "and HOME is not set): name one, or choose to keep none. Nothing was "
+                        "changed.\n>Failure!\n")},
+        {{QStringLiteral("--no-backup")}, 0, QStringLiteral(">Success!\n")},
+        {{QStringLiteral("--backup-dir"), kept}, 0, QStringLiteral(">Success!\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        device.sim.clear_trace();
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral(VANTLE_CLI_PATH),
+                QStringList{QStringLiteral("--drive"),
+                            QString::fromStdString(device.sim.mountpoint())} +
+                    c.options +
+                    QStringList{QStringLiteral("write-sram"), QStringLiteral("in.srm")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString said = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), c.exit_code) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(c.ending)) << said.toStdString();
+        if (c.exit_code != 0) {
+            EXPECT_EQ(device.sim.trace_lines("cmd "), std::vector<std::string>{});
+        }
+    }
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("in.srm"), QStringLiteral("kept")}));
 }
 
 // Piped into a file, a dump that takes longer than 5 s says how far it is every 5 s.

@@ -60,4 +60,44 @@ TEST(Backup, SavedAtOnceInOneFolderEachKeepsItsOwnFile) {
         << "a temporary file was left behind";
 }
 
+// Where the backups go by default, as the XDG base-directory rules have it: a relative
+// XDG_DATA_HOME is ignored, and with no HOME there is no default at all (never the working
+// folder, never "/"), with the reason said.
+TEST(Backup, TheUsualFolderFollowsTheBaseDirectoryRules) {
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME"), home = qgetenv("HOME");
+    const struct {
+        const char *data_home, *home; // null: unset
+        QString folder;
+        QString why;
+    } cases[] = {
+        {"/data", "/home/u", QStringLiteral("/data/vantle-client/backups"), QString()},
+        {nullptr, "/home/u", QStringLiteral("/home/u/.local/share/vantle-client/backups"),
+         QString()},
+        {"data", "/home/u", QStringLiteral("/home/u/.local/share/vantle-client/backups"),
+         QString()},
+        {"", "/home/u", QStringLiteral("/home/u/.local/share/vantle-client/backups"), QString()},
+        {nullptr, nullptr, QString(), QStringLiteral("HOME is not set")},
+        {"data", nullptr, QString(),
+         QStringLiteral("XDG_DATA_HOME is not an absolute path, and HOME is not set")},
+        {nullptr, "relative", QString(), QStringLiteral("HOME is not set")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.data_home ? c.data_home : "(unset)") + " " +
+                     (c.home ? c.home : "(unset)"));
+        if (c.data_home)
+            qputenv("XDG_DATA_HOME", c.data_home);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        if (c.home)
+            qputenv("HOME", c.home);
+        else
+            qunsetenv("HOME");
+        QString why;
+        EXPECT_EQ(default_backup_folder(&why), c.folder);
+        EXPECT_EQ(why, c.why);
+    }
+    qputenv("XDG_DATA_HOME", data_home);
+    qputenv("HOME", home);
+}
+
 } // namespace

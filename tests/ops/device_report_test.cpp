@@ -10,6 +10,10 @@ const DriveReport fixed{'D', "/srv", DriveFinding::NotRemovable, ""};
 const DriveReport broken{'E', "/media/broken", DriveFinding::Unreadable, ""};
 const DriveReport device_e{'E', "/media/VANTLE", DriveFinding::Device, "SFC_KVB05_FW307"};
 const DriveReport device_f{'F', "/media/other", DriveFinding::Device, "GEN_KVB05_FW316"};
+const DriveReport busy_e{'E', "/media/VANTLE", DriveFinding::InUse, ""};
+// A device's identity is its own bytes: none of them may reach a terminal as a control code.
+const DriveReport odd_e{'E', "/media/VANTLE", DriveFinding::Device,
+                        std::string("\x1b[2J\\KVB\t\x7f\x9b\xe9", 12)};
 
 const QString mount_hint = QStringLiteral(
     "No removable drive is mounted. Plug in the device and mount its drive (a desktop usually "
@@ -58,6 +62,19 @@ TEST(DeviceReport, SaysWhatWasSeenAndWhyItWasPassedOver) {
           QStringLiteral("F: /media/other  T-DRIVER.DMP: yes  identity: GEN_KVB05_FW316  (not "
                          "used: E: comes first)")},
          QStringLiteral("Device: SFC_KVB05_FW307 (E:, /media/VANTLE)")},
+        {"a device another program uses",
+         {stick, busy_e},
+         {QStringLiteral("D: (/media/stick): no T-DRIVER.DMP, passed over."),
+          QStringLiteral("E: (/media/VANTLE): in use by another program, passed over.")},
+         {QStringLiteral("D: /media/stick  T-DRIVER.DMP: no"),
+          QStringLiteral("E: /media/VANTLE  T-DRIVER.DMP: yes  in use by another program")},
+         QStringLiteral("No device connected")},
+        {"an identity with control bytes",
+         {odd_e},
+         {QStringLiteral("E: (/media/VANTLE): the device appeared only now; try again.")},
+         {QStringLiteral("E: /media/VANTLE  T-DRIVER.DMP: yes  identity: "
+                         "\\x1B[2J\\x5CKVB\\x09\\x7F\\x9B\u00e9")},
+         QStringLiteral("Device: \\x1B[2J\\x5CKVB\\x09\\x7F\\x9B\u00e9 (E:, /media/VANTLE)")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

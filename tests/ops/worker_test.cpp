@@ -76,6 +76,11 @@ const GateCase gate_cases[] = {
     // The identity is the device's text, shown as it is, in both lines that show it.
     {"identity_as_is", "<b>&KVB05_FW1", '*', OP_INIT,
      QStringList{QStringLiteral("msg:Device: <b>&KVB05_FW1")} << unknown("<b>&KVB05_FW1"), 0},
+    // Its control bytes never reach a terminal or a log as such.
+    {"identity_control_bytes_escaped", "\x1b]0;x\x07KVB05\\FW1", '*', OP_INIT,
+     QStringList{QStringLiteral("msg:Device: \\x1B]0;x\\x07KVB05\\x5CFW1")}
+         << unknown("\\x1B]0;x\\x07KVB05\\x5CFW1"),
+     0},
 };
 
 class Gates : public ::testing::TestWithParam<GateCase> {};
