@@ -35,18 +35,13 @@ HashSum::HashSum()
 
 void HashSum::add(const uint8_t *data, size_t length) {
     crc32_ = crc32_add(crc32_, data, length);
-    // Qt 6 takes a view of the bytes and has deprecated the pointer and length Qt 5 takes.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 3, 0)
-    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(length));
+    // One call both Qt 5 and Qt 6 take without a deprecation warning: Qt 6 deprecates the
+    // pointer-and-length overload, and Qt 5 has no QByteArrayView.
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(length));
     md5_.addData(bytes);
     sha1_.addData(bytes);
     sha256_.addData(bytes);
-#else
-    const char *bytes = reinterpret_cast<const char *>(data);
-    md5_.addData(bytes, int(length));
-    sha1_.addData(bytes, int(length));
-    sha256_.addData(bytes, int(length));
-#endif
 }
 
 Hashes HashSum::result() {
