@@ -19,13 +19,18 @@ void DumpThread::dump_map() {
 
     // Read twice, a third time when the two differ: Flash writes the file back as the
     // cassette's own, so a garbled reply must not end up in it.
+    // Whether the chips took the resets after the last read: a device gone then leaves them
+    // in map-read mode, and the run is no success, whatever it saved.
+    bool left_map_mode = true;
+    QString reset_why;
     const Agreement agreement =
         read_agreed(readback_buffer, readback_buffer + MAP_FILE_SIZE,
-                    readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [](uint8_t *into) {
+                    readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [&](uint8_t *into) {
                         const uint32_t received = read_map_area(into);
                         // Both chips leave map-read mode whatever the read gave.
-                        flash_reset(CHIP0);
-                        flash_reset(CHIP1);
+                        left_map_mode = flash_reset(CHIP0) != 0 && flash_reset(CHIP1) != 0;
+                        if (!left_map_mode)
+                            reset_why = call_reason();
                         // A map file with older buffer bytes in it would be written back as
                         // if it were the cassette's own.
                         return received == MAP_FILE_SIZE;
@@ -63,5 +68,12 @@ void DumpThread::dump_map() {
     }
     emit msg(tr("Save file to:") + shown_path);
     report_saved(map_file_name, QStringLiteral("map"), readback_buffer, MAP_FILE_SIZE);
+    if (!left_map_mode) {
+        fail(tr("The device did not answer the resets after the map areas were read%1. The map "
+                "file %2 is whole: both reads agreed.")
+                 .arg(reset_why, shown_path));
+        verdict(0);
+        return;
+    }
     verdict(1);
 }

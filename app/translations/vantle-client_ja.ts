@@ -1078,6 +1078,10 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>There is no folder for backups (%1): name one, or choose to keep none. Nothing was changed.</source>
         <translation>バックアップ用のフォルダがありません (%1)。フォルダを指定するか、バックアップを取らないことを選んでください。何も変更していません。</translation>
     </message>
+    <message>
+        <source>The device did not answer the resets after the map areas were read%1. The map file %2 is whole: both reads agreed.</source>
+        <translation>マップ領域を読んだ後のリセットにデバイスが応答しませんでした%1。マップファイル %2 は完全です: 2 回の読み出しが一致しました。</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>

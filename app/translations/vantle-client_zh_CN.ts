@@ -1078,6 +1078,10 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>There is no folder for backups (%1): name one, or choose to keep none. Nothing was changed.</source>
         <translation>没有用于备份的文件夹 (%1)：请指定一个，或选择不保留备份。未做任何更改。</translation>
     </message>
+    <message>
+        <source>The device did not answer the resets after the map areas were read%1. The map file %2 is whole: both reads agreed.</source>
+        <translation>读取映射区域后设备没有应答复位%1。映射文件 %2 是完整的：两次读取一致。</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>

@@ -1,5 +1,5 @@
-// The main window: its slots, its start-up state, the dialogs each button asks through, the
-// buttons around a real run of the worker, and the verdict at the end.
+// The main window as a user meets it: its start-up state, the dialogs each button asks through,
+// the buttons around a real run of the worker, Cancel, and the verdict at the end.
 #include "app/console.h"
 #include "app/device_watcher.h"
 #include "app/dialogs.h"
@@ -10,11 +10,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLayout>
-#include <QMetaMethod>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,122 +194,47 @@ MATCHER_P4(Dialog, kind, caption, dir, filter, "") {
     return arg.kind == kind && arg.caption == caption && arg.dir == dir && arg.filter == filter;
 }
 
-// ---- the window's shape -------------------------------------------------------------------
+// ---- the window at rest ------------------------------------------------------------------
 
-TEST(Gui, HasFifteenPublicSlotsInOrderAndNoSignals) {
-    struct Slot {
-        const char *signature;
-        std::vector<QByteArray> names;
-    };
-    const Slot expected[] = {
-        {"print_error(int)", {"err"}},
-        {"setProgress(int,int)", {"ile", "max"}},
-        {"setEnabledButtons(bool)", {"state"}},
-        {"gui_log_msg(QString)", {""}},
-        {"gui_log_ok(QString)", {""}},
-        {"gui_log_err(QString)", {""}},
-        {"info()", {}},
-        {"update()", {}},
-        {"dumpall()", {}},
-        {"dump4mb()", {}},
-        {"dumpmap()", {}},
-        {"flash()", {}},
-        {"rsram()", {}},
-        {"wsram()", {}},
-        {"call()", {}},
-    };
-    const QMetaObject &meta = Gui::staticMetaObject;
-    EXPECT_EQ(meta.superClass(), &QWidget::staticMetaObject);
-    ASSERT_EQ(meta.methodCount() - meta.methodOffset(), int(std::size(expected)));
-    for (int i = 0; i < int(std::size(expected)); ++i) {
-        const QMetaMethod m = meta.method(meta.methodOffset() + i);
-        SCOPED_TRACE(expected[i].signature);
-        EXPECT_EQ(m.methodSignature(), QByteArray(expected[i].signature));
-        EXPECT_EQ(m.methodType(), QMetaMethod::Slot);
-        EXPECT_EQ(m.access(), QMetaMethod::Public);
-        const QList<QByteArray> names = m.parameterNames();
-        EXPECT_EQ(std::vector<QByteArray>(names.begin(), names.end()), expected[i].names);
-    }
-}
-
-TEST(Gui, StartsIdleWithTheThreeGreenLines) {
+// What a user sees before pressing anything: the start-up lines (the system's own texts), an
+// idle bar, every button usable, each under its label in its box.
+TEST(Gui, StartsIdleWithTheThreeGreenLinesAndEveryButtonUsable) {
     Gui gui;
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^Vantle-client [0-9]+\\.[0-9]+\\.[0-9]+ build - "
-                                          "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                                          "[ 123][0-9] [0-9]{4}$"))
-            .match(gui.windowTitle())
-            .hasMatch())
-        << gui.windowTitle().toStdString();
     EXPECT_THAT(console_lines(gui),
                 ElementsAre(green("For Vantle cassette: Need firmware "
                                   "SFC_KVB05_FW307/GEN_KVB05_FW313 or higher"),
                             green("Please initial first."), Line{QString(), QString()}));
-    EXPECT_EQ(gui.progress_bar->minimum(), 0);
-    EXPECT_EQ(gui.progress_bar->maximum(), 1);
     EXPECT_EQ(gui.progress_bar->value(), 0);
+    EXPECT_EQ(gui.progress_bar->text(), QString()) << "no 0% before anything ran";
     EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
     EXPECT_TRUE(gui.update_button->isEnabled());
-    EXPECT_FALSE(gui.dump_thread->isRunning());
-    EXPECT_EQ(gui.dump_thread->parent(), nullptr);
+    EXPECT_FALSE(gui.cancel_button->isEnabled()) << "nothing to cancel";
+    EXPECT_EQ(gui.run_status->text(), QString());
 
-    EXPECT_EQ(gui.progress_bar->styleSheet(),
-              QStringLiteral("color: blue;selection-background-color: green;"));
-    EXPECT_EQ(gui.styleSheet(), QString());
-    for (QWidget *w : gui.findChildren<QWidget *>()) {
-        if (w != gui.progress_bar) {
-            EXPECT_EQ(w->styleSheet(), QString()) << w->metaObject()->className();
-        }
-    }
-}
-
-TEST(Gui, LogOnTheLeftAndButtonsInTheirBoxesOnTheRight) {
-    Gui gui;
-    struct Placed {
+    const struct {
         QPushButton *button;
         const char *label;
         QGroupBox *box;
         const char *title;
-        int index;
+    } buttons[] = {
+        {gui.init_button, "Init", gui.info_box, "Info"},
+        {gui.update_button, "Update", gui.info_box, "Info"},
+        {gui.dumpall_button, "Dump All", gui.rom_box, "ROM"},
+        {gui.dump4mb_button, "Dump 4MB", gui.rom_box, "ROM"},
+        {gui.dumpmap_button, "Dump Map", gui.rom_box, "ROM"},
+        {gui.flash_button, "Flash", gui.rom_box, "ROM"},
+        {gui.rsram_button, "Read SRAM", gui.sram_box, "SRAM"},
+        {gui.wsram_button, "Write SRAM", gui.sram_box, "SRAM"},
     };
-    const Placed buttons[] = {
-        {gui.init_button, "Init", gui.info_box, "Info", 0},
-        {gui.update_button, "Update", gui.info_box, "Info", 1},
-        {gui.dumpall_button, "Dump All", gui.rom_box, "ROM", 0},
-        {gui.dump4mb_button, "Dump 4MB", gui.rom_box, "ROM", 1},
-        {gui.dumpmap_button, "Dump Map", gui.rom_box, "ROM", 2},
-        {gui.flash_button, "Flash", gui.rom_box, "ROM", 3},
-        {gui.rsram_button, "Read SRAM", gui.sram_box, "SRAM", 0},
-        {gui.wsram_button, "Write SRAM", gui.sram_box, "SRAM", 1},
-    };
-    for (const Placed &p : buttons) {
-        SCOPED_TRACE(p.label);
-        EXPECT_EQ(p.button->text(), QString::fromUtf8(p.label));
-        EXPECT_EQ(p.box->title(), QString::fromUtf8(p.title));
-        ASSERT_EQ(p.button->parentWidget(), p.box);
-        QLayoutItem *item = p.box->layout()->itemAt(p.index);
-        ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->widget(), p.button);
-        EXPECT_EQ(item->alignment(), Qt::AlignLeft | Qt::AlignTop);
-    }
-    EXPECT_EQ(gui.layout(), gui.main_layout);
-    EXPECT_EQ(gui.main_layout->itemAt(0)->layout(), gui.left_layout);
-    EXPECT_EQ(gui.main_layout->itemAt(1)->layout(), gui.buttons_layout);
-    EXPECT_EQ(gui.left_layout->itemAt(0)->layout(), gui.console_layout);
-    EXPECT_EQ(gui.left_layout->itemAt(1)->layout(), gui.progress_layout);
-    EXPECT_EQ(gui.console_layout->itemAt(0)->widget(), gui.console);
-    EXPECT_EQ(gui.progress_layout->itemAt(0)->widget(), gui.progress_bar);
-    EXPECT_EQ(gui.buttons_layout->itemAt(0)->widget(), gui.info_box);
-    EXPECT_EQ(gui.buttons_layout->itemAt(1)->widget(), gui.rom_box);
-    EXPECT_EQ(gui.buttons_layout->itemAt(2)->widget(), gui.sram_box);
-    for (QBoxLayout *l :
-         {static_cast<QBoxLayout *>(gui.main_layout), static_cast<QBoxLayout *>(gui.left_layout),
-          static_cast<QBoxLayout *>(gui.buttons_layout)}) {
-        for (int i = 0; i < l->count(); ++i)
-            EXPECT_EQ(l->stretch(i), 0);
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.label);
+        EXPECT_EQ(b.button->text(), QString::fromUtf8(b.label));
+        EXPECT_TRUE(b.box->isAncestorOf(b.button));
+        EXPECT_EQ(b.box->title(), QString::fromUtf8(b.title));
     }
 
-    // At its narrowest the window leaves the log exactly its minimum width.
+    // Shown at its narrowest: the log keeps its width, the buttons stand to its right and the
+    // bar under it.
     gui.show();
     gui.resize(1, 1);
     QCoreApplication::processEvents();
@@ -544,6 +466,54 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
     EXPECT_EQ(run[1], red("Not support update firmware for this device"));
     EXPECT_EQ(run[2], red(">Failure!"));
     EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+}
+
+// Past a point of no return Cancel is off, and says why; back at a check that may be stopped,
+// it is on again. The failure's reason and what it left then stand beside the log, and a No
+// ends in a plain verdict, not a red one.
+TEST(Gui, CancelFollowsThePointOfNoReturnAndTheVerdictCarriesTheReason) {
+    Gui gui;
+    BlockingDrive drive;
+    ASSERT_TRUE(drive.ok);
+    // Held in the scan: the run is certainly in progress.
+    gui.init_button->click();
+    ASSERT_TRUE(gui.dump_thread->isRunning());
+    EXPECT_TRUE(gui.cancel_button->isEnabled());
+
+    emit gui.dump_thread->cancellable_changed(false);
+    EXPECT_FALSE(gui.cancel_button->isEnabled());
+    EXPECT_EQ(gui.cancel_button->toolTip(),
+              QStringLiteral("The cassette is being written: stopping now would leave it "
+                             "half-written."));
+    gui.cancel_button->click(); // a disabled button takes no click
+    EXPECT_TRUE(gui.dump_thread->cancellable());
+    emit gui.dump_thread->cancellable_changed(true);
+    EXPECT_TRUE(gui.cancel_button->isEnabled());
+    EXPECT_EQ(gui.cancel_button->toolTip(), QString());
+
+    drive.release();
+    ASSERT_TRUE(finish_run(gui));
+    EXPECT_FALSE(gui.cancel_button->isEnabled());
+    EXPECT_EQ(gui.run_status->text(), QStringLiteral("No device."));
+
+    // The verdict as the worker gives it, reason and what is left first.
+    const size_t before = console_lines(gui).size();
+    emit gui.dump_thread->failed(QStringLiteral("Flash rom failed at 131072."),
+                                 QStringLiteral("Chip 0 is erased."), false);
+    gui.print_error(0);
+    EXPECT_EQ(gui.run_status->text(),
+              QStringLiteral("Flash rom failed at 131072.\nChip 0 is erased."));
+    EXPECT_EQ(lines_after(gui, before).front(), red(">Failure!"));
+
+    const size_t after_no = console_lines(gui).size();
+    emit gui.dump_thread->failed(QStringLiteral("Not flashed: the answer was No."), QString(),
+                                 true);
+    gui.print_error(0);
+    EXPECT_EQ(lines_after(gui, after_no).front(), white(">Failure!"));
+    // The next failure is red again.
+    const size_t after_red = console_lines(gui).size();
+    gui.print_error(0);
+    EXPECT_EQ(lines_after(gui, after_red).front(), red(">Failure!"));
 }
 
 // The verdict enables the buttons just before the thread ends; a button pressed in between

@@ -164,4 +164,34 @@ TEST(Map, DeviceGoneDuringReadFailsWithoutFile) {
     EXPECT_EQ(files_in(out.path()), QStringList());
 }
 
+// Gone in the resets after the last read: both reads agreed, so the file is whole and stays,
+// and is said to be; the chips never left map-read mode, so the run is no success.
+TEST(Map, DeviceGoneInTheClosingResetsIsNoSuccess) {
+    VANTLE_REQUIRE_FUSE();
+    long sectors = -1;
+    {
+        SimCassette clean;
+        start_with_map(clean);
+        QTemporaryDir out;
+        ASSERT_EQ(clean.run(OP_DUMP_MAP, QString(), out.path() + QStringLiteral("/m")).verdict(),
+                  1);
+        sectors = sectors_total(clean.sim.trace_lines());
+    }
+    SimCassette device;
+    start_with_map(device, {"--unplug-after", std::to_string(sectors - 1)});
+    QTemporaryDir out;
+    const QString file = out.path() + QStringLiteral("/cart.map");
+
+    const RunLog log = device.run(OP_DUMP_MAP, QString(), file);
+    const QString reason =
+        QStringLiteral("The device did not answer the resets after the map areas were read (No "
+                       "such device). The map file %1 is whole: both reads agreed.")
+            .arg(file);
+    EXPECT_EQ(log.lines().last(), QStringLiteral("err:") + reason);
+    EXPECT_EQ(log.reason(), reason);
+    EXPECT_EQ(log.verdict(), 0);
+    const std::vector<uint8_t> map = known_map();
+    EXPECT_EQ(read_file(file), QByteArray(reinterpret_cast<const char *>(map.data()), 512));
+}
+
 } // namespace
