@@ -135,16 +135,27 @@ void ConsolePrinter::clear_progress() {
 void ConsolePrinter::line(const QString &text, const char *colour_code, bool always) {
     const std::lock_guard<std::mutex> hold(lock);
     clear_progress();
-    if (!quiet || always) {
+    if ((!quiet || always) && out) {
         if (colour && colour_code)
             process::write_text(
                 out, QStringLiteral("\033[%1m%2\033[0m\n").arg(QLatin1String(colour_code), text));
         else
             process::write_text(out, text + QLatin1Char('\n'));
-        std::fflush(out);
+        give_up_if_failed(out);
     }
     if (log) {
         process::write_text(log, text + QLatin1Char('\n'));
-        std::fflush(log);
+        give_up_if_failed(log);
     }
+}
+
+void ConsolePrinter::give_up_if_failed(FILE *&stream) {
+    // A write that failed (the reader is gone, or a stop request interrupted a write nobody
+    // reads: a FIFO whose reader stopped) is not tried again: every later line would block in
+    // the same place, and the run could not end.
+    if (std::fflush(stream) == 0 && !std::ferror(stream))
+        return;
+    if (stream == progress_stream)
+        progress_stream = nullptr;
+    stream = nullptr;
 }

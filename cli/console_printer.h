@@ -44,6 +44,8 @@ public slots:
 
 private:
     void line(const QString &text, const char *colour_code, bool always = false);
+    // With `lock` held: `stream` (out or log) null from now on when its last write failed.
+    void give_up_if_failed(FILE *&stream);
     void draw_bar();       // with `lock` held
     void clear_progress(); // with `lock` held
 

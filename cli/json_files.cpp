@@ -28,6 +28,7 @@ void JsonFiles::listen(DumpThread &worker) {
     QObject::connect(
         &worker, &DumpThread::described, &worker,
         [this, &worker](const QJsonObject &file) {
+            const std::lock_guard<std::mutex> hold(lock);
             if (worker.op == OP_FLASH)
                 flashed.append(file);
             else
@@ -36,10 +37,15 @@ void JsonFiles::listen(DumpThread &worker) {
         direct);
     QObject::connect(
         &worker, &DumpThread::saved_file, &worker,
-        [this](const QJsonObject &file) { keep(files, file); }, direct);
+        [this](const QJsonObject &file) {
+            const std::lock_guard<std::mutex> hold(lock);
+            keep(files, file);
+        },
+        direct);
 }
 
 void JsonFiles::add_to(QJsonObject &document, int op, bool cassette_changed) const {
+    const std::lock_guard<std::mutex> hold(lock);
     document.insert(QStringLiteral("files"), files);
     if (op == OP_FLASH)
         document.insert(QStringLiteral("flashed"), cassette_changed ? flashed : QJsonArray());

@@ -6,12 +6,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <mutex>
+
 class DumpThread;
 
 class JsonFiles {
 public:
-    // Collects the worker's described() and saved_file() on its own thread; read them only
-    // once it has ended.
+    // Collects the worker's described() and saved_file() on its own thread; add_to() may read
+    // them meanwhile (a forced quit).
     void listen(DumpThread &worker);
 
     // "files": every file saved or kept, in the order the run saved them, each once and with
@@ -21,6 +23,7 @@ public:
     void add_to(QJsonObject &document, int op, bool cassette_changed) const;
 
 private:
+    mutable std::mutex lock;
     QJsonArray files;
     QJsonArray flashed;
 };

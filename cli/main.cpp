@@ -46,6 +46,12 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
     // File names as given: on Linux the bytes themselves, on Windows the wide command line.
     const QStringList arguments = program_arguments(argc, argv);
+    // First of all: a stop request that comes while the run is being set up then waits for it
+    // (and ends it with its document), instead of killing the program without a word.
+    if (!process::catch_stop_requests()) {
+        std::fprintf(stderr, "vantle-cli: cannot wait for the run: %s\n", std::strerror(errno));
+        return 1;
+    }
 
     QCommandLineParser parser;
     add_cli_options(parser);
@@ -97,9 +103,13 @@ int main(int argc, char *argv[]) {
         FILE *log = process::open_for_writing(options.log_path);
         if (!log) {
             const int why = errno;
-            process::write_text(
-                stderr, QStringLiteral("vantle-cli: cannot write the log %1: %2\n")
-                            .arg(options.log_path, QString::fromLocal8Bit(std::strerror(why))));
+            const QString reason =
+                QStringLiteral("cannot write the log %1: %2")
+                    .arg(options.log_path, QString::fromLocal8Bit(std::strerror(why)));
+            process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(reason));
+            if (json)
+                print_json_document(stdout,
+                                    json_verdict(options.command, false, reason, QString()));
             return 1;
         }
         printer.set_log(log);
@@ -136,16 +146,21 @@ int main(int argc, char *argv[]) {
             worker->map_file_name = options.files.at(1);
     }
 
-    // Appended on the worker's thread, read only once it has ended.
+    // Appended on the worker's thread; read once it has ended, or at a forced quit.
     JsonFiles files;
     if (json)
         files.listen(*worker);
 
-    if (!process::catch_stop_requests()) {
-        std::fprintf(stderr, "vantle-cli: cannot wait for the run: %s\n", std::strerror(errno));
-        return 1;
-    }
-    const RunOutcome outcome = run_and_print(*worker, printer, progress_bar);
+    // A forced quit leaves at once, its document first.
+    const auto on_quit = [&](const QString &left) {
+        if (!json)
+            return;
+        QJsonObject document = json_verdict(options.command, false,
+                                            QStringLiteral("Quit before the run ended."), left);
+        files.add_to(document, options.op, worker->changed_the_device());
+        print_json_document(stdout, document);
+    };
+    const RunOutcome outcome = run_and_print(*worker, printer, progress_bar, on_quit);
     if (json) {
         QJsonObject document =
             json_verdict(options.command, outcome.verdict == 1,

@@ -58,7 +58,8 @@ private:
 
 } // namespace
 
-RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progress_bar) {
+RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progress_bar,
+                         const std::function<void(const QString &left)> &on_quit) {
     RunOutcome outcome;
     Queue queue;
     QEventLoop loop;
@@ -207,6 +208,8 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
         if (!undone.isEmpty())
             printer.print_err(undone);
         printer.print_verdict(0);
+        if (on_quit)
+            on_quit(undone);
         process::run_ended();
         std::_Exit(EXIT_INTERRUPTED);
     };

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QString>
 
+#include <functional>
+
 class ConsolePrinter;
 class DumpThread;
 
@@ -20,4 +22,7 @@ struct RunOutcome {
 // Starts `worker` and returns once it has ended and everything it said is printed. The stop
 // requests must be caught already (process::catch_stop_requests). The progress goes to the
 // printer either way; `progress_bar`: the bar on its progress stream is redrawn every second.
-RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progress_bar);
+// `on_quit`: called at a forced quit (a second Ctrl-C), with what the run leaves undone, just
+// before the program exits.
+RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progress_bar,
+                         const std::function<void(const QString &left)> &on_quit = {});

@@ -90,7 +90,21 @@ void write_text(FILE *stream, const QString &text) {
 }
 
 FILE *open_for_writing(const QString &path) {
-    return std::fopen(host_path(path).constData(), "we");
+    // Opened without waiting: a FIFO nobody reads is refused at once (ENXIO) instead of
+    // holding the program before its first line; writes then wait as usual.
+    const int fd = ::open(host_path(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    FILE *file =
+        flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 } // namespace process

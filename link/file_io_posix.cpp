@@ -317,9 +317,18 @@ bool write_all(int fd, const uint8_t *buffer, uint32_t length) {
 
 // A device node or a pipe the user named: it cannot be replaced, only written to.
 uint32_t write_in_place(const std::string &path, const uint8_t *buffer, uint32_t length) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO nobody reads fails at once (ENXIO) instead of holding the
+    // run, and its lock on the device, for ever. The writes then wait as usual.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return 0;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return 0;
+    }
     const bool whole = write_all(fd, buffer, length);
     const bool closed = ::close(fd) == 0;
     return whole && closed ? length : 0;

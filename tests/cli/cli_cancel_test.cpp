@@ -5,12 +5,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -204,6 +212,133 @@ TEST(CliCancel, AHungDriveIsSaidAndASecondCtrlCIsAnsweredAtOnce) {
     EXPECT_FALSE(out.contains("The device has not answered for 10 s.")) << out.toStdString();
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 130);
+}
+
+QJsonObject document_of(const QByteArray &out) {
+    return QJsonDocument::fromJson(out).object();
+}
+
+// A FIFO nobody reads, as an output or as --log, is refused at once and says why; with --json
+// the document comes out whatever the exit: a log that cannot be opened, a forced quit.
+TEST(CliCancel, AnOutputNobodyReadsIsRefusedAtOnceAndJsonComesOutOnEveryExit) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim;
+    ASSERT_TRUE(sim.start({"--delay-ms", "100"})) << sim.error();
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString drive = QString::fromStdString(sim.mountpoint());
+    const auto run = [&](const QStringList &args, QByteArray *err = nullptr) {
+        QProcess cli;
+        cli.start(QStringLiteral(VANTLE_CLI_PATH),
+                  QStringList{QStringLiteral("--drive"), drive} + args);
+        EXPECT_TRUE(cli.waitForFinished(20000)) << args.join(' ').toStdString();
+        if (err)
+            *err = cli.readAllStandardError();
+        return std::make_pair(cli.exitCode(), cli.readAllStandardOutput());
+    };
+
+    QByteArray err;
+    auto [code, out] = run(
+        {QStringLiteral("--json"), QStringLiteral("--log"), fifo, QStringLiteral("init")}, &err);
+    EXPECT_EQ(code, 1);
+    const QString no_reader =
+        QStringLiteral("cannot write the log %1: No such device or address").arg(fifo);
+    EXPECT_EQ(document_of(out).value(QStringLiteral("reason")).toString(), no_reader)
+        << out.toStdString();
+    EXPECT_TRUE(err.contains(no_reader.toUtf8())) << err.toStdString();
+
+    std::tie(code, out) = run({QStringLiteral("--json"), QStringLiteral("--log"),
+                               dir.filePath(QStringLiteral("none/x.log")), QStringLiteral("init")});
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(document_of(out).value(QStringLiteral("verdict")).toString(),
+              QStringLiteral("failure"))
+        << out.toStdString();
+
+    std::tie(code, out) = run({QStringLiteral("dump-map"), fifo});
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(out.endsWith(
+        QStringLiteral("Cannot write file %1 (No such device or address).\n>Failure!\n")
+            .arg(fifo)
+            .toUtf8()))
+        << out.toStdString();
+
+    // A forced quit: its document, with what the write leaves undone.
+    const QString save = dir.filePath(QStringLiteral("game.srm"));
+    QFile f(save);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(32768, '\x22'));
+    f.close();
+    QProcess cli;
+    cli.start(QStringLiteral(VANTLE_CLI_PATH),
+              {QStringLiteral("--drive"), drive, QStringLiteral("--json"),
+               QStringLiteral("--backup-dir"), dir.filePath(QStringLiteral("backups")),
+               QStringLiteral("write-sram"), save});
+    ASSERT_TRUE(cli.waitForStarted());
+    cli.setReadChannel(QProcess::StandardError); // the log, with --json
+    QByteArray log;
+    QElapsedTimer clock;
+    clock.start();
+    while (!log.contains("Save memory backed up") && clock.elapsed() < 30000 &&
+           cli.state() == QProcess::Running) {
+        cli.waitForReadyRead(100);
+        log += cli.readAllStandardError();
+    }
+    ASSERT_TRUE(log.contains("Save memory backed up")) << log.toStdString();
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 130);
+    const QJsonObject quit = document_of(cli.readAllStandardOutput());
+    EXPECT_EQ(quit.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
+    EXPECT_EQ(quit.value(QStringLiteral("reason")).toString(),
+              QStringLiteral("Quit before the run ended."));
+    EXPECT_TRUE(quit.value(QStringLiteral("left"))
+                    .toString()
+                    .startsWith(QStringLiteral("The save memory is written up to ")))
+        << QJsonDocument(quit).toJson().toStdString();
+}
+
+// A log whose reader stopped reading holds the program in a write; SIGTERM still ends the
+// run, and the document still comes out.
+TEST(CliCancel, SigtermEndsARunBlockedWritingItsLog) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim;
+    ASSERT_TRUE(sim.start({"--delay-ms", "20"})) << sim.error();
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A reader that never reads, and a pipe already full.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::vector<char> block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+
+    QProcess cli;
+    cli.start(QStringLiteral(VANTLE_CLI_PATH),
+              {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+               QStringLiteral("--json"), QStringLiteral("--log"), fifo, QStringLiteral("dump-4mb"),
+               dir.filePath(QStringLiteral("all.bin"))});
+    // Under way, and its first line stuck in the log.
+    QElapsedTimer clock;
+    clock.start();
+    while (sim.trace_lines("cmd 1403").empty() && clock.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_FALSE(sim.trace_lines("cmd 1403").empty());
+    QThread::msleep(200);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGTERM);
+    EXPECT_TRUE(cli.waitForFinished(30000)) << "still blocked in its log";
+    EXPECT_EQ(cli.exitCode(), 1);
+    const QJsonObject doc = document_of(cli.readAllStandardOutput());
+    EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("all.bin"))));
+    ::close(reader);
 }
 
 } // namespace
