@@ -162,6 +162,21 @@ TEST(Cli, MarkupReadsAsText) {
     EXPECT_EQ(r.exit_code, 1);
 }
 
+// The device's control bytes reach neither the terminal nor a script: escaped in the log
+// lines and in the JSON of `devices`.
+TEST(Cli, ControlBytesOfTheIdentityAreEscaped) {
+    FakeDrive drive(QByteArray("\x1b]0;x\x07KVB05_FW1") + '\0', '*');
+    const QString folder = QString::fromStdString(drive.path());
+    Result r = run_cli({QStringLiteral("--drive"), folder, QStringLiteral("init")});
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Device: \\x1B]0;x\\x07KVB05_FW1\n")))
+        << r.out.toStdString();
+    r = run_cli(
+        {QStringLiteral("--drive"), folder, QStringLiteral("--json"), QStringLiteral("devices")});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\"identity\":\"\\\\x1B]0;x\\\\x07KVB05_FW1\"")))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QLatin1Char('\033')) || r.err.contains(QLatin1Char('\033')));
+}
+
 TEST(Cli, WrongUsageExitsTwoWithoutTouchingTheDevice) {
     const QStringList cases[] = {
         {},
