@@ -115,6 +115,7 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
     connect(cancel_button, &QPushButton::clicked, this, &Gui::cancel_pressed);
     connect(dump_thread, &DumpThread::cancellable_changed, this, &Gui::show_cancellable);
     connect(dump_thread, &DumpThread::busy, progress_bar, &ProgressBar::show_busy);
+    connect(dump_thread, &DumpThread::progress_pass, progress_bar, &ProgressBar::set_pass);
 
     run_status = new QLabel(this);
     run_status->setTextFormat(Qt::PlainText);

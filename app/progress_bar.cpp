@@ -19,7 +19,7 @@ void ProgressBar::show_transfer(int new_done, int new_total, bool counts_bytes) 
     if (!counts_bytes) {
         stall_timer.stop();
         meter.reset();
-        setFormat(plain_format);
+        setFormat(with_pass(plain_format));
         return;
     }
     done = new_done;
@@ -31,7 +31,15 @@ void ProgressBar::show_transfer(int new_done, int new_total, bool counts_bytes) 
 
 void ProgressBar::show_rate() {
     // The text is the format: a percent sign before a blank is no placeholder.
-    setFormat(meter.update(clock.elapsed(), done, total));
+    setFormat(with_pass(meter.update(clock.elapsed(), done, total)));
+}
+
+void ProgressBar::set_pass(const QString &what) {
+    pass = what;
+}
+
+QString ProgressBar::with_pass(const QString &text) const {
+    return pass.isEmpty() ? text : pass + QStringLiteral(" · ") + text;
 }
 
 void ProgressBar::show_busy(const QString &what, int seconds) {
@@ -47,6 +55,7 @@ void ProgressBar::end_run() {
     stall_timer.stop();
     meter.reset();
     busy_text.clear();
+    pass.clear();
     // Idle, the bar says nothing: "0%" would read as a run that has not moved.
     setFormat(QString());
 }

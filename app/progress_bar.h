@@ -17,6 +17,9 @@ public:
     void show_transfer(int done, int total, bool counts_bytes);
     // A wait with no byte count: range 0..0 (the busy indicator) and "WHAT · N s".
     void show_busy(const QString &what, int seconds);
+    // Which pass of a run the next transfers belong to ("Backup", "Write", "Check"): shown
+    // before their figures until the run ends; empty shows none.
+    void set_pass(const QString &what);
     // Back to a bare percentage, with no transfer going on.
     void end_run();
 
@@ -25,12 +28,14 @@ public:
 
 private:
     void show_rate();
+    QString with_pass(const QString &text) const;
 
     ProgressMeter meter;
     QElapsedTimer clock;
     // Draws the rate again while no progress comes, so that a stalled transfer says so.
     QTimer stall_timer;
     QString busy_text;
+    QString pass;
     int done = 0;
     int total = 0;
 };

@@ -91,6 +91,9 @@ signals:
     // The run crossed its point of no return (false: Cancel is refused from here) or, past a
     // write, reached a check that may be stopped again (true).
     void cancellable_changed(bool cancellable);
+    // Which pass the set_progress() that follow belong to, for a run of several (Flash:
+    // "Backup", "Map", "Write", "Check"; its erases are busy() waits that say so).
+    void progress_pass(QString what);
     // A wait with no byte count (an erase, the restart countdown): emitted as it starts
     // (seconds 0) and about once a second while it lasts, so the front ends can show that the
     // run is alive. The next set_progress ends it.

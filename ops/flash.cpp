@@ -378,6 +378,7 @@ bool DumpThread::backup_before_flash() {
     QByteArray rom(int(rom_erase_end), Qt::Uninitialized);
     auto *into = reinterpret_cast<uint8_t *>(rom.data());
     emit msg(tr("Back up the flash chips,please wait..."));
+    emit progress_pass(tr("Backup"));
     emit set_progress(0, 1);
     for (uint32_t off = 0; off < rom_erase_end; off += BACKUP_CHUNK) {
         const Agreement chunk =
@@ -475,6 +476,7 @@ DumpThread::MapHalf DumpThread::write_map() {
 
     reset_both_chips();
     emit msg(tr("Flash map,please wait..."));
+    emit progress_pass(tr("Map"));
     emit set_progress(0, 1);
     if (cassette_program_map(CHIP0_UPPER, CHIP0_UPPER, MAP_AREA_OFFSET, map_file_bytes,
                              MAP_AREA_SIZE) == 0) {
@@ -560,6 +562,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
 
     reset_both_chips();
     emit msg(tr("Flash rom,please wait..."));
+    emit progress_pass(tr("Write"));
     emit set_progress(0, 1);
     for (uint32_t off = 0; off < length; off += PROGRAM_BLOCK) {
         const uint32_t n = std::min(PROGRAM_BLOCK, length - off);
@@ -581,6 +584,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
     reset_both_chips();
     emit msg(tr("Flash finished."));
     emit msg(tr("Check flash,please wait..."));
+    emit progress_pass(tr("Check"));
     emit set_progress(0, 1);
     // Everything is written: stopping the check now loses nothing but the check itself.
     reopen_cancel();

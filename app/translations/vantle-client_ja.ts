@@ -1082,6 +1082,22 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>The device did not answer the resets after the map areas were read%1. The map file %2 is whole: both reads agreed.</source>
         <translation>マップ領域を読んだ後のリセットにデバイスが応答しませんでした%1。マップファイル %2 は完全です: 2 回の読み出しが一致しました。</translation>
     </message>
+    <message>
+        <source>Backup</source>
+        <translation>バックアップ</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>マップ</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>書き込み</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>照合</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>

@@ -1082,6 +1082,22 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>The device did not answer the resets after the map areas were read%1. The map file %2 is whole: both reads agreed.</source>
         <translation>读取映射区域后设备没有应答复位%1。映射文件 %2 是完整的：两次读取一致。</translation>
     </message>
+    <message>
+        <source>Backup</source>
+        <translation>备份</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>映射</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>校验</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>

@@ -666,6 +666,20 @@ TEST(Gui, AWaitShowsABusyBarWithWhatAndHowLongUntilProgressComes) {
     EXPECT_EQ(gui.progress_bar->text(), QString());
 }
 
+// A run of several passes (Flash: its backup, the map, the write, the check) says which one the
+// bar counts, until the run ends.
+TEST(Gui, TheBarSaysWhichPassItCounts) {
+    Gui gui;
+    gui.dump_thread->op = OP_FLASH;
+    emit gui.dump_thread->progress_pass(QStringLiteral("Check"));
+    emit gui.dump_thread->set_progress(1, 4);
+    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("Check · 25%"));
+    gui.print_error(1);
+    gui.dump_thread->op = OP_INIT;
+    emit gui.dump_thread->set_progress(1, 2);
+    EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("50%")) << "a new run has no pass yet";
+}
+
 // ---- the device line ----------------------------------------------------------------------
 
 TEST(Gui, DeviceLineIsLeftAloneWhileARunUsesTheDevice) {

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace {
 
 constexpr int KB = 1024;
@@ -763,6 +765,50 @@ TEST_F(Flash, TheQuestionComesFirstAndNoChangesNothing) {
             EXPECT_EQ(first_difference(device.rom.left(64 * KB), image), -1);
         }
     }
+}
+
+// The bar is told which pass it counts, each before its first step, in the order they run.
+TEST_F(Flash, EachPassIsNamedBeforeItsProgress) {
+    SimCassette device;
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    device.backup_folder = backups.path();
+    ASSERT_TRUE(write_file(rom_path, game_rom(512 * KB, 23)));
+    ASSERT_TRUE(write_file(map_path, new_map));
+    DumpThread worker;
+    worker.file_name = rom_path;
+    worker.map_file_name = map_path;
+    worker.backup_folder = backups.path();
+    // Straight from the worker's thread, so each name lands among the log's lines in order.
+    QStringList said;
+    std::mutex lock;
+    QObject::connect(
+        &worker, &DumpThread::progress_pass, &worker,
+        [&](const QString &what) {
+            const std::lock_guard<std::mutex> hold(lock);
+            said << what;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &worker, &DumpThread::msg, &worker,
+        [&](const QString &line) {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (line.endsWith(QLatin1String("please wait...")))
+                said << line;
+        },
+        Qt::DirectConnection);
+    const RunLog log = device.run_on(worker, OP_FLASH);
+    ASSERT_TRUE(device.finish());
+    EXPECT_EQ(log.verdict(), 1) << log.lines().join('\n').toStdString();
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(said,
+              (QStringList{QStringLiteral(" Initial menu, please wait..."),
+                           QStringLiteral("Back up the flash chips,please wait..."),
+                           QStringLiteral("Backup"), QStringLiteral("Erase map,please wait..."),
+                           QStringLiteral("Flash map,please wait..."), QStringLiteral("Map"),
+                           QStringLiteral("Check map,please wait..."),
+                           QStringLiteral("Erase chip,please wait..."),
+                           QStringLiteral("Flash rom,please wait..."), QStringLiteral("Write"),
+                           QStringLiteral("Check flash,please wait..."), QStringLiteral("Check")}));
 }
 
 // Once everything is written, Cancel stops only the final check, and the verdict says what
