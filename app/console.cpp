@@ -3,9 +3,9 @@
 #include "app/dialogs.h"
 #include "link/drive.h"
 #include "link/system_error.h"
+#include "ops/host_path.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QPalette>
 #include <QTextCursor>
@@ -52,13 +52,13 @@ bool Console::save_log(const QString &path) {
     // Saved as every other file is: whole or not at all, a link kept a link, a read-only file
     // kept.
     clear_system_error();
-    if (write_host_file(QFile::encodeName(path).constData(),
+    if (write_host_file(host_path(path).constData(),
                         reinterpret_cast<const uint8_t *>(text.constData()),
                         uint32_t(text.size())) == uint32_t(text.size()))
         return true;
-    const int why = last_system_error();
+    const std::string why = system_error_text(last_system_error());
     log_err(QCoreApplication::translate("Console", "Cannot save the log to %1: %2")
-                .arg(path, QString::fromLocal8Bit(system_error_text(why).c_str())));
+                .arg(path, QString::fromUtf8(why.data(), int(why.size()))));
     return false;
 }
 

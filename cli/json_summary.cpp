@@ -1,5 +1,7 @@
 #include "cli/json_summary.h"
 
+#include "frontend/process.h"
+
 #include <QJsonDocument>
 
 QJsonObject json_verdict(const QString &command, bool success, const QString &reason,
@@ -17,8 +19,6 @@ QJsonObject json_verdict(const QString &command, bool success, const QString &re
 
 void print_json_document(FILE *out, QJsonObject document) {
     document.insert(QStringLiteral("version"), JSON_FORMAT_VERSION);
-    const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), out);
-    std::fputc('\n', out);
+    process::write_utf8(out, QJsonDocument(document).toJson(QJsonDocument::Compact) + '\n');
     std::fflush(out);
 }

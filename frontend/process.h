@@ -52,6 +52,12 @@ bool is_terminal(FILE *stream);
 // flushed.
 void write_text(FILE *stream, const QString &text);
 
+// Writes UTF-8 text that must stay UTF-8 wherever it goes (the --json document): a file or a
+// pipe gets the bytes as they are, whatever the locale; a console gets the characters, as
+// write_text gives them (a Windows console read the bytes in its own code page: mojibake).
+// Not flushed.
+void write_utf8(FILE *stream, const QByteArray &utf8);
+
 // Creates or truncates `path` for writing (a log); not inherited by programs started later.
 FILE *open_for_writing(const QString &path);
 

@@ -89,6 +89,10 @@ void write_text(FILE *stream, const QString &text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+void write_utf8(FILE *stream, const QByteArray &utf8) {
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
+}
+
 FILE *open_for_writing(const QString &path) {
     // Opened without waiting: a FIFO nobody reads is refused at once (ENXIO) instead of
     // holding the program before its first line; writes then wait as usual.

@@ -90,6 +90,14 @@ void write_text(FILE *stream, const QString &text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+void write_utf8(FILE *stream, const QByteArray &utf8) {
+    if (console_of(stream)) {
+        write_text(stream, QString::fromUtf8(utf8));
+        return;
+    }
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
+}
+
 FILE *open_for_writing(const QString &path) {
     // "N": not inherited by child processes.
     return _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wN");

@@ -10,8 +10,10 @@ int last_system_error();
 // Sets it to 0: a call that fails without saying why (an empty file) then leaves no stale one.
 void clear_system_error();
 
-// The system's own words for `code` ("Read-only file system"), with no full stop at the end;
-// empty for 0.
+// The system's own words for `code` ("Read-only file system") in UTF-8 on every system, in the
+// user's language where the system has it, with no full stop at the end; empty for 0. Decoded
+// as UTF-8 by every caller: on Windows the ANSI code page (Shift JIS on a Japanese system)
+// would garble it.
 std::string system_error_text(int code);
 
 // The drive would not take a write: a read-only file system, or no permission on the file.

@@ -27,11 +27,18 @@ std::string system_error_text(int code) {
     }
     if (text)
         LocalFree(text);
-    // The system ends its sentences with a full stop and a line break; the callers put the
-    // text in parentheses.
-    while (!utf8.empty() &&
-           (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' || utf8.back() == '.'))
-        utf8.pop_back();
+    // The system ends its sentences with a full stop (an ideographic one in Japanese) and a
+    // line break; the callers put the text in parentheses.
+    const std::string ideographic_full_stop = "\xe3\x80\x82";
+    for (;;) {
+        if (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' ||
+                              utf8.back() == '.'))
+            utf8.pop_back();
+        else if (utf8.size() >= 3 && utf8.compare(utf8.size() - 3, 3, ideographic_full_stop) == 0)
+            utf8.resize(utf8.size() - 3);
+        else
+            break;
+    }
     if (utf8.empty())
         utf8 = "error " + std::to_string(code);
     return utf8;

@@ -70,7 +70,7 @@ QString DumpThread::reason(int system_error) {
     const std::string text = system_error_text(system_error);
     if (text.empty())
         return QString();
-    return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(text.c_str()));
+    return QStringLiteral(" (%1)").arg(QString::fromUtf8(text.data(), int(text.size())));
 }
 
 QString DumpThread::shown_identity() {

@@ -2,6 +2,7 @@
 // view follows the newest line.
 #include "app/console.h"
 #include "app/dialogs.h"
+#include "ops/host_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -209,6 +214,22 @@ TEST(Console, SaveLogAsWritesTheLinesShownAndClearLogEmptiesTheView) {
 
     trigger(console, QStringLiteral("Clear Log"));
     EXPECT_EQ(console.toPlainText(), QString());
+}
+
+TEST(Console, SaveLogAsTakesANameInNoEncodingByItsOwnBytes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A folder whose name is one Latin-1 byte, which UTF-8 cannot read: the window holds it
+    // as path_from_host makes it, and the log must land in that folder, not beside it.
+    const QByteArray folder = host_path(dir.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString path = path_from_host(folder + "/run.log");
+    QWidget window;
+    Console console(&window);
+    console.log_ok(QStringLiteral(">Success!"));
+    EXPECT_TRUE(console.save_log(path));
+    std::ifstream saved((folder + "/run.log").toStdString(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), ">Success!\n");
 }
 
 TEST(Console, ALogThatCannotBeSavedSaysSo) {

@@ -17,10 +17,12 @@
 //
 // With --refused, against a drive that refuses writes (the simulator's --read-only): the first
 // request must fail as a drive refusing writes, with the system's error code, and not as a
-// device gone. Prints "refused (error N)" then.
+// device gone. Prints "refused (error N)" then, and saves the system's words for it, as the
+// link hands them up (UTF-8), into reason.txt: what the front ends must show.
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
+#include "link/system_error.h"
 #include "platform/volumes.h"
 #include "tests/support/pattern.h"
 
@@ -82,6 +84,9 @@ int main(int argc, char **argv) {
             return failed("refusing the request (it went through)");
         if (device_vanished() || !device_refuses_writes() || last_call_error() == 0)
             return failed("telling a drive that refuses writes from a gone device");
+        const std::string reason = system_error_text(last_call_error());
+        if (!save("reason.txt", reason.data(), reason.size()))
+            return failed("saving the reason");
         std::printf("refused (error %d)\n", last_call_error());
         return 0;
     }
