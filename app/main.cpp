@@ -2,6 +2,7 @@
 // files, shows the log and the progress, and lets the buttons go again after each verdict.
 #include "app/gui.h"
 #include "app/language.h"
+#include "app/layout_report.h"
 #include "app/stop_requests.h"
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
@@ -65,6 +66,11 @@ int main(int argc, char *argv[]) {
         QStringLiteral("The window for the Vantle cassette reader/writer."));
     add_front_end_options(parser);
     add_dat_option(parser);
+    // For scripts that press the buttons as a user would.
+    QCommandLineOption layout_report(QStringLiteral("layout-report"), QString(),
+                                     QStringLiteral("file"));
+    layout_report.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(layout_report);
     parser.process(app);
     const QString problem = front_end_option_problem(parser);
     if (!problem.isEmpty()) {
@@ -87,6 +93,8 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "vantle-client: Ctrl-C, SIGTERM and SIGHUP will end the window "
                              "at once, even during a write.\n");
     gui.show();
+    if (parser.isSet(layout_report))
+        start_layout_report(parser.value(layout_report), &gui);
     const int code = app.exec();
 
     // The user chose to quit in the middle of a run. The worker cannot be stopped and may
