@@ -103,5 +103,6 @@ int main(int argc, char *argv[]) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
+    gui.dump_thread->wait_until_gone();
     return code;
 }

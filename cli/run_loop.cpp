@@ -247,7 +247,7 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
     worker.start(QThread::NormalPriority);
     loop.exec();
     process::set_stop_handler({});
-    worker.wait();
+    worker.wait_until_gone();
     for (const QMetaObject::Connection &connection : connections)
         QObject::disconnect(connection);
     return outcome;

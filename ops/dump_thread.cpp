@@ -202,7 +202,13 @@ bool DumpThread::lock_device_again() {
     return device_lock.take(device_drive_root());
 }
 
+void DumpThread::wait_until_gone() {
+    wait();
+    thread_end.wait();
+}
+
 void DumpThread::run() {
+    thread_end.mark_current_thread();
     // A write keeps what it overwrites, or is told to keep nothing; with neither, nothing is
     // changed.
     if ((op == OP_FLASH || op == OP_WRITE_SRAM) && backup_folder.isEmpty() &&

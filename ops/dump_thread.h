@@ -4,6 +4,7 @@
 
 #include "insight/dat.h"
 #include "link/device_lock.h"
+#include "platform/thread_end.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -67,6 +68,9 @@ public:
     // QThread::start with no Cancel pending. The flag is cleared here and not in run(): a
     // Cancel pressed just after start() may come before the run begins.
     void start(Priority priority = InheritPriority);
+    // QThread::wait, then until the system has ended the run's thread too (platform/
+    // thread_end.h): what a front end calls before it returns from main.
+    void wait_until_gone();
 
     // Whether the run may still be stopped: every operation may until it first changes the
     // cassette or the device (Flash its first erase, Write SRAM its first write, Update its
@@ -244,6 +248,7 @@ protected:
     void verdict(int verdict);
 
 private:
+    ThreadEnd thread_end;
     // Held from the scan to the verdict: see run().
     DeviceLock device_lock;
     std::atomic<bool> crossed{false};
