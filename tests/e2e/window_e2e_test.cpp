@@ -561,6 +561,29 @@ TEST_F(WindowE2E, CancelStopsADumpAndLeavesNoFile) {
     EXPECT_LT(progress.steps.size(), 100u);
 }
 
+// A Cancel pressed while the device does not answer says so at once, beside the log; the run
+// stops once the device answers again, having saved nothing.
+TEST_F(WindowE2E, CancelDuringAHangSaysItWaitsForTheDevice) {
+    // Past the initialisation, in the first chunks of the dump.
+    start_device({"--hang-after", "40", "--hang-ms", "3000"});
+    const QString chosen = out_path("whole.bin");
+    set_file_dialog_hook([&](const FileDialogRequest &) { return chosen; });
+    const int first = gui.console->document()->blockCount();
+    gui.dump4mb_button->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return DumpThread::waiting_on_device(600); }, 30000));
+    gui.cancel_button->click();
+    EXPECT_EQ(gui.run_status->text(),
+              QStringLiteral("Cancelling: waiting for the device to answer."));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui.init_button->isEnabled(); }, 60000));
+    const std::vector<Line> lines = run_lines(gui, first);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              (Line{QStringLiteral("Cancelled. Nothing was saved."), red}));
+    EXPECT_EQ(gui.run_status->text(), QStringLiteral("Cancelled. Nothing was saved."));
+    EXPECT_FALSE(QFile::exists(chosen));
+}
+
 // One window used for several runs in a row, as a user does: what one run leaves behind (a
 // write's "Cancel refused", a cancelled dump, a refused file) must not reach the next.
 TEST_F(WindowE2E, ManyRunsInOneWindow) {
