@@ -42,11 +42,21 @@ void JsonFiles::listen(DumpThread &worker) {
             keep(files, file);
         },
         direct);
+    QObject::connect(
+        &worker, &DumpThread::replacing, &worker,
+        [this](const QJsonObject &what) {
+            const std::lock_guard<std::mutex> hold(lock);
+            replaces = what;
+        },
+        direct);
 }
 
 void JsonFiles::add_to(QJsonObject &document, int op, bool cassette_changed) const {
     const std::lock_guard<std::mutex> hold(lock);
     document.insert(QStringLiteral("files"), files);
-    if (op == OP_FLASH)
+    if (op == OP_FLASH) {
         document.insert(QStringLiteral("flashed"), cassette_changed ? flashed : QJsonArray());
+        if (!replaces.isEmpty())
+            document.insert(QStringLiteral("replaces"), replaces);
+    }
 }

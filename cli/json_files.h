@@ -19,11 +19,13 @@ public:
     // "files": every file saved or kept, in the order the run saved them, each once and with
     // its "kind" (a dump: "cassette", "rom" or "other", as `info` would say; "map", "save",
     // "map-backup", "save-backup"); not a device node or a pipe written to. For flash, the
-    // image goes to "flashed" instead, once the cassette was changed (`cassette_changed`).
+    // image goes to "flashed" instead, once the cassette was changed (`cassette_changed`); "replaces" says what the cassette held and what the flash
+    // replaces.
     void add_to(QJsonObject &document, int op, bool cassette_changed) const;
 
 private:
     mutable std::mutex lock;
     QJsonArray files;
     QJsonArray flashed;
+    QJsonObject replaces;
 };

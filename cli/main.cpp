@@ -1,6 +1,7 @@
 // vantle-cli: runs one operation on the worker with no window, for scripts and for people
 // without a desktop. Log lines go to stdout in order, then the verdict line; with --json they
 // go to stderr and stdout carries the JSON document alone.
+#include "cli/backups.h"
 #include "cli/console_printer.h"
 #include "cli/devices.h"
 #include "cli/info.h"
@@ -11,6 +12,8 @@
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "frontend/process.h"
+#include "ops/backup.h"
+#include "ops/backup_set.h"
 #include "ops/dump_thread.h"
 #include "ops/host_path.h"
 
@@ -126,6 +129,21 @@ int main(int argc, char *argv[]) {
         return status;
     }
 
+    const QString backup_folder = options.backup_dir.isEmpty()
+                                      ? default_backup_folder()
+                                      : QDir(options.backup_dir).absolutePath();
+    if (options.op == LIST_BACKUPS) {
+        QJsonObject listing;
+        const int status = list_backups(backup_folder, printer, json ? &listing : nullptr);
+        if (json) {
+            QJsonObject document = json_verdict(options.command, status == 0, QString());
+            for (auto it = listing.begin(); it != listing.end(); ++it)
+                document.insert(it.key(), it.value());
+            print_json_document(stdout, document);
+        }
+        return status;
+    }
+
     const auto worker = std::make_unique<DumpThread>();
     worker->op = options.op;
     worker->verify_reads = !options.single_read;
@@ -138,7 +156,23 @@ int main(int argc, char *argv[]) {
         worker->no_backup_folder.clear();
     }
     worker->dat_files = dat_files;
-    if (options.op == OP_DUMP_MAP) {
+    if (options.op == RESTORE_SET) {
+        // The sets are looked for where the new backup goes: the same folder.
+        const std::vector<BackupSet> sets = list_backup_sets(backup_folder);
+        QString why;
+        const BackupSet *set = find_backup_set(sets, options.files.at(0), &why);
+        if (!set) {
+            const QString line = QStringLiteral("Cannot restore: %1 in %2.")
+                                     .arg(why, QDir::toNativeSeparators(backup_folder));
+            printer.print_err(line);
+            printer.print_verdict(0);
+            if (json)
+                print_json_document(stdout, json_verdict(options.command, false, line));
+            return 1;
+        }
+        worker->restore(*set);
+        printer.show_rate_for(worker->op);
+    } else if (options.op == OP_DUMP_MAP) {
         worker->map_file_name = options.files.at(0);
     } else if (!options.files.isEmpty()) {
         worker->file_name = options.files.at(0);
@@ -167,7 +201,7 @@ int main(int argc, char *argv[]) {
                          outcome.verdict == -1 ? QStringLiteral("The run ended without a verdict.")
                                                : outcome.reason,
                          outcome.left);
-        files.add_to(document, options.op, worker->changed_the_device());
+        files.add_to(document, worker->op, worker->changed_the_device());
         print_json_document(stdout, document);
     }
     process::run_ended();

@@ -18,6 +18,7 @@ enum Use : unsigned {
     BACKUPS = 4, // --backup-dir, --no-backup
     DAT = 8,     // --dat: the commands that describe images
     FORCE = 16,  // --force: flash only
+    FOLDER = 32, // --backup-dir alone: the commands that read the backup folder
 };
 
 struct Command {
@@ -38,6 +39,8 @@ const Command commands[] = {
     {"write-sram", OP_WRITE_SRAM, 1, DEVICE | BACKUPS},
     {"devices", LIST_DEVICES, 0, DEVICE},
     {"info", DESCRIBE_FILES, -1, DAT},
+    {"backups", LIST_BACKUPS, 0, FOLDER},
+    {"restore", RESTORE_SET, 1, DEVICE | FOLDER},
 };
 
 const QString log_name = QStringLiteral("log");
@@ -66,7 +69,9 @@ void add_cli_options(QCommandLineParser &parser) {
         "  read-sram FILE        save the 32 KB save memory into FILE\n"
         "  write-sram FILE       load FILE into the save memory\n"
         "  devices               list the removable drives and which one is the device\n"
-        "  info FILE...          show what each file holds (no device needed)\n\n"
+        "  info FILE...          show what each file holds (no device needed)\n"
+        "  backups               list the backup sets flash and write-sram kept, newest first\n"
+        "  restore ID            put one backup set back into the cassette\n\n"
         "Exit status: 0 success, 1 failure, 2 wrong usage, 130 quit by a second Ctrl-C."));
     add_front_end_options(parser);
     parser.addOption(
@@ -94,7 +99,8 @@ void add_cli_options(QCommandLineParser &parser) {
 #endif
     parser.addOption(
         {backup_dir_name,
-         QStringLiteral("Keep what flash and write-sram overwrite in DIR (default: %1).")
+         QStringLiteral("Keep what flash and write-sram overwrite in DIR, where backups and "
+                        "restore look for it (default: %1).")
              .arg(usual_backups),
          QStringLiteral("DIR")});
     parser.addOption(
@@ -154,9 +160,14 @@ CliRequest read_cli_options(QCommandLineParser &parser, const QStringList &argum
         const QString &name;
         Use use;
     } used_by[] = {
-        {drive_name, DEVICE},      {log_name, DEVICE},         {verify_name, READS},
-        {single_read_name, READS}, {backup_dir_name, BACKUPS}, {no_backup_name, BACKUPS},
-        {dat_name, DAT},           {force_name, FORCE},
+        {drive_name, DEVICE},
+        {log_name, DEVICE},
+        {verify_name, READS},
+        {single_read_name, READS},
+        {backup_dir_name, Use(BACKUPS | FOLDER)},
+        {no_backup_name, BACKUPS},
+        {dat_name, DAT},
+        {force_name, FORCE},
     };
     for (const auto &o : used_by) {
         if (parser.isSet(o.name) && (command->use & o.use) == 0)

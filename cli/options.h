@@ -10,6 +10,10 @@
 // Not operations of the worker: `devices` only looks at the drives, `info` only at files.
 constexpr int LIST_DEVICES = 0;
 constexpr int DESCRIBE_FILES = -1;
+// `backups` only lists the backup folder; `restore` becomes Flash or Write SRAM once its set
+// is found.
+constexpr int LIST_BACKUPS = -2;
+constexpr int RESTORE_SET = -3;
 
 struct CliOptions {
     QString command; // as typed: "dump-all", "info", ...

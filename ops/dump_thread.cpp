@@ -94,6 +94,22 @@ bool DumpThread::waiting_on_device(int64_t ms) {
     return waited;
 }
 
+void DumpThread::restore(const BackupSet &set) {
+    restore_set = set;
+    map_file_name.clear();
+    if (set.operation == QLatin1String("flash")) {
+        op = OP_FLASH;
+        const BackupFile *chips = set.file(QStringLiteral("chips"));
+        const BackupFile *map = set.file(QStringLiteral("map"));
+        file_name = chips ? set.path_of(*chips) : QString();
+        map_file_name = map ? set.path_of(*map) : QString();
+    } else {
+        op = OP_WRITE_SRAM;
+        const BackupFile *save = set.file(QStringLiteral("save"));
+        file_name = save ? set.path_of(*save) : QString();
+    }
+}
+
 bool DumpThread::cancellable() const {
     return cancel_flag.load() != CANCEL_REFUSED;
 }
@@ -220,9 +236,24 @@ void DumpThread::run() {
         return;
     }
     // The files and the question first: a wrong file or a No must cost the device nothing.
-    const bool prepared = op == OP_FLASH        ? prepare_flash()
-                          : op == OP_WRITE_SRAM ? prepare_write_sram()
-                                                : true;
+    bool prepared = true;
+    if (!restore_set.id.isEmpty()) {
+        emit msg(tr("Put back the backup set %1 (%2 of %3, when the cassette held %4).")
+                     .arg(restore_set.id, restore_set.operation, restore_set.when(),
+                          restore_set.held.held_text()));
+        // Its files must still hold what was kept: a changed one would be written as the
+        // cassette's own.
+        const QString problem = check_backup_set(restore_set);
+        if (!problem.isEmpty()) {
+            emit err(tr("The backup set %1 cannot be put back: %2. Nothing was written.")
+                         .arg(restore_set.id, problem));
+            prepared = false;
+        }
+    }
+    if (prepared)
+        prepared = op == OP_FLASH        ? prepare_flash()
+                   : op == OP_WRITE_SRAM ? prepare_write_sram()
+                                         : true;
     if (!prepared) {
         verdict(0);
         return;

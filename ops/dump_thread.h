@@ -5,6 +5,8 @@
 #include "insight/dat.h"
 #include "link/device_lock.h"
 #include "platform/thread_end.h"
+#include "ops/backup_set.h"
+#include "ops/cassette_contents.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -64,6 +66,11 @@ public:
     // touched, with the question's text; true goes on. Unset (vantle-cli, scripts), nothing is
     // asked.
     std::function<bool(const QString &question)> ask_user;
+    // The backup set this run puts back (restore()); an empty id for any other run.
+    BackupSet restore_set;
+    // Makes the next run put `set` back: a Flash of its chip image and map, or a Write SRAM of
+    // its save, with every check of such a run and a backup of what it overwrites in turn.
+    void restore(const BackupSet &set);
 
     // QThread::start with no Cancel pending. The flag is cleared here and not in run(): a
     // Cancel pressed just after start() may come before the run begins.
@@ -118,6 +125,9 @@ signals:
     // a save file, a backup. Its path, kind ("map", "save", "map-backup", "save-backup"),
     // size and hashes.
     void saved_file(QJsonObject file);
+    // Flash, before its question: what the cassette holds, what the image brings and what is
+    // replaced (replacement_json()).
+    void replacing(QJsonObject what);
 
 public slots:
     void canceled();
@@ -138,16 +148,27 @@ public:
         // Dump All: the menu's signature and directory bytes, read as the chunks are.
         bool covers_menu = false;
         int menu_reads_settled_by_third = 0;
+        // Each file saved, as the summary names it: "cart_e08af77c.sfc: GAME 2, 640 KB".
+        QString folder;
+        QStringList saved;
     };
     bool dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
                   DumpTally &tally);
-    // The line that ends every dump that saved a file: whether its chunks were verified.
+    // The lines that end every dump that saved a file: whether its chunks were verified, then
+    // the folder and each file with its title and size.
     void report_verification(const DumpTally &tally);
+    // Its first line, for verified reads: whether two reads agreed everywhere.
+    void report_agreement(const DumpTally &tally, const QString &what);
     bool unlock_and_check_chips();
     void dump_map();
     void flash_cassette();
-    // Before the device is touched: both files loaded and judged, and the user asked.
+    // Before the device is touched: both files loaded and judged.
     bool prepare_flash();
+    // After the cassette is initialised: what it holds read and said, and the user asked.
+    bool ask_flash();
+    // What the cassette holds into `held`; false (with the reason logged) when it does not
+    // answer.
+    bool read_held();
     // False, with the reason logged, for a ROM that is the map file, too small to be a game,
     // or (unless forced or asked about) neither a game nor a cassette image.
     bool judge_rom_file(uint32_t length);
@@ -264,6 +285,10 @@ private:
     MapHalf map_half = MapHalf::Untouched;
     QString unrecognised_rom;
     QString map_backup_path, rom_backup_path;
+    // The id of the set they make up, once its manifest is saved.
+    QString backup_set_id;
     // What Write SRAM loaded.
     uint32_t sram_loaded = 0;
+    // What the cassette held when this run looked, for the backup set's manifest.
+    CassetteContents held;
 };

@@ -18,6 +18,7 @@
 #include "ops/host_path.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -180,8 +181,10 @@ bool DumpThread::judge_rom_file(uint32_t length) {
         return false;
     }
     QString looks_like;
-    if (insight::judge_flash_image(transfer_buffer, length, &looks_like) !=
-        insight::FlashImage::Unrecognised)
+    // A backup set's chip image is what the cassette held, whatever that was.
+    if (!restore_set.id.isEmpty() ||
+        insight::judge_flash_image(transfer_buffer, length, &looks_like) !=
+            insight::FlashImage::Unrecognised)
         return true;
     const QString what =
         tr("%1 bytes, no game header found, %2").arg(QString::number(length), looks_like);
@@ -211,18 +214,47 @@ bool DumpThread::prepare_flash() {
         emit err(tr("Nothing was written; the cassette is as it was."));
         return false;
     }
+    return true;
+}
+
+bool DumpThread::read_held() {
+    held = read_contents([](uint32_t offset, uint8_t *into, uint32_t length) {
+        return cassette_read(ROM_BASE + offset, into, length) == length;
+    });
+    if (held.known)
+        return true;
+    emit err(
+        tr("Cannot read what the cassette holds: the device did not answer%1.").arg(call_reason()));
+    return false;
+}
+
+bool DumpThread::ask_flash() {
+    // What the erase takes away is said before anything is erased, whoever is asked.
+    if (!read_held()) {
+        emit err(tr("Nothing was written; the cassette is as it was."));
+        return false;
+    }
+    const uint32_t erased_end = rom_loaded > CHIP_SIZE ? 2 * CHIP_SIZE : CHIP_SIZE;
+    const CassetteContents image = image_contents(transfer_buffer, rom_loaded);
+    const QString replaced = replacement_line(held, image, erased_end);
+    emit msg(replaced);
+    emit replacing(replacement_json(held, image, erased_end));
     if (!ask_user)
         return true;
-    const std::optional<insight::SfcHeader> header =
-        insight::find_header(transfer_buffer, rom_loaded);
-    const QString title = header ? tr(", \"%1\"").arg(header->title) : QString();
     QString question;
-    if (!unrecognised_rom.isEmpty())
+    if (!restore_set.id.isEmpty())
+        question = tr("Put back the backup set %1 (%2, when the cassette held %3)?\n\n")
+                       .arg(restore_set.id, restore_set.when(), restore_set.held.held_text());
+    else if (!unrecognised_rom.isEmpty())
         question = tr("The ROM file does not look like a game or a cassette image: %1.\n\n")
                        .arg(unrecognised_rom);
+    question += replaced + QStringLiteral("\n\n");
     question += tr("Flash %1 (%2 bytes%3) and the map file %4 into the cassette?\n\n"
                    "Its flash chips and map areas are erased first.")
-                    .arg(QDir::toNativeSeparators(file_name), QString::number(rom_loaded), title,
+                    .arg(QDir::toNativeSeparators(file_name), QString::number(rom_loaded),
+                         image.kind == CassetteContents::Kind::Game
+                             ? tr(", \"%1\"").arg(image.titles().value(0))
+                             : QString(),
                          QDir::toNativeSeparators(map_file_name));
     question += backup_folder.isEmpty() ? tr(" No backup of what they hold now is kept.")
                                         : tr(" What they hold now is backed up first, in %1.")
@@ -285,10 +317,10 @@ QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
         break;
     }
     QString todo;
-    if (!rom_backup_path.isEmpty() && !map_backup_path.isEmpty())
-        todo = tr(" Run Flash again, or flash the backup %1 with the map file %2 to put back what "
-                  "the cassette held.")
-                   .arg(rom_backup_path, map_backup_path);
+    if (!backup_set_id.isEmpty())
+        todo = tr(" Run Flash again, or put back the backup set %1 (Backups... in the window, or "
+                  "vantle-cli restore %1) to put back what the cassette held.")
+                   .arg(backup_set_id);
     else
         todo = tr(" Run Flash again (no backup of what the cassette held was kept).");
     return tr("%1; %2.").arg(map_state, rom_state) + todo;
@@ -300,6 +332,11 @@ void DumpThread::flash_cassette() {
     map_half = MapHalf::Untouched;
     map_backup_path.clear();
     rom_backup_path.clear();
+    backup_set_id.clear();
+    if (!ask_flash()) {
+        emit error(0);
+        return;
+    }
 
     const MapHalf map = write_map();
     map_half = map;
@@ -406,11 +443,13 @@ bool DumpThread::backup_before_flash() {
             return false;
     }
 
-    // One date and time for both files: together they are what the cassette held.
+    // One date and time for both files and their manifest: together they are what the
+    // cassette held, and their names say what that was.
     const QString stamp = backup_timestamp();
+    const QString label = held.label();
     QString why;
-    map_backup_path = save_backup(backup_folder, QStringLiteral("map"), QStringLiteral(".map"),
-                                  map_areas, &why, stamp);
+    map_backup_path = save_backup(backup_folder, QStringLiteral("map_") + label,
+                                  QStringLiteral(".map"), map_areas, &why, stamp);
     if (map_backup_path.isEmpty()) {
         fail(tr("Cannot back up the map areas: %1").arg(why));
         return false;
@@ -419,29 +458,46 @@ bool DumpThread::backup_before_flash() {
     report_saved(map_backup_path, QStringLiteral("map-backup"),
                  reinterpret_cast<const uint8_t *>(map_areas.constData()), MAP_FILE_SIZE);
 
-    // The same cassette flashed again and again would otherwise fill the folder with copies.
+    // The same cassette flashed again and again would otherwise fill the folder with copies:
+    // the set refers to the image already kept.
     rom_backup_path = find_backup(backup_folder, QStringLiteral(".sfc"), rom);
+    const bool shared = !rom_backup_path.isEmpty();
     const QString chips =
         rom_erase_end > CHIP_SIZE ? tr("Flash chips 0 and 1 (%1 MB)") : tr("Flash chip 0 (%1 MB)");
-    if (!rom_backup_path.isEmpty()) {
+    if (shared) {
         emit msg(tr("%1 already backed up in %2.")
                      .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
-        report_saved(rom_backup_path, QStringLiteral("rom-backup"),
-                     reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
     } else {
-        rom_backup_path = save_backup(backup_folder, QStringLiteral("rom"), QStringLiteral(".sfc"),
-                                      rom, &why, stamp);
+        rom_backup_path = save_backup(backup_folder, QStringLiteral("rom_") + label,
+                                      QStringLiteral(".sfc"), rom, &why, stamp);
         if (rom_backup_path.isEmpty()) {
             fail(tr("Cannot back up the flash chips: %1").arg(why));
             return false;
         }
-        emit msg(
-            tr("%1 backed up to %2.").arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
-        report_saved(rom_backup_path, QStringLiteral("rom-backup"),
-                     reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
+        emit msg(tr("%1 backed up to %2.")
+                     .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
     }
-    emit msg(tr("To put the cassette back as it was, flash %1 with the map file %2.")
-                 .arg(rom_backup_path, map_backup_path));
+    report_saved(rom_backup_path, QStringLiteral("rom-backup"),
+                 reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
+
+    BackupSet set;
+    set.folder = backup_folder;
+    set.stamp = stamp.left(stamp.size() - 1);
+    set.operation = QStringLiteral("flash");
+    set.device = QString::fromLatin1(device_identity_text().c_str());
+    set.held = held;
+    set.restores = restore_set.id;
+    set.files.push_back(backup_file(QStringLiteral("map"), map_backup_path, map_areas, false));
+    set.files.push_back(backup_file(QStringLiteral("chips"), rom_backup_path, rom, shared));
+    const QString manifest = save_manifest(set, &why);
+    if (manifest.isEmpty()) {
+        emit err(tr("Cannot describe the backup set: %1").arg(why));
+        return false;
+    }
+    backup_set_id = ::backup_set_id(backup_folder, set.manifest);
+    emit msg(tr("Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, puts "
+                "the cassette back as it was.")
+                 .arg(backup_set_id));
     return true;
 }
 

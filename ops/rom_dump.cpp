@@ -9,12 +9,14 @@
 #include "link/transport.h"
 #include "ops/agreed_read.h"
 #include "ops/buffers.h"
+#include "ops/cassette_contents.h"
 #include "ops/dump_thread.h"
 #include "ops/hash_along.h"
 #include "ops/hex_text.h"
 #include "ops/host_path.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -65,10 +67,20 @@ void DumpThread::report_verification(const DumpTally &tally) {
     // Dump All's files are only as good as the menu's directory that said where and how long.
     const QString what =
         tally.covers_menu ? tr("the menu, its directory and every chunk") : tr("every chunk");
-    if (!verify_reads) {
+    if (!verify_reads)
         emit msg(tr("Not verified: %1 read once.").arg(what));
-        return;
-    }
+    else
+        report_agreement(tally, what);
+    // Among the hashes and headers of every file, where they went is easily lost.
+    emit msg(
+        tr("Saved in %1: %2.")
+            .arg(QDir::toNativeSeparators(tally.folder),
+                 tally.files_saved == 1 ? tr("1 file") : tr("%1 files").arg(tally.files_saved)));
+    for (const QString &line : tally.saved)
+        emit msg(line);
+}
+
+void DumpThread::report_agreement(const DumpTally &tally, const QString &what) {
     QStringList differed;
     if (tally.chunks_settled_by_third > 0)
         differed << (tally.chunks_settled_by_third == 1
@@ -138,6 +150,8 @@ void DumpThread::dump_all() {
     }
     if (std::memcmp(signature, menu::SIGNATURE, menu::SIGNATURE_LENGTH) != 0) {
         fail(tr("No menu found,maybe it's a simple game cartridge."));
+        // After a Flash of one game this is what every such cassette looks like.
+        emit msg(tr("Dump 4MB saves the whole cassette, whatever it holds."));
         verdict(0);
         return;
     }
@@ -308,6 +322,21 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     emit msg(
         tr("Save rom to file %1(%2 bytes)").arg(path_from_host(path), QString::number(written)));
     ++tally.files_saved;
+    const QFileInfo saved_as(path_from_host(path));
+    tally.folder = saved_as.absolutePath();
+    const CassetteContents contents = image_contents(transfer_buffer, length);
+    QString title;
+    if (contents.kind == CassetteContents::Kind::Menu)
+        title = length <= uint32_t(menu::MENU_ENTRY_KB) * 1024
+                    ? tr("the menu")
+                    : tr("the whole cassette, %1").arg(contents.held_text());
+    else if (contents.kind == CassetteContents::Kind::Game)
+        title = contents.games.front().title;
+    else
+        title = tr("no game header");
+    tally.saved << tr("%1: %2, %3 KB")
+                       .arg(saved_as.fileName(), title,
+                            QString::number(length / 1024));
     report_image(path_from_host(path), transfer_buffer, length, &hashes);
     return true;
 }

@@ -129,10 +129,15 @@ bool DumpThread::prepare_write_sram() {
                      .arg(SRAM_SIZE - 1));
     if (!ask_user)
         return true;
-    QString question = tr("Write %1 (%2 bytes) into the cassette's save memory?\n\n"
-                          "The saves it holds now are overwritten.")
-                           .arg(QDir::toNativeSeparators(file_name))
-                           .arg(sram_loaded);
+    QString question =
+        restore_set.id.isEmpty()
+            ? QString()
+            : tr("Put back the backup set %1 (%2, when the cassette held %3)?\n\n")
+                  .arg(restore_set.id, restore_set.when(), restore_set.held.held_text());
+    question += tr("Write %1 (%2 bytes) into the cassette's save memory?\n\n"
+                   "The saves it holds now are overwritten.")
+                    .arg(QDir::toNativeSeparators(file_name))
+                    .arg(sram_loaded);
     question +=
         backup_folder.isEmpty()
             ? tr(" No backup of them is kept.")
@@ -151,6 +156,12 @@ void DumpThread::write_sram() {
     // and read as Read SRAM reads them, twice: a garbled reply would otherwise become the only
     // copy of what the write destroys, and look good until the day it is needed.
     QString kept_in;
+    // Which cassette the saves belong to goes into the backup set, and into its names.
+    if (!backup_folder.isEmpty() && !read_held()) {
+        emit err(tr("Nothing was written; the save memory is as it was."));
+        emit error(0);
+        return;
+    }
     if (!backup_folder.isEmpty()) {
         uint8_t *const second = readback_buffer + SRAM_SIZE;
         uint8_t *const third = second + SRAM_CHUNK;
@@ -181,16 +192,33 @@ void DumpThread::write_sram() {
                 return;
             }
         }
+        const QString stamp = backup_timestamp();
+        const QByteArray saves(reinterpret_cast<const char *>(readback_buffer), int(SRAM_SIZE));
         QString why;
-        const QString path = save_backup(
-            backup_folder, QStringLiteral("sram"), QStringLiteral(".srm"),
-            QByteArray(reinterpret_cast<const char *>(readback_buffer), int(SRAM_SIZE)), &why);
+        const QString path = save_backup(backup_folder, QStringLiteral("sram_") + held.label(),
+                                         QStringLiteral(".srm"), saves, &why, stamp);
         if (path.isEmpty()) {
             fail(tr("Cannot back up the save memory: %1").arg(why));
             verdict(0);
             return;
         }
         emit msg(tr("Save memory backed up to %1").arg(path));
+        BackupSet set;
+        set.folder = backup_folder;
+        set.stamp = stamp.left(stamp.size() - 1);
+        set.operation = QStringLiteral("write-sram");
+        set.device = QString::fromLatin1(device_identity_text().c_str());
+        set.held = held;
+        set.restores = restore_set.id;
+        set.files.push_back(backup_file(QStringLiteral("save"), path, saves, false));
+        if (save_manifest(set, &why).isEmpty()) {
+            emit err(tr("Cannot describe the backup set: %1").arg(why));
+            emit error(0);
+            return;
+        }
+        emit msg(tr("Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, "
+                    "puts the save memory back as it was.")
+                     .arg(::backup_set_id(backup_folder, set.manifest)));
         kept_in = path;
         report_saved(path, QStringLiteral("save-backup"), readback_buffer, SRAM_SIZE);
     }

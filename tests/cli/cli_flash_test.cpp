@@ -72,16 +72,21 @@ TEST_F(CliFlash, SaveMemoryRoundTrip) {
     // What the save memory held is kept where --backup-dir says.
     r = run_cli(sim, {QStringLiteral("--backup-dir"), file("kept"), QStringLiteral("write-sram"),
                       file("in.srm")});
-    const QStringList kept = QDir(file("kept")).entryList(QDir::Files);
+    const QStringList kept = QDir(file("kept")).entryList({"*.srm"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << r.out.toStdString();
-    EXPECT_TRUE(kept.first().endsWith(QStringLiteral("_sram.srm"))) << kept.first().toStdString();
+    EXPECT_TRUE(kept.first().endsWith(QStringLiteral("_sram_menu-3-games.srm")))
+        << kept.first().toStdString();
     EXPECT_TRUE(read_file(file("kept/") + kept.first()) == read_file(file("before.srm")));
     EXPECT_TRUE(r.out.contains(QStringLiteral(
         "Load sram 5000 bytes.\nThe save file is shorter than the save memory (32768 bytes): "
         "bytes 5000 to 32767 keep their old contents.\n")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("\nSave memory backed up to ") + file("kept/") +
-                               kept.first() + QStringLiteral("\nWrite sram success.\n>Success!\n")))
+                               kept.first() +
+                               QStringLiteral("\nBackup set %1 kept: Backups... in the window, or "
+                                              "vantle-cli restore %1, puts the save memory back "
+                                              "as it was.\nWrite sram success.\n>Success!\n")
+                                   .arg(kept.first().left(19))))
         << r.out.toStdString();
     EXPECT_EQ(r.exit_code, 0);
 

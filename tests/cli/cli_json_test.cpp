@@ -150,12 +150,72 @@ TEST_F(CliJson, EachCommandPrintsOneDocumentListingItsFiles) {
             ASSERT_EQ(flashed.size(), 1);
             EXPECT_EQ(flashed[0].toObject().value(QStringLiteral("path")).toString(),
                       file(QStringLiteral("game.sfc")));
+            // One game over the simulator's menu cassette: the menu and both games go.
+            const QJsonObject replaces = doc.value(QStringLiteral("replaces")).toObject();
+            EXPECT_EQ(replaces.value(QStringLiteral("cassette")).toObject(),
+                      QJsonDocument::fromJson(R"({"kind": "menu", "titles": ["GAME 1", "GAME 2"]})")
+                          .object());
+            EXPECT_EQ(
+                replaces.value(QStringLiteral("image")).toObject(),
+                QJsonDocument::fromJson(R"({"kind": "game", "titles": ["TEST GAME"]})").object());
+            EXPECT_EQ(replaces.value(QStringLiteral("replaced")).toArray(),
+                      QJsonArray({QStringLiteral("menu"), QStringLiteral("GAME 1"),
+                                  QStringLiteral("GAME 2")}));
+            EXPECT_EQ(replaces.value(QStringLiteral("left")).toArray(), QJsonArray());
+            EXPECT_TRUE(r.err.contains(
+                QStringLiteral("The cassette holds the menu and 2 games (GAME 1, GAME 2). This "
+                               "image is one game: the menu and both games will be replaced.")))
+                << r.err.join('\n').toStdString();
         }
         ASSERT_FALSE(r.err.isEmpty());
         EXPECT_EQ(r.err.last(), QStringLiteral(">Success!"));
     }
-    // The backups the documents named are the ones in the folder.
-    EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 3);
+    // The backups the documents named are the ones in the folder, with a manifest for each
+    // of the two sets.
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 5);
+
+    // `backups` lists both sets, newest first, each whole, its files where it says.
+    const Result r = run_cli({QStringLiteral("--json"), QStringLiteral("backups"),
+                              QStringLiteral("--backup-dir"), kept});
+    EXPECT_EQ(r.exit_code, 0) << r.err.join('\n').toStdString();
+    QJsonObject doc;
+    ASSERT_TRUE(parse_document(r, &doc));
+    EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("success"));
+    EXPECT_EQ(doc.value(QStringLiteral("folder")).toString(), kept);
+    const QJsonArray sets = doc.value(QStringLiteral("sets")).toArray();
+    ASSERT_EQ(sets.size(), 2);
+    const QStringList operations = {QStringLiteral("flash"), QStringLiteral("write-sram")};
+    const QList<QStringList> roles = {{QStringLiteral("map"), QStringLiteral("chips")},
+                                      {QStringLiteral("save")}};
+    const qint64 sizes[] = {512 + 2 * 1024 * 1024, 32768};
+    qint64 total = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject set = sets[i].toObject();
+        EXPECT_EQ(set.value(QStringLiteral("operation")).toString(), operations[i]);
+        EXPECT_EQ(set.value(QStringLiteral("cassette")).toObject().value("titles").toArray(),
+                  QJsonArray({QStringLiteral("GAME 1"), QStringLiteral("GAME 2")}));
+        EXPECT_EQ(set.value(QStringLiteral("device")).toString(),
+                  QStringLiteral("SFC_KVB05_FW307"));
+        EXPECT_TRUE(set.value(QStringLiteral("whole")).toBool());
+        EXPECT_EQ(qint64(set.value(QStringLiteral("size")).toDouble()), sizes[i]);
+        QStringList got_roles;
+        for (const QJsonValue &v : set.value(QStringLiteral("files")).toArray()) {
+            const QJsonObject f = v.toObject();
+            got_roles << f.value(QStringLiteral("role")).toString();
+            const QByteArray bytes = read_file(f.value(QStringLiteral("path")).toString());
+            EXPECT_EQ(bytes.size(), qint64(f.value(QStringLiteral("size")).toDouble()));
+            EXPECT_EQ(QString::fromLatin1(
+                          QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+                      f.value(QStringLiteral("sha256")).toString());
+            total += bytes.size();
+        }
+        EXPECT_EQ(got_roles, roles[i]);
+    }
+    // The manifests too.
+    EXPECT_GT(qint64(doc.value(QStringLiteral("total_size")).toDouble()), total);
+    EXPECT_GT(sets[0].toObject().value(QStringLiteral("id")).toString(),
+              sets[1].toObject().value(QStringLiteral("id")).toString());
 }
 
 // A failure says why: the step that failed and its cause, not the closing line after it.

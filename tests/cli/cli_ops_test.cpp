@@ -69,8 +69,12 @@ TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nSave rom to file ") + dir +
                                QStringLiteral("a<b>&c.bin(4194304 bytes)\n")))
         << r.out.toStdString();
+    // The summary names the folder and the file with what it holds.
     EXPECT_TRUE(r.out.endsWith(
-        QStringLiteral("\nVerified: every chunk read twice and equal.\n>Success!\n")))
+        QStringLiteral(
+            "\nVerified: every chunk read twice and equal.\nSaved in %1: 1 file.\na<b>&c.bin: the "
+            "whole cassette, the menu and 1 game (game 1, no title), 4096 KB\n>Success!\n")
+            .arg(out.path())))
         << r.out.toStdString();
     EXPECT_TRUE(read_bytes(dir + QStringLiteral("a<b>&c.bin")) == rom);
     EXPECT_EQ(count_trace(device.sim, "cmd 1403 cassette_read") - reads_before, 2 * 512);
@@ -80,8 +84,7 @@ TEST(CliOps, DumpsExitZeroAndWriteTheFiles) {
     r = run_cli(device, {QStringLiteral("--single-read"), QStringLiteral("dump-4mb"),
                          dir + QStringLiteral("once.bin")});
     EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
-    EXPECT_TRUE(
-        r.out.endsWith(QStringLiteral("\nNot verified: every chunk read once.\n>Success!\n")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nNot verified: every chunk read once.\nSaved in ")))
         << r.out.toStdString();
     EXPECT_TRUE(read_bytes(dir + QStringLiteral("once.bin")) == rom);
     EXPECT_EQ(count_trace(device.sim, "cmd 1403 cassette_read") - reads_before, 512);
@@ -127,7 +130,8 @@ TEST(CliOps, FailedDumpsExitOne) {
         QString last_lines;
     } cases[] = {
         {{QStringLiteral("dump-all"), out.path() + QStringLiteral("/cart.sfc")},
-         QStringLiteral("No menu found,maybe it's a simple game cartridge.\n>Failure!\n")},
+         QStringLiteral("No menu found,maybe it's a simple game cartridge.\nDump 4MB saves the "
+                        "whole cassette, whatever it holds.\n>Failure!\n")},
         {{QStringLiteral("dump-4mb"), blocker + QStringLiteral("/cart.sfc")},
          QStringLiteral("Cannot write file ") + blocker +
              QStringLiteral("/cart.sfc (Not a directory).\n>Failure!\n")},

@@ -28,6 +28,9 @@ struct Entry {
     const char *note;     // red line before the dump, or nullptr
     bool saved;           // false: refused, nothing read, no file
     bool partial = false; // saved, but not whole: its name says so
+    // What the summary calls it; the menu's own entry is "the menu", the others carry no
+    // game header unless said here.
+    const char *title = nullptr;
 };
 
 struct DumpAllCase {
@@ -45,6 +48,17 @@ constexpr char NOT_ALL_WHOLE[] = "err:Not every game could be saved whole.";
 constexpr char VERIFIED[] = "msg:Verified: every chunk read twice and equal.";
 constexpr char VERIFIED_ALL[] =
     "msg:Verified: the menu, its directory and every chunk read twice and equal.";
+
+// The summary that ends a dump: the folder, then each file saved with its title and size.
+QStringList summary_lines(const QString &folder, const QStringList &files) {
+    QStringList out = {QStringLiteral("msg:Saved in %1: %2.")
+                           .arg(folder, files.size() == 1
+                                            ? QStringLiteral("1 file")
+                                            : QStringLiteral("%1 files").arg(files.size()))};
+    for (const QString &file : files)
+        out << QStringLiteral("msg:") + file;
+    return out;
+}
 
 const DumpAllCase dump_all_cases[] = {
     {"menu_and_two_games_smc_name",
@@ -112,7 +126,9 @@ const DumpAllCase dump_all_cases[] = {
      "cart.sfc",
      "cart",
      1,
-     {{0, 512 * KB, nullptr, true}, {0, 4096 * KB, nullptr, true}}},
+     {{0, 512 * KB, nullptr, true},
+      {0, 4096 * KB, nullptr, true, false,
+       "the whole cassette, the menu and 1 game (game 1, no title)"}}},
     {"no_slot_matches",
      {{{9, 0, 4, 0},
        {9, 1, 4, 0},
@@ -194,6 +210,7 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
           << QStringLiteral("msg:Find %1 games.").arg(c.games);
     std::vector<std::pair<int, int>> progress;
     std::map<QString, std::vector<uint8_t>> files;
+    QStringList summary;
     for (size_t i = 0; i < c.entries.size(); ++i) {
         const Slot &slot = c.directory[i];
         const Entry &e = c.entries[i];
@@ -218,12 +235,18 @@ TEST_P(DumpAll, EntriesFilesAndLog) {
         for (uint32_t done = 8 * KB; done <= e.length; done += 8 * KB)
             progress.push_back({int(done), int(e.length)});
         files[QFileInfo(file).fileName()] = bytes;
+        summary << QStringLiteral("%1: %2, %3 KB")
+                       .arg(QFileInfo(file).fileName(), i == 0 ? QStringLiteral("the menu")
+                                                        : e.title
+                                                            ? QLatin1String(e.title)
+                                                            : QStringLiteral("no game header"))
+                       .arg(e.length / KB);
     }
 
     if (c.closing)
         lines << QLatin1String(c.closing);
     if (!files.empty())
-        lines << QLatin1String(VERIFIED_ALL);
+        lines << QLatin1String(VERIFIED_ALL) << summary_lines(folder, summary);
 
     const RunLog log = device.run(OP_DUMP_ALL, dir + QLatin1String(c.chosen));
     EXPECT_EQ(log.lines(), lines);
@@ -265,7 +288,10 @@ TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
                                << QStringLiteral("msg:Dump rom success.")
                                << QStringLiteral("msg:Save rom to file ") + shown +
                                       QStringLiteral("(4194304 bytes)")
-                               << report_lines(rom) << QLatin1String(VERIFIED));
+                               << report_lines(rom) << QLatin1String(VERIFIED)
+                               << summary_lines(out.path(),
+                                                {QStringLiteral("a<b>&c%1.bin: no game "
+                                                                "header, 4096 KB")}));
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_TRUE(read_bytes(chosen) == rom);
     EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 2 * 512) << "every chunk read twice";
@@ -276,10 +302,11 @@ TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
 
     device.sim.clear_trace();
     log = device.run(OP_DUMP_ALL, out.path() + QStringLiteral("/cart.sfc"));
-    EXPECT_EQ(
-        log.lines(),
-        init_lines() << QStringLiteral("msg:Dump to: ") + out.path() + QStringLiteral("/cart.sfc")
-                     << QStringLiteral("err:No menu found,maybe it's a simple game cartridge."));
+    EXPECT_EQ(log.lines(),
+              init_lines()
+                  << QStringLiteral("msg:Dump to: ") + out.path() + QStringLiteral("/cart.sfc")
+                  << QStringLiteral("err:No menu found,maybe it's a simple game cartridge.")
+                  << QStringLiteral("msg:Dump 4MB saves the whole cassette, whatever it holds."));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 2) << "only the signature is read, twice";
     EXPECT_EQ(files_in(out.path()), QStringList{QStringLiteral("a<b>&c%1.bin")});
@@ -373,8 +400,16 @@ TEST(Dump, DeviceGoneMidDumpFailsAndSavesNoStaleFile) {
         const RunLog log = device.run(c.op, out.path() + QStringLiteral("/cart.sfc"));
         // The files saved before it were verified, and the log says so last.
         QStringList last = {c.failure};
+        QStringList summary;
+        for (const Piece &p : c.left)
+            summary << QStringLiteral("%1: %2, %3 KB")
+                           .arg(crc_name(rom, p.offset, p.length),
+                                p.offset == 0 ? QStringLiteral("the menu")
+                                              : QStringLiteral("no game header"))
+                           .arg(p.length / KB);
         if (!c.left.empty())
-            last << QLatin1String(c.op == OP_DUMP_ALL ? VERIFIED_ALL : VERIFIED);
+            last << QLatin1String(c.op == OP_DUMP_ALL ? VERIFIED_ALL : VERIFIED)
+                 << summary_lines(out.path(), summary);
         EXPECT_EQ(log.lines().mid(log.lines().size() - last.size()), last);
         EXPECT_EQ(log.verdict(), 0);
         QStringList names;
@@ -457,7 +492,14 @@ TEST(Dump, GarbledReplyVerifiedOrNot) {
 
         const RunLog log = device.run(OP_DUMP_4MB, file);
         EXPECT_EQ(log.verdict(), c.verdict);
-        const QStringList lines = log.lines();
+        QStringList lines = log.lines();
+        // A file saved ends the log with the summary; the lines asked about come before it.
+        if (c.saved) {
+            EXPECT_EQ(
+                lines.mid(lines.size() - 2),
+                summary_lines(out.path(), {QStringLiteral("cart.bin: no game header, 4096 KB")}));
+            lines = lines.mid(0, lines.size() - 2);
+        }
         if (c.last_lines.size() == 1) {
             EXPECT_EQ(lines.last(), c.last_lines.first()) << lines.join('\n').toStdString();
         } else {

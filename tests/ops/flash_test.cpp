@@ -52,8 +52,9 @@ QStringList map_written_lines(const QString &backup, const QString &rom_backup,
             QStringLiteral("msg:Back up the flash chips,please wait..."),
             QStringLiteral("msg:Map areas backed up to ") + backup,
             QStringLiteral("msg:%1 backed up to %2.").arg(chips, rom_backup),
-            QStringLiteral("msg:To put the cassette back as it was, flash %1 with the map file %2.")
-                .arg(rom_backup, backup),
+            QStringLiteral("msg:Backup set %1 kept: Backups... in the window, or vantle-cli "
+                           "restore %1, puts the cassette back as it was.")
+                .arg(QFileInfo(backup).fileName().left(19)),
             // Said as the map is written, not before the backup.
             QStringLiteral("msg:Write Map file."), QStringLiteral("msg:Erase map,please wait..."),
             QStringLiteral("ok:Erase chip success."),
@@ -61,6 +62,24 @@ QStringList map_written_lines(const QString &backup, const QString &rom_backup,
             QStringLiteral("msg:Check map,please wait..."), QStringLiteral("ok:Check map success."),
             QStringLiteral("ok:Write Map success.")};
 }
+
+// What the run says it replaces on the test's cassette, whose patterned bytes hold no menu
+// and no game header.
+QString replaced_line(bool both_chips, bool image_is_game = true) {
+    return QStringLiteral("msg:The cassette holds no menu and no game header. %1: whatever %2 "
+                          "holds will be replaced.")
+        .arg(image_is_game ? QStringLiteral("This image is one game")
+                           : QStringLiteral("This image is neither a game nor a cassette image"),
+             both_chips ? QStringLiteral("both flash chips") : QStringLiteral("flash chip 0"));
+}
+// The end of the line that says what a failed Flash left: the backup set that undoes it.
+QString put_back(const QString &backups) {
+    return QStringLiteral(" Run Flash again, or put back the backup set %1 (Backups... in the "
+                          "window, or vantle-cli restore %1) to put back what the cassette held.")
+        .arg(QDir(backups).entryList({"*.json"}).value(0).left(19));
+}
+// Finding that out takes the signature and the two places a game header may be.
+constexpr size_t CONTENTS_READS_NO_MENU = 3;
 
 QStringList rom_written_lines() {
     return {QStringLiteral("msg:Unlock write..."),
@@ -208,8 +227,9 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
                                  "nor a map file); flashed as it is, as asked.")
                       .arg(rom_shown)
                       .arg(c.loaded);
+    const QStringList before_map = {replaced_line(chip1_erased, !c.force)};
     EXPECT_EQ(lines,
-              with_report(loaded, image.left(c.loaded)) + init_lines() +
+              with_report(loaded, image.left(c.loaded)) + init_lines() + before_map +
                   map_written_lines(backup, rom_backup,
                                     chip1_erased ? QStringLiteral("Flash chips 0 and 1 (4 MB)")
                                                  : QStringLiteral("Flash chip 0 (2 MB)")) +
@@ -261,7 +281,8 @@ TEST_P(FlashRom, CassetteHoldsTheTrimmedImage) {
         EXPECT_EQ(c.field("len"), 8192u) << std::hex << c.field("addr");
     EXPECT_EQ(verify.front().field("addr"), 0xC00000u);
     EXPECT_EQ(verify.back().field("addr"), uint32_t(0xC00000 + erased_end - 8 * KB));
-    EXPECT_EQ(commands(trace, 0x1403).size(), size_t(3 * erased_end / (8 * KB)));
+    EXPECT_EQ(commands(trace, 0x1403).size(),
+              CONTENTS_READS_NO_MENU + size_t(3 * erased_end / (8 * KB)));
 
     // Every byte the file holds (up to 4 MB) is on the cassette.
     EXPECT_EQ(first_difference(rom_after.left(c.loaded), image.left(c.loaded)), -1);
@@ -302,9 +323,8 @@ TEST_F(Flash, EveryDifferingBlockIsReportedAndTheVerifyGoesOn) {
                      QStringLiteral("msg:Check finished."), QStringLiteral("err:Flash rom error."),
                      QStringLiteral("err:There is an error in the flash process."),
                      QStringLiteral("err:The map areas hold the new map; the new image is written "
-                                    "but did not check out. Run Flash again, or flash the backup "
-                                    "%1 with the map file %2 to put back what the cassette held.")
-                         .arg(rom_backup, backup)}));
+                                    "but did not check out.") +
+                         put_back(backups.path())}));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(log.reason(), check_error(0x10005, 0).mid(4)) << "the first difference";
     EXPECT_EQ(log.left(), lines.last().mid(4));
@@ -553,8 +573,12 @@ TEST_P(FlashRefused, NothingOnTheCassetteChanges) {
     QStringList got = lines;
     const int init_at = got.indexOf(init_lines().first());
     EXPECT_EQ(init_at >= 0, c.touches_device) << lines.join('\n').toStdString();
-    if (init_at >= 0)
+    // So is what the run found on the cassette, which these cases do not change.
+    if (init_at >= 0) {
         got = got.mid(0, init_at) + got.mid(init_at + init_lines().size());
+        EXPECT_EQ(got.value(init_at), replaced_line(false));
+        got.removeAt(init_at);
+    }
     const QByteArray rom_bytes = c.pick == RomPick::Own ? c.rom() : c.map();
     EXPECT_EQ(got, with_report(c.after_init(map_path, shown), rom_bytes));
     EXPECT_EQ(log.verdict(), 0);
@@ -607,10 +631,8 @@ TEST_F(Flash, EraseThatNeverGetsReadyEndsAtItsBound) {
                                QStringLiteral("err:The ROM is not written."),
                                QStringLiteral("err:There is an error in the flash process."),
                                QStringLiteral("err:The map areas may be partly erased; the ROM is "
-                                              "as it was. Run Flash again, or flash the backup "
-                                              "%1 with the map file %2 to put back what the "
-                                              "cassette held.")
-                                   .arg(rom_backup, backup)}));
+                                              "as it was.") +
+                                   put_back(backups.path())}));
         EXPECT_EQ(log.verdict(), 0);
         // One bounded wait, on the map area of chip 0; nothing programmed, no chip erased.
         EXPECT_FALSE(starting_with(trace, "cmd 1407 cassette_status chip=D0").empty());
@@ -668,6 +690,8 @@ TEST_F(Flash, DeviceGoneIsNeverASuccess) {
         SimCassette cassette;
         QTemporaryDir kept;
         cassette.backup_folder = kept.path();
+        // The cassette of the baseline run, so that the requests before the unplug are the same.
+        ASSERT_TRUE(cassette.set_rom(old_rom));
         ASSERT_TRUE(cassette.start({"--unplug-after", std::to_string(c.unplug_after)}))
             << cassette.sim.error();
         const RunLog gone = cassette.run(OP_FLASH, rom_path, map_path);
@@ -676,17 +700,10 @@ TEST_F(Flash, DeviceGoneIsNeverASuccess) {
         EXPECT_TRUE(got.contains(
             QStringLiteral("err:The device does not take commands (is it still connected?).")));
         EXPECT_FALSE(got.contains(QStringLiteral("ok:Check flash success.")));
-        EXPECT_EQ(
-            got.mid(got.size() - 3),
-            (QStringList{QStringLiteral("err:Flash rom error."),
-                         QStringLiteral("err:There is an error in the flash process."),
-                         c.state + QStringLiteral(" Run Flash again, or flash the backup %1 with "
-                                                  "the map file %2 to put back what the cassette "
-                                                  "held.")
-                                       .arg(kept.path() + QLatin1Char('/') +
-                                                QDir(kept.path()).entryList({"*.sfc"}).value(0),
-                                            kept.path() + QLatin1Char('/') +
-                                                QDir(kept.path()).entryList({"*.map"}).value(0))}));
+        EXPECT_EQ(got.mid(got.size() - 3),
+                  (QStringList{QStringLiteral("err:Flash rom error."),
+                               QStringLiteral("err:There is an error in the flash process."),
+                               c.state + put_back(kept.path())}));
         EXPECT_EQ(gone.verdict(), 0);
     }
 }
@@ -726,12 +743,14 @@ TEST_F(Flash, AnIdenticalRomBackupIsStoredOnce) {
     EXPECT_EQ(QDir(backups.path()).entryList({"*.map"}, QDir::Files).size(), 3);
 }
 
-// The window's question comes before the device is touched: No costs nothing, Yes flashes.
-TEST_F(Flash, TheQuestionComesFirstAndNoChangesNothing) {
+// The window's question comes after the cassette is read and before anything is written: it
+// says what will be replaced, No changes nothing, Yes flashes.
+TEST_F(Flash, TheQuestionSaysWhatIsReplacedAndNoChangesNothing) {
     for (const bool answer : {false, true}) {
         SCOPED_TRACE(answer);
         SimCassette device;
         ASSERT_TRUE(device.set_rom(old_rom));
+        ASSERT_TRUE(device.set_map(old_map));
         ASSERT_TRUE(device.start()) << device.sim.error();
         device.backup_folder = backups.path();
         // A headerless image: the one question also says so.
@@ -746,9 +765,10 @@ TEST_F(Flash, TheQuestionComesFirstAndNoChangesNothing) {
         const RunLog log = device.run(OP_FLASH, rom_path, map_path);
         ASSERT_TRUE(device.finish());
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_TRUE(asked[0].startsWith(QStringLiteral(
-            "The ROM file does not look like a game or a cassette image: 65536 bytes, no game "
-            "header found, the size of a save file.\n\nFlash ")))
+        EXPECT_TRUE(asked[0].startsWith(
+            QStringLiteral("The ROM file does not look like a game or a cassette image: 65536 "
+                           "bytes, no game header found, the size of a save file.\n\n") +
+            replaced_line(false, false).mid(4) + QStringLiteral("\n\nFlash ")))
             << asked[0].toStdString();
         EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(backups.path())));
         if (!answer) {
@@ -757,8 +777,13 @@ TEST_F(Flash, TheQuestionComesFirstAndNoChangesNothing) {
                       QStringLiteral("msg:Not flashed: the answer was No. Nothing was written; "
                                      "the cassette is as it was."));
             EXPECT_TRUE(log.declined());
-            EXPECT_TRUE(starting_with(device.trace, "cmd ").empty());
+            // Looked at, never erased nor programmed.
+            EXPECT_TRUE(starting_with(device.trace, "cmd 1405 ").empty());
+            EXPECT_TRUE(starting_with(device.trace, "cmd 1406 ").empty());
+            for (const std::string &line : device.trace)
+                EXPECT_EQ(line.find("value=80"), std::string::npos) << line;
             EXPECT_EQ(first_difference(device.rom, old_rom), -1);
+            EXPECT_EQ(first_difference(device.map, old_map), -1);
             EXPECT_EQ(log.verdict(), 0);
         } else {
             EXPECT_EQ(log.verdict(), 1) << log.lines().join('\n').toStdString();

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,14 @@ TEST(SramAddress, FourWindowsOfEightKilobytes) {
         EXPECT_EQ(sram_address(c.offset), c.address) << std::hex << c.offset;
 }
 
+// What Write SRAM says of the backup it keeps, a set of its own.
+QStringList kept_lines(const QString &backup) {
+    return {QStringLiteral("msg:Save memory backed up to ") + backup,
+            QStringLiteral("msg:Backup set %1 kept: Backups... in the window, or vantle-cli "
+                           "restore %1, puts the save memory back as it was.")
+                .arg(QFileInfo(backup).fileName().left(19))};
+}
+
 class Sram : public ::testing::Test {
 protected:
     void SetUp() override { VANTLE_REQUIRE_FUSE(); }
@@ -58,7 +67,7 @@ protected:
         device.finish();
         trace = device.trace;
         sram_after = device.sram;
-        const QStringList kept = QDir(backups.path()).entryList(QDir::Files);
+        const QStringList kept = QDir(backups.path()).entryList({"*.srm"}, QDir::Files);
         backup = kept.size() == 1 ? backups.path() + QLatin1Char('/') + kept.first() : QString();
         // A backup is named by the local time it was taken, so the user finds the right one.
         if (kept.size() == 1) {
@@ -66,7 +75,8 @@ protected:
             const QDateTime taken =
                 QDateTime::fromString(name.left(19), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
             EXPECT_TRUE(taken >= started && taken <= ended) << name.toStdString();
-            EXPECT_EQ(name.mid(19), QStringLiteral("_sram.srm"));
+            // And by what the cassette held: the simulator's own menu and three games.
+            EXPECT_EQ(name.mid(19), QStringLiteral("_sram_menu-3-games.srm"));
         }
         ASSERT_EQ(sram_after.size(), SRAM);
     }
@@ -154,8 +164,7 @@ TEST_P(WriteSram, FileBytesOnlyInTheirWindows) {
         loaded << QStringLiteral("msg:The save file is shorter than the save memory (32768 "
                                  "bytes): bytes %1 to 32767 keep their old contents.")
                       .arg(c.loaded);
-    const QStringList done = {QStringLiteral("msg:Save memory backed up to ") + backup,
-                              QStringLiteral("msg:Write sram success.")};
+    const QStringList done = kept_lines(backup) << QStringLiteral("msg:Write sram success.");
     EXPECT_EQ(lines, loaded + init_lines() + done);
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_EQ(written_chunks(trace), c.chunks);
@@ -255,8 +264,8 @@ TEST_F(Sram, WriteThatDoesNotReadBackFails) {
         run(OP_WRITE_SRAM, {"--stuck-bit", stuck(0x5432, 6), "--stuck-bit", stuck(0x2001, 0)}));
 
     const uchar wrote = uchar(file[0x2001]);
-    EXPECT_EQ(lines.mid(lines.size() - 3),
-              (QStringList{QStringLiteral("msg:Save memory backed up to ") + backup,
+    EXPECT_EQ(lines.mid(lines.size() - 4),
+              (kept_lines(backup) + QStringList{
                            QString::asprintf("err:Check sram error: the save memory differs from "
                                              "the file at offset 8193: wrote 0x%02X, read 0x%02X.",
                                              wrote, wrote ^ 1),
@@ -349,11 +358,13 @@ const FailureCase failure_cases[] = {
      "save.srm",
      {"--unplug-after", "30"},
      QStringLiteral("err:Read sram failed at ")},
-    // Past the initialisation and the backup's 32 reads: the writes find the device gone.
+    // Past the initialisation, the 14 reads of what the cassette holds (signature, 7 slots, 2
+    // header places of each of 3 games) and the backup's 32 reads: the writes find the device
+    // gone.
     {"write_device_gone",
      OP_WRITE_SRAM,
      "save.srm",
-     {"--unplug-after", "70"},
+     {"--unplug-after", "84"},
      QStringLiteral("err:Write sram failed at ")},
 };
 
