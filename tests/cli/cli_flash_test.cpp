@@ -96,6 +96,20 @@ TEST_F(CliFlash, SaveMemoryRoundTrip) {
     EXPECT_EQ(back.size(), 32768);
     EXPECT_TRUE(back.startsWith(save));
 
+    // restore puts the kept save back, found by its id; a set that is not there fails the run.
+    r = run_cli(sim, {QStringLiteral("--backup-dir"), file("kept"), QStringLiteral("restore"),
+                      QStringLiteral("1999")});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(
+        r.out,
+        QStringLiteral("Cannot restore: no backup set 1999 in %1.\n>Failure!\n").arg(file("kept")));
+    r = run_cli(sim, {QStringLiteral("--backup-dir"), file("kept"), QStringLiteral("restore"),
+                      kept.first().left(19)});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    r = run_cli(sim, {QStringLiteral("read-sram"), file("restored.srm")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(read_file(file("restored.srm")) == read_file(file("before.srm")));
+
     r = run_cli(sim, {QStringLiteral("write-sram"), file("missing.srm")});
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("it does not exist.\nNothing was written; the save "
                                               "memory is as it was.\n>Failure!\n")))

@@ -289,9 +289,8 @@ TEST(Dump, WithoutMenuDump4mbSavesAllAndDumpAllRefuses) {
                                << QStringLiteral("msg:Save rom to file ") + shown +
                                       QStringLiteral("(4194304 bytes)")
                                << report_lines(rom) << QLatin1String(VERIFIED)
-                               << summary_lines(out.path(),
-                                                {QStringLiteral("a<b>&c%1.bin: no game "
-                                                                "header, 4096 KB")}));
+                               << summary_lines(out.path(), {QStringLiteral("a<b>&c%1.bin: no game "
+                                                                            "header, 4096 KB")}));
     EXPECT_EQ(log.verdict(), 1);
     EXPECT_TRUE(read_bytes(chosen) == rom);
     EXPECT_EQ(count_trace(device.sim, "cmd 1403 "), 2 * 512) << "every chunk read twice";
@@ -582,7 +581,9 @@ TEST(Dump, GarbledDirectoryByteVerifiedOrNot) {
         const RunLog log = device.run(OP_DUMP_ALL, out.path() + QStringLiteral("/cart.sfc"));
         const QStringList lines = log.lines();
         EXPECT_EQ(log.verdict(), c.verdict) << lines.join('\n').toStdString();
-        EXPECT_EQ(lines.last(), c.last);
+        // After it, where the files went: a line for the folder and one for each.
+        const int summary = c.saved.empty() ? 0 : 1 + int(c.saved.size());
+        EXPECT_EQ(lines.value(lines.size() - 1 - summary), c.last);
         int at = 0;
         for (const QString &line : c.lines) {
             const int found = int(lines.indexOf(line, at));

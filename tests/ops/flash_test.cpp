@@ -867,3 +867,84 @@ TEST_F(Flash, CancelDuringTheFinalCheckStopsTheCheck) {
 }
 
 } // namespace
+
+namespace {
+
+// Three Flashes, of which the last two find the chips holding the same image (kept once, and
+// referred to by the third set), and a Write SRAM: each set is listed whole and put back byte
+// for byte, the set that shares its chip image included, and each putting back keeps a set of
+// what it overwrote in turn.
+TEST_F(Flash, EverySetIsPutBackByteForByte) {
+    const QByteArray old_sram = pattern(int(SRAM_SIZE), 71);
+    SimCassette device;
+    ASSERT_TRUE(device.set_rom(old_rom));
+    ASSERT_TRUE(device.set_map(old_map));
+    ASSERT_TRUE(device.set_sram(old_sram));
+    ASSERT_TRUE(device.start()) << device.sim.error();
+    device.backup_folder = backups.path();
+    const QByteArray image = game_rom(1 * MB, 31);
+    const QByteArray map_1 = pattern(512, 91), map_2 = pattern(512, 92);
+    const QString save_path = dir.path() + QStringLiteral("/new.srm");
+    ASSERT_TRUE(write_file(rom_path, image));
+    ASSERT_TRUE(write_file(save_path, pattern(int(SRAM_SIZE), 72)));
+    for (const QByteArray &map : {map_1, map_1, map_2}) {
+        ASSERT_TRUE(write_file(map_path, map));
+        ASSERT_EQ(device.run(OP_FLASH, rom_path, map_path).verdict(), 1);
+    }
+    ASSERT_EQ(device.run(OP_WRITE_SRAM, save_path).verdict(), 1);
+
+    // Newest first: the save, then the third, second and first Flash.
+    const std::vector<BackupSet> sets = list_backup_sets(backups.path());
+    ASSERT_EQ(sets.size(), 4u);
+    EXPECT_EQ(sets[0].operation, QStringLiteral("write-sram"));
+    for (const BackupSet &set : sets) {
+        EXPECT_EQ(check_backup_set(set), QString()) << set.id.toStdString();
+        EXPECT_EQ(set.device, QStringLiteral("SFC_KVB05_FW307"));
+    }
+    const BackupFile *third_chips = sets[1].file(QStringLiteral("chips"));
+    const BackupFile *second_chips = sets[2].file(QStringLiteral("chips"));
+    ASSERT_TRUE(third_chips && second_chips);
+    EXPECT_TRUE(third_chips->shared);
+    EXPECT_EQ(third_chips->name, second_chips->name);
+    EXPECT_EQ(QDir(backups.path()).entryList({"*.sfc"}, QDir::Files).size(), 2);
+    // What the first Flash found: the cassette's own first chip, no menu on it.
+    EXPECT_EQ(read_file(sets[3].path_of(*sets[3].file(QStringLiteral("chips")))),
+              old_rom.left(2 * MB));
+
+    const QByteArray flashed = image + QByteArray(1 * MB, '\xFF');
+    const struct {
+        const BackupSet &set;
+        QByteArray chip0, map, sram; // what the cassette then holds; empty: as before
+    } restores[] = {
+        {sets[1], flashed, map_1, {}},
+        {sets[0], {}, {}, old_sram},
+        {sets[3], old_rom.left(2 * MB), old_map, {}},
+    };
+    for (const auto &r : restores) {
+        SCOPED_TRACE(r.set.id.toStdString());
+        DumpThread worker;
+        worker.backup_folder = backups.path();
+        worker.restore(r.set);
+        const RunLog log = device.run_on(worker, worker.op);
+        EXPECT_EQ(log.verdict(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.lines().value(0).startsWith(
+            QStringLiteral("msg:Put back the backup set %1 (").arg(r.set.id)));
+    }
+    ASSERT_TRUE(device.finish());
+    // Whole again: the chip the Flashes erased, the other one never touched, both map areas,
+    // the save memory.
+    EXPECT_EQ(first_difference(device.rom, old_rom), -1);
+    EXPECT_EQ(first_difference(device.map, old_map), -1);
+    EXPECT_EQ(first_difference(device.sram, old_sram), -1);
+
+    // Each putting back kept what it overwrote, and says which set it put back.
+    const std::vector<BackupSet> after = list_backup_sets(backups.path());
+    ASSERT_EQ(after.size(), 7u);
+    EXPECT_EQ(after[0].restores, sets[3].id);
+    EXPECT_EQ(read_file(after[0].path_of(*after[0].file(QStringLiteral("map")))), map_1);
+    EXPECT_EQ(after[1].restores, sets[0].id);
+    EXPECT_EQ(after[2].restores, sets[1].id);
+    EXPECT_EQ(read_file(after[2].path_of(*after[2].file(QStringLiteral("map")))), map_2);
+}
+
+} // namespace
