@@ -36,20 +36,17 @@ QString backup_timestamp() {
 
 QString find_backup(const QString &folder, const QString &suffix, const QByteArray &data) {
     const qint64 size = data.size();
-    const QDir dir(folder);
-    const QFileInfoList candidates =
-        dir.entryInfoList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
-    for (const QFileInfo &info : candidates) {
+    // By the names the link uses: the folder's own name may be in no encoding at all.
+    for (const QString &name : host_folder_files(folder)) {
+        if (!name.endsWith(suffix))
+            continue;
+        const QString path = QDir(folder).filePath(name);
         // Only files of the same size are read: the folder may hold many other backups.
-        if (info.size() != size || info.fileName().startsWith(QLatin1Char('.')))
+        if (HostFileInfo(path).size() != size)
             continue;
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
         // Compared byte for byte: cheaper than hashing both, and exact.
-        if (bytes == data)
-            return info.filePath();
+        if (read_host_bytes(path) == data)
+            return path;
     }
     return QString();
 }

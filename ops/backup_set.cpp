@@ -2,6 +2,7 @@
 
 #include "insight/hashes.h"
 #include "ops/backup.h"
+#include "ops/host_path.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -61,10 +62,8 @@ QJsonObject file_json(const BackupFile &f) {
 
 // A manifest's set, or none when the file is not one (a stray .json, a newer version).
 bool read_manifest(const QString &folder, const QString &name, BackupSet *set) {
-    QFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject o =
+        QJsonDocument::fromJson(read_host_bytes(QDir(folder).filePath(name))).object();
     if (o.value(QStringLiteral("version")).toInt() != MANIFEST_VERSION)
         return false;
     set->folder = folder;
@@ -162,10 +161,13 @@ QString save_manifest(BackupSet &set, QString *why) {
 
 std::vector<BackupSet> list_backup_sets(const QString &folder) {
     std::vector<BackupSet> sets;
-    const QDir dir(folder);
+    // By the names the link uses: the folder's own name may be in no encoding at all.
+    const QStringList names = host_folder_files(folder);
     // Files a set kept itself; one it only refers to may still belong to an older set.
     QSet<QString> owned;
-    for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+    for (const QString &name : names) {
+        if (!name.endsWith(QLatin1String(".json")))
+            continue;
         BackupSet set;
         if (!read_manifest(folder, name, &set))
             continue;
@@ -179,9 +181,9 @@ std::vector<BackupSet> list_backup_sets(const QString &folder) {
     // Files no manifest names: kept before manifests existed, or by a run that stopped before
     // writing one. A map backup and a chip image of the same date and time are one Flash's.
     std::map<QString, BackupSet> older; // by stamp and operation
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files, QDir::Name)) {
-        const QRegularExpressionMatch m = backup_name.match(info.fileName());
-        if (!m.hasMatch() || owned.contains(info.fileName()))
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = backup_name.match(name);
+        if (!m.hasMatch() || owned.contains(name))
             continue;
         const QString kind = m.captured(2);
         const bool save = kind == QLatin1String("sram");
@@ -191,8 +193,8 @@ std::vector<BackupSet> list_backup_sets(const QString &folder) {
         set.operation = save ? QStringLiteral("write-sram") : QStringLiteral("flash");
         BackupFile f;
         f.role = save ? role_save : kind == QLatin1String("map") ? role_map : role_chips;
-        f.name = info.fileName();
-        f.size = info.size();
+        f.name = name;
+        f.size = HostFileInfo(QDir(folder).filePath(name)).size();
         if (!set.file(f.role))
             set.files.push_back(f);
     }
@@ -251,10 +253,10 @@ QString check_backup_set(const BackupSet &set) {
             return tr("it lists no %1 file").arg(role);
     }
     for (const BackupFile &f : set.files) {
-        QFile file(set.path_of(f));
-        if (!file.open(QIODevice::ReadOnly))
-            return tr("%1 cannot be read (%2)").arg(f.name, file.errorString());
-        const QByteArray bytes = file.readAll();
+        const HostFileInfo info(set.path_of(f));
+        if (!info.isFile())
+            return tr("%1 is not there").arg(f.name);
+        const QByteArray bytes = read_host_bytes(set.path_of(f));
         if (bytes.size() != f.size)
             return tr("%1 has %2 bytes; %3 were kept").arg(f.name).arg(bytes.size()).arg(f.size);
         if (f.sha256.isEmpty())
@@ -269,8 +271,8 @@ QString check_backup_set(const BackupSet &set) {
 
 qint64 backup_folder_size(const QString &folder) {
     qint64 total = 0;
-    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        total += info.size();
+    for (const QString &name : host_folder_files(folder))
+        total += HostFileInfo(QDir(folder).filePath(name)).size();
     return total;
 }
 

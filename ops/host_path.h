@@ -36,6 +36,13 @@ QString user_data_folder(QString *why);
 // will use; true when it is a folder now.
 bool make_host_folder(const QString &path);
 
+// The names of the regular files in `folder` (no folders, no names starting with '.'), sorted,
+// each as path_from_host makes it: also on Linux in a folder whose name QDir cannot spell.
+QStringList host_folder_files(const QString &folder);
+
+// The whole file, read by the name the link will open; empty when it cannot be read.
+QByteArray read_host_bytes(const QString &path);
+
 // What a user's file is, asked by the name the link will open: QFileInfo's answers, also on
 // Linux for a name QFileInfo cannot spell (one that is not in the locale's encoding).
 class HostFileInfo {

@@ -6,7 +6,10 @@
 #include <QTextCodec>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -150,4 +153,37 @@ HostFileInfo::HostFileInfo(const QString &path) {
     size_ = st.st_size;
     identity_ =
         QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+}
+
+QStringList host_folder_files(const QString &folder) {
+    const QByteArray root = host_path(folder);
+    QStringList names;
+    DIR *dir = ::opendir(root.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat st {};
+        const QByteArray full = root + '/' + entry->d_name;
+        if (::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            names << path_from_host(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray read_host_bytes(const QString &path) {
+    QByteArray bytes;
+    FILE *file = std::fopen(host_path(path).constData(), "rb");
+    if (!file)
+        return bytes;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, int(got));
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? QByteArray() : bytes;
 }

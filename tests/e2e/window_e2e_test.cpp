@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -252,6 +253,11 @@ TEST_F(WindowE2E, DumpAll) {
             {QStringLiteral("Verified: the menu, its directory and every chunk read twice and "
                             "equal."),
              white},
+            // Where they went, each with what it holds.
+            {QStringLiteral("Saved in %1: 2 files.").arg(out.path()), white},
+            {QStringLiteral("%1: the menu, 512 KB").arg(QFileInfo(menu_file).fileName()), white},
+            {QStringLiteral("%1: GAME 1, %2 KB").arg(QFileInfo(game_file).fileName()).arg(game_kb),
+             white},
             {QStringLiteral(">Success!"), green},
         };
     EXPECT_EQ(lines, expected);
@@ -278,6 +284,10 @@ TEST_F(WindowE2E, Dump4MB) {
         }) +
         report(whole) +
         std::vector<Line>{{QStringLiteral("Verified: every chunk read twice and equal."), white},
+                          {QStringLiteral("Saved in %1: 1 file.").arg(out.path()), white},
+                          {QStringLiteral("whole.bin: the whole cassette, the menu and 3 games "
+                                          "(GAME 1, GAME 2, GAME 3), 4096 KB"),
+                           white},
                           {QStringLiteral(">Success!"), green}};
     EXPECT_EQ(lines, expected);
 }
@@ -322,14 +332,22 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
         {QStringLiteral("Load rom (%1) 1048576 bytes.").arg(rom_file), green},
     };
     ASSERT_EQ(questions.size(), 1);
+    // It says first what the cassette holds and what goes: the third game is on chip 1.
+    const QString replaced = QStringLiteral(
+        "The cassette holds the menu and 3 games (GAME 1, GAME 2, GAME 3). This image is one "
+        "game: the menu and 2 of its 3 games (GAME 1, GAME 2) will be replaced; GAME 3 stays on "
+        "flash chip 1, which this Flash does not erase, but no menu will lead to it.");
     EXPECT_TRUE(questions[0].startsWith(
-        QStringLiteral("Flash %1 (1048576 bytes, \"TEST GAME\") and the map file %2 into the "
+        replaced +
+        QStringLiteral("\n\nFlash %1 (1048576 bytes, \"TEST GAME\") and the map file %2 into the "
                        "cassette?")
             .arg(rom_file, map_file)))
         << questions[0].toStdString();
     EXPECT_TRUE(questions[0].contains(out_path("backups"))) << questions[0].toStdString();
     const QString map_backup = only_backup(".map"), rom_backup = only_backup(".sfc");
+    const QString set_id = QFileInfo(map_backup).fileName().left(19);
     const std::vector<Line> written = {
+        {replaced, white},
         {QStringLiteral("Unlock write..."), white},
         {QStringLiteral("Unlock write success"), green},
         {QStringLiteral("Check flash id..."), white},
@@ -337,8 +355,9 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
         {QStringLiteral("Back up the flash chips,please wait..."), white},
         {QStringLiteral("Map areas backed up to ") + map_backup, white},
         {QStringLiteral("Flash chip 0 (2 MB) backed up to %1.").arg(rom_backup), white},
-        {QStringLiteral("To put the cassette back as it was, flash %1 with the map file %2.")
-             .arg(rom_backup, map_backup),
+        {QStringLiteral("Backup set %1 kept: Backups... in the window, or vantle-cli restore "
+                        "%1, puts the cassette back as it was.")
+             .arg(set_id),
          white},
         {QStringLiteral("Write Map file."), white},
         {QStringLiteral("Erase map,please wait..."), white},
@@ -412,11 +431,17 @@ TEST_F(WindowE2E, WriteSram) {
          white},
     };
     EXPECT_EQ(lines,
-              loaded + with_init({
-                           {QStringLiteral("Save memory backed up to ") + only_backup(), white},
-                           {QStringLiteral("Write sram success."), white},
-                           {QStringLiteral(">Success!"), green},
-                       }));
+              loaded +
+                  with_init({
+                      {QStringLiteral("Save memory backed up to ") + only_backup(".srm"), white},
+                      {QStringLiteral("Backup set %1 kept: Backups... in the window, "
+                                      "or vantle-cli restore %1, puts the save "
+                                      "memory back as it was.")
+                           .arg(QFileInfo(only_backup(".srm")).fileName().left(19)),
+                       white},
+                      {QStringLiteral("Write sram success."), white},
+                      {QStringLiteral(">Success!"), green},
+                  }));
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0],
               QStringLiteral("Write %1 (5000 bytes) into the cassette's save memory?\n\nThe saves "

@@ -1,6 +1,7 @@
 // Names in any language through the operations: a map dump saved under the name, the save
 // memory read into it and written back from it, with the backup kept in a folder of that
 // language; and on Linux a name that is not UTF-8 at all, as the bytes the user gave.
+#include "ops/backup_set.h"
 #include "ops/host_path.h"
 #include "tests/support/sim_cassette.h"
 #include "tests/support/test_files.h"
@@ -116,7 +117,12 @@ TEST(FileNames, DumpSaveLoadFlashAndBackUpUnderNamesInAnyLanguage) {
         EXPECT_EQ(std::vector<uint8_t>(device.sram.begin(), device.sram.end()), new_sram);
         EXPECT_TRUE(device.rom.left(rom.size()) == rom);
         const std::vector<QByteArray> kept = files_in(backups_on_disk);
-        ASSERT_EQ(kept.size(), 3u) << backups_on_disk.toStdString();
+        // Two backup sets, each with its manifest; both listed whole by these names.
+        ASSERT_EQ(kept.size(), 5u) << backups_on_disk.toStdString();
+        const std::vector<BackupSet> sets = list_backup_sets(backups);
+        ASSERT_EQ(sets.size(), 2u);
+        for (const BackupSet &set : sets)
+            EXPECT_EQ(check_backup_set(set), QString()) << set.id.toStdString();
         const auto save_backup = std::find_if(
             kept.begin(), kept.end(), [](const QByteArray &k) { return k.endsWith(".srm"); });
         ASSERT_NE(save_backup, kept.end());

@@ -440,9 +440,16 @@ TEST_P(OutputFile, FailsAndLeavesNoFileThatLooksSaved) {
         failed = tmp.path() + QLatin1Char('/') + game_file(0x100000, 1024 * KB);
     // After the failure, a Dump All that saved games before it says they were verified.
     QStringList last = {QString::fromLatin1(c.line).arg(failed)};
-    if (c.op == OP_DUMP_ALL && !c.saved.isEmpty())
+    if (c.op == OP_DUMP_ALL && !c.saved.isEmpty()) {
         last << QStringLiteral(
             "msg:Verified: the menu, its directory and every chunk read twice and equal.");
+        // And where those went: the menu first, then the games, none of them titled here.
+        last << QStringLiteral("msg:Saved in %1: %2 files.").arg(tmp.path()).arg(c.saved.size());
+        for (int i = 0; i < c.saved.size(); ++i)
+            last << QStringLiteral("msg:%1: %2, 512 KB")
+                        .arg(c.saved[i], i == 0 ? QStringLiteral("the menu")
+                                                : QStringLiteral("no game header"));
+    }
     EXPECT_EQ(lines.mid(lines.size() - last.size()), last) << shown;
 
     QStringList expected = c.saved;
