@@ -21,9 +21,10 @@
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("BackupSet", text);
-}
+// The texts' context in the translation catalogues.
+struct BackupSetText {
+    Q_DECLARE_TR_FUNCTIONS(BackupSetText)
+};
 
 constexpr int MANIFEST_VERSION = 1;
 constexpr int STAMP_LENGTH = 19; // "2027-01-04_13-07-25"
@@ -200,10 +201,11 @@ std::vector<BackupSet> list_backup_sets(const QString &folder) {
     }
     for (auto &[key, set] : older) {
         if (set.operation == QLatin1String("flash") && !set.file(role_chips))
-            set.missing = tr("the chips' image was not kept with this map backup: an identical "
-                             "one was already kept, and which one was not recorded");
+            set.missing = BackupSetText::tr(
+                "the chips' image was not kept with this map backup: an identical "
+                "one was already kept, and which one was not recorded");
         else if (set.operation == QLatin1String("flash") && !set.file(role_map))
-            set.missing = tr("no map backup of the same date and time");
+            set.missing = BackupSetText::tr("no map backup of the same date and time");
         sets.push_back(std::move(set));
     }
 
@@ -238,8 +240,10 @@ const BackupSet *find_backup_set(const std::vector<BackupSet> &sets, const QStri
     }
     if (matches == 1)
         return found;
-    *why = matches == 0 ? tr("no backup set %1").arg(id)
-                        : tr("%1 names %2 backup sets; give more of the id").arg(id).arg(matches);
+    *why = matches == 0 ? BackupSetText::tr("no backup set %1").arg(id)
+                        : BackupSetText::tr("%1 names %2 backup sets; give more of the id")
+                              .arg(id)
+                              .arg(matches);
     return nullptr;
 }
 
@@ -250,21 +254,25 @@ QString check_backup_set(const BackupSet &set) {
         set.operation == QLatin1String("flash") ? QStringLiteral("map,chips") : role_save;
     for (const QString &role : needed.split(QLatin1Char(','))) {
         if (!set.file(role))
-            return tr("it lists no %1 file").arg(role);
+            return BackupSetText::tr("it lists no %1 file").arg(role);
     }
     for (const BackupFile &f : set.files) {
         const HostFileInfo info(set.path_of(f));
         if (!info.isFile())
-            return tr("%1 is not there").arg(f.name);
+            return BackupSetText::tr("%1 is not there").arg(f.name);
         const QByteArray bytes = read_host_bytes(set.path_of(f));
         if (bytes.size() != f.size)
-            return tr("%1 has %2 bytes; %3 were kept").arg(f.name).arg(bytes.size()).arg(f.size);
+            return BackupSetText::tr("%1 has %2 bytes; %3 were kept")
+                .arg(f.name)
+                .arg(bytes.size())
+                .arg(f.size);
         if (f.sha256.isEmpty())
             continue;
         const insight::Hashes h = insight::hash_image(
             reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
         if (QString::fromLatin1(h.sha256) != f.sha256)
-            return tr("%1 no longer holds what was kept (its SHA-256 differs)").arg(f.name);
+            return BackupSetText::tr("%1 no longer holds what was kept (its SHA-256 differs)")
+                .arg(f.name);
     }
     return QString();
 }
@@ -278,8 +286,8 @@ qint64 backup_folder_size(const QString &folder) {
 
 QString size_text(qint64 bytes) {
     if (bytes < 1024)
-        return tr("%1 bytes").arg(bytes);
+        return BackupSetText::tr("%1 bytes").arg(bytes);
     if (bytes < 1024 * 1024)
-        return tr("%1 KB").arg(bytes / 1024);
-    return tr("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+        return BackupSetText::tr("%1 KB").arg(bytes / 1024);
+    return BackupSetText::tr("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
 }

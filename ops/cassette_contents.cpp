@@ -13,9 +13,10 @@
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("CassetteContents", text);
-}
+// The texts' context in the translation catalogues.
+struct CassetteText {
+    Q_DECLARE_TR_FUNCTIONS(CassetteText)
+};
 
 constexpr uint32_t HEADER_BYTES = 0x40;
 constexpr uint32_t FIRST_BANK = 0x10000;
@@ -44,14 +45,14 @@ QString joined(const QStringList &titles) {
 }
 
 QString games_text(int n) {
-    return n == 1 ? tr("1 game") : tr("%1 games").arg(n);
+    return n == 1 ? CassetteText::tr("1 game") : CassetteText::tr("%1 games").arg(n);
 }
 
 // A title as the user will read it; untitled games are named by their place.
 QString shown_title(const CassetteContents::Game &game, int position) {
     if (game.past_end)
-        return tr("game %1, past the end of the image").arg(position);
-    return game.title.isEmpty() ? tr("game %1, no title").arg(position) : game.title;
+        return CassetteText::tr("game %1, past the end of the image").arg(position);
+    return game.title.isEmpty() ? CassetteText::tr("game %1, no title").arg(position) : game.title;
 }
 
 } // namespace
@@ -65,18 +66,19 @@ QStringList CassetteContents::titles() const {
 
 QString CassetteContents::held_text() const {
     if (!known)
-        return tr("nothing that could be read");
+        return CassetteText::tr("nothing that could be read");
     switch (kind) {
     case Kind::Menu:
         if (games.empty())
-            return tr("the menu and no games");
-        return tr("the menu and %1 (%2)").arg(games_text(int(games.size())), joined(titles()));
+            return CassetteText::tr("the menu and no games");
+        return CassetteText::tr("the menu and %1 (%2)")
+            .arg(games_text(int(games.size())), joined(titles()));
     case Kind::Game:
-        return tr("one game (%1)").arg(joined(titles()));
+        return CassetteText::tr("one game (%1)").arg(joined(titles()));
     case Kind::Unknown:
         break;
     }
-    return tr("no menu and no game header");
+    return CassetteText::tr("no menu and no game header");
 }
 
 QString CassetteContents::label() const {
@@ -202,51 +204,56 @@ QString image_text(const CassetteContents &image) {
     switch (image.kind) {
     case CassetteContents::Kind::Menu:
         return image.games.empty()
-                   ? tr("This image is a whole cassette with the menu and no games")
-                   : tr("This image is a whole cassette with the menu and %1 (%2)")
+                   ? CassetteText::tr("This image is a whole cassette with the menu and no games")
+                   : CassetteText::tr("This image is a whole cassette with the menu and %1 (%2)")
                          .arg(games_text(int(image.games.size())), joined(image.titles()));
     case CassetteContents::Kind::Game:
-        return tr("This image is one game");
+        return CassetteText::tr("This image is one game");
     case CassetteContents::Kind::Unknown:
         break;
     }
-    return tr("This image is neither a game nor a cassette image");
+    return CassetteText::tr("This image is neither a game nor a cassette image");
 }
 
 QString chips_text(uint32_t erased_end) {
-    return erased_end > CHIP_SIZE ? tr("both flash chips") : tr("flash chip 0");
+    return erased_end > CHIP_SIZE ? CassetteText::tr("both flash chips")
+                                  : CassetteText::tr("flash chip 0");
 }
 
 } // namespace
 
 QString replacement_line(const CassetteContents &held, const CassetteContents &image,
                          uint32_t erased_end) {
-    const QString first = tr("The cassette holds %1.").arg(held.held_text());
+    const QString first = CassetteText::tr("The cassette holds %1.").arg(held.held_text());
     QString what;
     if (!held.known || held.kind == CassetteContents::Kind::Unknown) {
-        what = tr("whatever %1 holds will be replaced.").arg(chips_text(erased_end));
+        what = CassetteText::tr("whatever %1 holds will be replaced.").arg(chips_text(erased_end));
     } else if (held.kind == CassetteContents::Kind::Game) {
-        what = tr("%1 will be replaced.").arg(joined(held.titles()));
+        what = CassetteText::tr("%1 will be replaced.").arg(joined(held.titles()));
     } else {
         const Split split = split_games(held, erased_end);
         const int n = int(held.games.size());
         if (n == 0)
-            what = tr("the menu will be replaced.");
+            what = CassetteText::tr("the menu will be replaced.");
         else if (split.left.isEmpty())
-            what = n == 1   ? tr("the menu and its game will be replaced.")
-                   : n == 2 ? tr("the menu and both games will be replaced.")
-                            : tr("the menu and all %1 games will be replaced.").arg(n);
+            what = n == 1 ? CassetteText::tr("the menu and its game will be replaced.")
+                   : n == 2
+                       ? CassetteText::tr("the menu and both games will be replaced.")
+                       : CassetteText::tr("the menu and all %1 games will be replaced.").arg(n);
         else if (split.replaced.isEmpty())
-            what = tr("the menu will be replaced; %1 lies on flash chip 1, which this Flash "
-                      "does not erase, but no menu will lead to it.")
+            what = CassetteText::tr(
+                       "the menu will be replaced; %1 lies on flash chip 1, which this Flash "
+                       "does not erase, but no menu will lead to it.")
                        .arg(joined(split.left));
         else
-            what = tr("the menu and %1 of its %2 games (%3) will be replaced; %4 on flash chip "
-                      "1, which this Flash does not erase, but no menu will lead to it.")
+            what = CassetteText::tr(
+                       "the menu and %1 of its %2 games (%3) will be replaced; %4 on flash chip "
+                       "1, which this Flash does not erase, but no menu will lead to it.")
                        .arg(QString::number(split.replaced.size()), QString::number(n),
                             joined(split.replaced),
-                            split.left.size() == 1 ? tr("%1 stays").arg(split.left.first())
-                                                   : tr("%1 stay").arg(joined(split.left)));
+                            split.left.size() == 1
+                                ? CassetteText::tr("%1 stays").arg(split.left.first())
+                                : CassetteText::tr("%1 stay").arg(joined(split.left)));
     }
     return first + QLatin1Char(' ') + image_text(image) + QStringLiteral(": ") + what;
 }
