@@ -18,7 +18,7 @@ public:
         // Without reading anything: which drives there are and whether T-DRIVER.DMP is on them.
         std::vector<DriveReport> seen = scan_report(drives, false);
         if (looked_once && !reread && same_drives(seen, last_seen)) {
-            emit done(last_text);
+            emit done(last_text, last_passed_over);
             return;
         }
         // While a run (of this program or another) has the device, its identity is not read:
@@ -30,18 +30,20 @@ public:
             if (drive.finding == DriveFinding::InUse) {
                 looked_once = false;
                 last_text = device_busy_line(drive);
-                emit done(last_text);
+                last_passed_over.clear();
+                emit done(last_text, last_passed_over);
                 return;
             }
         }
         looked_once = true;
         last_seen = std::move(seen);
         last_text = device_status_line(read);
-        emit done(last_text);
+        last_passed_over = first_device(read) ? QStringList() : no_device_lines(read);
+        emit done(last_text, last_passed_over);
     }
 
 signals:
-    void done(const QString &text);
+    void done(const QString &text, const QStringList &passed_over);
 
 private:
     static bool same_drives(const std::vector<DriveReport> &a, const std::vector<DriveReport> &b) {
@@ -54,6 +56,7 @@ private:
     bool looked_once = false;
     std::vector<DriveReport> last_seen;
     QString last_text;
+    QStringList last_passed_over;
 };
 
 DeviceWatcher::DeviceWatcher(QObject *parent)
@@ -92,7 +95,9 @@ void DeviceWatcher::check(bool reread) {
     QMetaObject::invokeMethod(looker, "look", Qt::QueuedConnection, Q_ARG(bool, reread));
 }
 
-void DeviceWatcher::take(const QString &text) {
+void DeviceWatcher::take(const QString &text, const QStringList &passed_over) {
+    if (!paused)
+        no_device_lines_ = passed_over;
     running = false;
     if (!paused && text != status_text) {
         status_text = text;

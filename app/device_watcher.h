@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class QThread;
@@ -28,6 +29,11 @@ public:
     void check(bool reread = false);
     // "Device: IDENTITY (D:, FOLDER)" or "No device connected"; empty before the first look.
     const QString &status() const { return status_text; }
+    // Whether the last look found the device; true before the first look, when nothing is
+    // known yet.
+    bool device_found() const { return no_device_lines_.isEmpty(); }
+    // Why each drive the last look saw was passed over; empty when it found the device.
+    const QStringList &passed_over() const { return no_device_lines_; }
     // How many looks have started so far.
     int looks_started() const { return started; }
 
@@ -37,7 +43,7 @@ signals:
     void looked();
 
 private:
-    void take(const QString &text);
+    void take(const QString &text, const QStringList &passed_over);
 
     QTimer timer;
     QThread *thread;
@@ -48,4 +54,5 @@ private:
     bool again_reread = false;
     int started = 0;
     QString status_text;
+    QStringList no_device_lines_;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 
 namespace {
@@ -18,18 +19,44 @@ QString ask_file_name(QWidget *parent, FileDialogKind kind, const QString &capti
         return file_dialog_hook({kind, caption, dir, filter});
     if (kind == FileDialogKind::Save)
         return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    if (kind == FileDialogKind::Folder)
+        return QFileDialog::getExistingDirectory(parent, caption, dir);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-bool ask_yes_no(QWidget *parent, const QString &title, const QString &text) {
+namespace {
+
+bool yes_no(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text) {
     if (question_hook)
         return question_hook(title, text);
     // The question names the user's files: plain text, or a '<' in a name would be read as
     // markup.
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+bool ask_yes_no(QWidget *parent, const QString &title, const QString &text) {
+    return yes_no(QMessageBox::Question, parent, title, text);
+}
+
+bool ask_before_write(QWidget *parent, const QString &title, const QString &text) {
+    return yes_no(QMessageBox::Warning, parent, title, text);
+}
+
+bool ask_choose_folder(QWidget *parent, const QString &title, const QString &text) {
+    if (question_hook)
+        return question_hook(title, text);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *choose = box.addButton(QCoreApplication::translate("Dialogs", "Choose Folder..."),
+                                        QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == choose;
 }
 
 QString dialog_start_dir() {

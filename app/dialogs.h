@@ -8,7 +8,7 @@
 
 class QWidget;
 
-enum class FileDialogKind { Save, Open };
+enum class FileDialogKind { Save, Open, Folder };
 
 struct FileDialogRequest {
     FileDialogKind kind;
@@ -21,6 +21,14 @@ struct FileDialogRequest {
 // default options. An empty result means the user cancelled.
 QString ask_file_name(QWidget *parent, FileDialogKind kind, const QString &caption,
                       const QString &dir, const QString &filter);
+
+// A modal question with a warning icon whose answers are "Choose Folder..." and Cancel (the
+// default); true for the folder. Answered by the question hook too.
+bool ask_choose_folder(QWidget *parent, const QString &title, const QString &text);
+
+// The question before a write that destroys what the cassette holds: the same, with a warning
+// icon.
+bool ask_before_write(QWidget *parent, const QString &title, const QString &text);
 
 // A modal yes/no question; No is the default button. True when the user answers yes.
 bool ask_yes_no(QWidget *parent, const QString &title, const QString &text);

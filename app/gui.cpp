@@ -1,13 +1,17 @@
 #include "app/gui.h"
 
+#include "app/backups_dialog.h"
 #include "app/console.h"
 #include "app/device_watcher.h"
 #include "app/dialogs.h"
 #include "frontend/progress_meter.h"
 #include "ops/dump_thread.h"
+#include "ops/host_path.h"
+#include "platform/volumes.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,7 +103,7 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
     dump_thread->ask_user = [this](const QString &question) {
         bool yes = false;
         QMetaObject::invokeMethod(
-            this, [&] { yes = ask_yes_no(this, tr("Vantle-client"), question); },
+            this, [&] { yes = ask_before_write(this, tr("Vantle-client"), question); },
             Qt::BlockingQueuedConnection);
         return yes;
     };
@@ -129,7 +133,12 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
             });
     device_status = new QLabel(this);
     device_status->setTextFormat(Qt::PlainText);
-    left_layout->addWidget(device_status, 0);
+    backups_button = new QPushButton(tr("Backups..."), this);
+    auto *device_line = new QHBoxLayout;
+    device_line->addWidget(device_status, 1);
+    device_line->addWidget(backups_button, 0);
+    left_layout->addLayout(device_line, 0);
+    connect(backups_button, &QPushButton::clicked, this, &Gui::show_backups);
     device_watcher = new DeviceWatcher(this);
     connect(device_watcher, &DeviceWatcher::status_changed, device_status, &QLabel::setText);
     // A run may have changed the device (an update restarts it with a new identity).
@@ -231,6 +240,54 @@ void Gui::gui_log_err(QString text) {
     console->log_err(text);
 }
 
+void Gui::show_backups() {
+    if (backups_dialog) {
+        backups_dialog->raise();
+        return;
+    }
+    backups_dialog = new BackupsDialog(this, dump_thread->backup_folder);
+    backups_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(backups_dialog, &QObject::destroyed, this, [this] { backups_dialog = nullptr; });
+    connect(backups_dialog, &BackupsDialog::restore_requested, this, &Gui::restore_chosen);
+    backups_dialog->open();
+}
+
+void Gui::restore_chosen() {
+    if (!backups_dialog || !backups_dialog->chosen() || !can_start())
+        return;
+    const BackupSet set = *backups_dialog->chosen();
+    backups_dialog->close();
+    if (!reach_device())
+        return;
+    // The run's own question is the one it asks: what the cassette holds now, and which set
+    // goes back.
+    dump_thread->restore(set);
+    call();
+}
+
+bool Gui::reach_device() {
+    if (device_watcher->device_found() || device_watcher->status().isEmpty())
+        return true;
+    QString text = tr("No device found.");
+    for (const QString &line : device_watcher->passed_over())
+        text += QLatin1Char('\n') + line;
+    text += QStringLiteral("\n\n") +
+            tr("Choose the device's folder? It is used until the window closes, as vantle-client "
+               "--drive DIR would use it.");
+    run_status->setText(tr("No device found."));
+    if (!ask_choose_folder(this, tr("Vantle-client"), text))
+        return false;
+    const QString folder = ask_file_name(this, FileDialogKind::Folder, tr("Device Folder"),
+                                         dialog_start_dir(), QString());
+    if (folder.isEmpty())
+        return false;
+    platform::set_drive_override({host_path(QDir(folder).absolutePath()).toStdString()});
+    run_status->setText(
+        tr("Using %1 as the device's drive.").arg(QDir::toNativeSeparators(folder)));
+    device_watcher->check(true);
+    return true;
+}
+
 bool Gui::can_start() const {
     return !dump_thread->isRunning() && !quitting;
 }
@@ -239,6 +296,9 @@ void Gui::info() {
     if (!can_start())
         return;
     dump_thread->op = OP_INIT;
+    dump_thread->restore_set = BackupSet();
+    if (!reach_device())
+        return;
     call();
 }
 
@@ -251,6 +311,9 @@ void Gui::update() {
         return;
     }
     dump_thread->op = OP_UPDATE_FIRMWARE;
+    dump_thread->restore_set = BackupSet();
+    if (!reach_device())
+        return;
     call();
 }
 
@@ -275,6 +338,9 @@ void Gui::flash() {
     if (!can_start())
         return;
     dump_thread->op = OP_FLASH;
+    dump_thread->restore_set = BackupSet();
+    if (!reach_device())
+        return;
     const QString rom = ask_file_name(this, FileDialogKind::Open, tr("ROM File"),
                                       dialog_start_dir(), tr(rom_filter));
     if (rom.isEmpty())
@@ -305,6 +371,11 @@ void Gui::ask_and_start(int op, FileDialogKind kind, const QString &caption, con
     if (!can_start())
         return;
     dump_thread->op = op;
+    dump_thread->restore_set = BackupSet();
+    // Before the file: a file chosen for a device that is not there would only be asked for
+    // again.
+    if (!reach_device())
+        return;
     const QString path = ask_file_name(this, kind, caption, dialog_start_dir(), filter);
     if (path.isEmpty())
         return;

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class BackupsDialog;
 class Console;
 class DeviceWatcher;
 class DumpThread;
@@ -55,6 +56,10 @@ public:
     // during a run. Cleared as a run starts.
     QLabel *run_status;
     DeviceWatcher *device_watcher;
+    // Beside the device line: the backup sets, and Restore for one of them.
+    QPushButton *backups_button;
+    // While it is open; null otherwise.
+    BackupsDialog *backups_dialog = nullptr;
 
 public slots:
     void print_error(int err);
@@ -89,6 +94,13 @@ private:
     bool can_start() const;
 
     void cancel_pressed();
+    void show_backups();
+    // Puts the set chosen in the Backups dialog back, as a run like any other.
+    void restore_chosen();
+    // Before a run asks for its file: when the last look found no device, says so with the
+    // reason each drive was passed over, and offers to choose the device's folder (used as
+    // --drive is, until the window closes). False when the user would rather not go on.
+    bool reach_device();
     // Cancel's state as the run moves past its point of no return and back.
     void show_cancellable(bool cancellable);
 

@@ -245,8 +245,8 @@ void DumpThread::run() {
         // cassette's own.
         const QString problem = check_backup_set(restore_set);
         if (!problem.isEmpty()) {
-            emit err(tr("The backup set %1 cannot be put back: %2. Nothing was written.")
-                         .arg(restore_set.id, problem));
+            fail(tr("The backup set %1 cannot be put back: %2. Nothing was written.")
+                     .arg(restore_set.id, problem));
             prepared = false;
         }
     }

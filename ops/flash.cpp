@@ -223,7 +223,7 @@ bool DumpThread::read_held() {
     });
     if (held.known)
         return true;
-    emit err(
+    fail(
         tr("Cannot read what the cassette holds: the device did not answer%1.").arg(call_reason()));
     return false;
 }
@@ -334,7 +334,7 @@ void DumpThread::flash_cassette() {
     rom_backup_path.clear();
     backup_set_id.clear();
     if (!ask_flash()) {
-        emit error(0);
+        verdict(0);
         return;
     }
 
@@ -474,8 +474,8 @@ bool DumpThread::backup_before_flash() {
             fail(tr("Cannot back up the flash chips: %1").arg(why));
             return false;
         }
-        emit msg(tr("%1 backed up to %2.")
-                     .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
+        emit msg(
+            tr("%1 backed up to %2.").arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
     }
     report_saved(rom_backup_path, QStringLiteral("rom-backup"),
                  reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
@@ -491,7 +491,7 @@ bool DumpThread::backup_before_flash() {
     set.files.push_back(backup_file(QStringLiteral("chips"), rom_backup_path, rom, shared));
     const QString manifest = save_manifest(set, &why);
     if (manifest.isEmpty()) {
-        emit err(tr("Cannot describe the backup set: %1").arg(why));
+        fail(tr("Cannot describe the backup set: %1").arg(why));
         return false;
     }
     backup_set_id = ::backup_set_id(backup_folder, set.manifest);

@@ -334,9 +334,8 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
         title = contents.games.front().title;
     else
         title = tr("no game header");
-    tally.saved << tr("%1: %2, %3 KB")
-                       .arg(saved_as.fileName(), title,
-                            QString::number(length / 1024));
+    tally.saved
+        << tr("%1: %2, %3 KB").arg(saved_as.fileName(), title, QString::number(length / 1024));
     report_image(path_from_host(path), transfer_buffer, length, &hashes);
     return true;
 }

@@ -159,7 +159,7 @@ void DumpThread::write_sram() {
     // Which cassette the saves belong to goes into the backup set, and into its names.
     if (!backup_folder.isEmpty() && !read_held()) {
         emit err(tr("Nothing was written; the save memory is as it was."));
-        emit error(0);
+        verdict(0);
         return;
     }
     if (!backup_folder.isEmpty()) {
@@ -212,8 +212,8 @@ void DumpThread::write_sram() {
         set.restores = restore_set.id;
         set.files.push_back(backup_file(QStringLiteral("save"), path, saves, false));
         if (save_manifest(set, &why).isEmpty()) {
-            emit err(tr("Cannot describe the backup set: %1").arg(why));
-            emit error(0);
+            fail(tr("Cannot describe the backup set: %1").arg(why));
+            verdict(0);
             return;
         }
         emit msg(tr("Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, "

@@ -2,6 +2,217 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>BackupSetText</name>
+    <message>
+        <source>the chips&apos; image was not kept with this map backup: an identical one was already kept, and which one was not recorded</source>
+        <translation>このマップのバックアップにはチップのイメージがありません。同じものが既に保存されていたため、どれかは記録されていません</translation>
+    </message>
+    <message>
+        <source>no map backup of the same date and time</source>
+        <translation>同じ日時のマップのバックアップがありません</translation>
+    </message>
+    <message>
+        <source>no backup set %1</source>
+        <translation>バックアップセット %1 はありません</translation>
+    </message>
+    <message>
+        <source>%1 names %2 backup sets; give more of the id</source>
+        <translation>%1 に当てはまるバックアップセットが %2 個あります。ID をもっと長く指定してください</translation>
+    </message>
+    <message>
+        <source>it lists no %1 file</source>
+        <translation>%1 のファイルが記載されていません</translation>
+    </message>
+    <message>
+        <source>%1 is not there</source>
+        <translation>%1 がありません</translation>
+    </message>
+    <message>
+        <source>%1 has %2 bytes; %3 were kept</source>
+        <translation>%1 は %2 バイトですが、保存したのは %3 バイトです</translation>
+    </message>
+    <message>
+        <source>%1 no longer holds what was kept (its SHA-256 differs)</source>
+        <translation>%1 の内容は保存したときと違います（SHA-256 が異なります）</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 バイト</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+</context>
+<context>
+    <name>BackupsDialog</name>
+    <message>
+        <source>Backups</source>
+        <translation>バックアップ</translation>
+    </message>
+    <message>
+        <source>%1
+%2 in all. The program never deletes a backup.</source>
+        <translation>%1
+合計 %2。このプログラムがバックアップを削除することはありません。</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>セット</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>What the cassette held</source>
+        <translation>カセットの内容</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>not recorded</source>
+        <translation>記録なし</translation>
+    </message>
+    <message>
+        <source>Flash</source>
+        <translation>書き込み</translation>
+    </message>
+    <message>
+        <source>Write SRAM</source>
+        <translation>SRAM 書き込み</translation>
+    </message>
+    <message>
+        <source>Cannot be put back: %1</source>
+        <translation>戻せません: %1</translation>
+    </message>
+    <message>
+        <source>No backup sets yet.</source>
+        <translation>バックアップセットはまだありません。</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>戻す</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>CassetteText</name>
+    <message>
+        <source>1 game</source>
+        <translation>1 本のゲーム</translation>
+    </message>
+    <message>
+        <source>%1 games</source>
+        <translation>%1 本のゲーム</translation>
+    </message>
+    <message>
+        <source>game %1, past the end of the image</source>
+        <translation>ゲーム %1（イメージの範囲外）</translation>
+    </message>
+    <message>
+        <source>game %1, no title</source>
+        <translation>ゲーム %1（タイトルなし）</translation>
+    </message>
+    <message>
+        <source>nothing that could be read</source>
+        <translation>読み取れるものはありません</translation>
+    </message>
+    <message>
+        <source>the menu and no games</source>
+        <translation>メニューのみでゲームはありません</translation>
+    </message>
+    <message>
+        <source>the menu and %1 (%2)</source>
+        <translation>メニューと%1（%2）</translation>
+    </message>
+    <message>
+        <source>one game (%1)</source>
+        <translation>1 本のゲーム（%1）</translation>
+    </message>
+    <message>
+        <source>no menu and no game header</source>
+        <translation>メニューもゲームのヘッダーもありません</translation>
+    </message>
+    <message>
+        <source>This image is a whole cassette with the menu and no games</source>
+        <translation>このイメージはカセット全体で、メニューのみでゲームはありません</translation>
+    </message>
+    <message>
+        <source>This image is a whole cassette with the menu and %1 (%2)</source>
+        <translation>このイメージはカセット全体で、メニューと%1（%2）を含みます</translation>
+    </message>
+    <message>
+        <source>This image is one game</source>
+        <translation>このイメージは 1 本のゲームです</translation>
+    </message>
+    <message>
+        <source>This image is neither a game nor a cassette image</source>
+        <translation>このイメージはゲームでもカセットのイメージでもありません</translation>
+    </message>
+    <message>
+        <source>both flash chips</source>
+        <translation>両方のフラッシュチップ</translation>
+    </message>
+    <message>
+        <source>flash chip 0</source>
+        <translation>フラッシュチップ 0</translation>
+    </message>
+    <message>
+        <source>The cassette holds %1.</source>
+        <translation>カセットの内容: %1。</translation>
+    </message>
+    <message>
+        <source>whatever %1 holds will be replaced.</source>
+        <translation>%1 の内容はすべて置き換えられます。</translation>
+    </message>
+    <message>
+        <source>%1 will be replaced.</source>
+        <translation>%1 は置き換えられます。</translation>
+    </message>
+    <message>
+        <source>the menu will be replaced.</source>
+        <translation>メニューは置き換えられます。</translation>
+    </message>
+    <message>
+        <source>the menu and its game will be replaced.</source>
+        <translation>メニューとそのゲームは置き換えられます。</translation>
+    </message>
+    <message>
+        <source>the menu and both games will be replaced.</source>
+        <translation>メニューと 2 本のゲームは置き換えられます。</translation>
+    </message>
+    <message>
+        <source>the menu and all %1 games will be replaced.</source>
+        <translation>メニューと %1 本すべてのゲームは置き換えられます。</translation>
+    </message>
+    <message>
+        <source>the menu will be replaced; %1 lies on flash chip 1, which this Flash does not erase, but no menu will lead to it.</source>
+        <translation>メニューは置き換えられます。%1 はこの書き込みで消去されないフラッシュチップ 1 に残りますが、メニューからは選べなくなります。</translation>
+    </message>
+    <message>
+        <source>the menu and %1 of its %2 games (%3) will be replaced; %4 on flash chip 1, which this Flash does not erase, but no menu will lead to it.</source>
+        <translation>メニューと %2 本のうち %1 本のゲーム（%3）は置き換えられます。%4。フラッシュチップ 1 はこの書き込みで消去されませんが、メニューからは選べなくなります。</translation>
+    </message>
+    <message>
+        <source>%1 stays</source>
+        <translation>%1 はフラッシュチップ 1 に残ります</translation>
+    </message>
+    <message>
+        <source>%1 stay</source>
+        <translation>%1 はフラッシュチップ 1 に残ります</translation>
+    </message>
+</context>
+<context>
     <name>Console</name>
     <message>
         <source>Save Log As...</source>
@@ -128,6 +339,13 @@
     <message>
         <source>T-DRIVER.DMP: yes  in use by another program</source>
         <translation>T-DRIVER.DMP: あり  別のプログラムが使用中</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>Choose Folder...</source>
+        <translation>フォルダーを選ぶ...</translation>
     </message>
 </context>
 <context>
@@ -353,10 +571,6 @@ Its flash chips and map areas are erased first.</source>
         <translation>ROM には新しいイメージが入っています</translation>
     </message>
     <message>
-        <source> Run Flash again, or flash the backup %1 with the map file %2 to put back what the cassette held.</source>
-        <translation> もう一度書き込むか、バックアップ %1 をマップファイル %2 と一緒に書き込んでカセットを元に戻してください。</translation>
-    </message>
-    <message>
         <source> Run Flash again (no backup of what the cassette held was kept).</source>
         <translation> もう一度書き込んでください (カセットの元の内容のバックアップはありません)。</translation>
     </message>
@@ -455,10 +669,6 @@ Its flash chips and map areas are erased first.</source>
     <message>
         <source>%1 backed up to %2.</source>
         <translation>%1 を %2 にバックアップしました。</translation>
-    </message>
-    <message>
-        <source>To put the cassette back as it was, flash %1 with the map file %2.</source>
-        <translation>カセットを元に戻すには、%1 をマップファイル %2 と一緒に書き込んでください。</translation>
     </message>
     <message>
         <source>Erase map,please wait...</source>
@@ -1098,6 +1308,74 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>Check</source>
         <translation>照合</translation>
     </message>
+    <message>
+        <source>Put back the backup set %1 (%2 of %3, when the cassette held %4).</source>
+        <translation>バックアップセット %1 を戻します（%3 の %2、カセットの内容: %4）。</translation>
+    </message>
+    <message>
+        <source>The backup set %1 cannot be put back: %2. Nothing was written.</source>
+        <translation>バックアップセット %1 は戻せません: %2。何も書き込んでいません。</translation>
+    </message>
+    <message>
+        <source>Cannot read what the cassette holds: the device did not answer%1.</source>
+        <translation>カセットの内容を読み取れません: 本体が応答しません%1。</translation>
+    </message>
+    <message>
+        <source>Put back the backup set %1 (%2, when the cassette held %3)?
+
+</source>
+        <translation>バックアップセット %1 を戻しますか（%2、カセットの内容: %3）？
+
+</translation>
+    </message>
+    <message>
+        <source> Run Flash again, or put back the backup set %1 (Backups... in the window, or vantle-cli restore %1) to put back what the cassette held.</source>
+        <translation> もう一度書き込むか、バックアップセット %1 を戻してカセットを元に戻してください（ウィンドウの「バックアップ...」、または vantle-cli restore %1）。</translation>
+    </message>
+    <message>
+        <source>Cannot describe the backup set: %1</source>
+        <translation>バックアップセットの説明を保存できません: %1</translation>
+    </message>
+    <message>
+        <source>Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, puts the cassette back as it was.</source>
+        <translation>バックアップセット %1 を保存しました。ウィンドウの「バックアップ...」、または vantle-cli restore %1 でカセットを元に戻せます。</translation>
+    </message>
+    <message>
+        <source>Saved in %1: %2.</source>
+        <translation>%1 に保存しました: %2。</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 個のファイル</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 個のファイル</translation>
+    </message>
+    <message>
+        <source>Dump 4MB saves the whole cassette, whatever it holds.</source>
+        <translation>「4MB をダンプ」なら内容にかかわらずカセット全体を保存できます。</translation>
+    </message>
+    <message>
+        <source>the menu</source>
+        <translation>メニュー</translation>
+    </message>
+    <message>
+        <source>the whole cassette, %1</source>
+        <translation>カセット全体、%1</translation>
+    </message>
+    <message>
+        <source>no game header</source>
+        <translation>ゲームのヘッダーなし</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 KB</source>
+        <translation>%1: %2、%3 KB</translation>
+    </message>
+    <message>
+        <source>Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, puts the save memory back as it was.</source>
+        <translation>バックアップセット %1 を保存しました。ウィンドウの「バックアップ...」、または vantle-cli restore %1 でセーブメモリを元に戻せます。</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>
@@ -1248,6 +1526,26 @@ Quit anyway?</source>
     <message>
         <source>The cassette is being written: stopping now would leave it half-written.</source>
         <translation>カセットを書き込み中です: 今止めると書きかけのまま残ります。</translation>
+    </message>
+    <message>
+        <source>Backups...</source>
+        <translation>バックアップ...</translation>
+    </message>
+    <message>
+        <source>No device found.</source>
+        <translation>本体が見つかりません。</translation>
+    </message>
+    <message>
+        <source>Choose the device&apos;s folder? It is used until the window closes, as vantle-client --drive DIR would use it.</source>
+        <translation>本体のフォルダーを選びますか？ウィンドウを閉じるまで、vantle-client --drive DIR と同じように使います。</translation>
+    </message>
+    <message>
+        <source>Device Folder</source>
+        <translation>本体のフォルダー</translation>
+    </message>
+    <message>
+        <source>Using %1 as the device&apos;s drive.</source>
+        <translation>%1 を本体のドライブとして使います。</translation>
     </message>
 </context>
 <context>

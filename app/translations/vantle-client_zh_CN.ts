@@ -2,6 +2,217 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BackupSetText</name>
+    <message>
+        <source>the chips&apos; image was not kept with this map backup: an identical one was already kept, and which one was not recorded</source>
+        <translation>此映射备份没有保存芯片映像：相同的映像早已保存，但没有记录是哪一个</translation>
+    </message>
+    <message>
+        <source>no map backup of the same date and time</source>
+        <translation>没有相同日期和时间的映射备份</translation>
+    </message>
+    <message>
+        <source>no backup set %1</source>
+        <translation>没有备份集 %1</translation>
+    </message>
+    <message>
+        <source>%1 names %2 backup sets; give more of the id</source>
+        <translation>%1 对应 %2 个备份集；请给出更长的 ID</translation>
+    </message>
+    <message>
+        <source>it lists no %1 file</source>
+        <translation>其中没有 %1 文件</translation>
+    </message>
+    <message>
+        <source>%1 is not there</source>
+        <translation>%1 不存在</translation>
+    </message>
+    <message>
+        <source>%1 has %2 bytes; %3 were kept</source>
+        <translation>%1 有 %2 字节；保存时为 %3 字节</translation>
+    </message>
+    <message>
+        <source>%1 no longer holds what was kept (its SHA-256 differs)</source>
+        <translation>%1 已不是保存时的内容（SHA-256 不同）</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 字节</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+</context>
+<context>
+    <name>BackupsDialog</name>
+    <message>
+        <source>Backups</source>
+        <translation>备份</translation>
+    </message>
+    <message>
+        <source>%1
+%2 in all. The program never deletes a backup.</source>
+        <translation>%1
+共 %2。本程序从不删除备份。</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>备份集</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>What the cassette held</source>
+        <translation>卡带当时的内容</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>not recorded</source>
+        <translation>未记录</translation>
+    </message>
+    <message>
+        <source>Flash</source>
+        <translation>烧录</translation>
+    </message>
+    <message>
+        <source>Write SRAM</source>
+        <translation>写入 SRAM</translation>
+    </message>
+    <message>
+        <source>Cannot be put back: %1</source>
+        <translation>无法恢复：%1</translation>
+    </message>
+    <message>
+        <source>No backup sets yet.</source>
+        <translation>还没有备份集。</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>恢复</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>CassetteText</name>
+    <message>
+        <source>1 game</source>
+        <translation>1 个游戏</translation>
+    </message>
+    <message>
+        <source>%1 games</source>
+        <translation>%1 个游戏</translation>
+    </message>
+    <message>
+        <source>game %1, past the end of the image</source>
+        <translation>游戏 %1（超出映像末尾）</translation>
+    </message>
+    <message>
+        <source>game %1, no title</source>
+        <translation>游戏 %1（无标题）</translation>
+    </message>
+    <message>
+        <source>nothing that could be read</source>
+        <translation>无法读取的内容</translation>
+    </message>
+    <message>
+        <source>the menu and no games</source>
+        <translation>菜单，没有游戏</translation>
+    </message>
+    <message>
+        <source>the menu and %1 (%2)</source>
+        <translation>菜单和%1（%2）</translation>
+    </message>
+    <message>
+        <source>one game (%1)</source>
+        <translation>一个游戏（%1）</translation>
+    </message>
+    <message>
+        <source>no menu and no game header</source>
+        <translation>没有菜单，也没有游戏头</translation>
+    </message>
+    <message>
+        <source>This image is a whole cassette with the menu and no games</source>
+        <translation>此映像是整盒卡带，只有菜单，没有游戏</translation>
+    </message>
+    <message>
+        <source>This image is a whole cassette with the menu and %1 (%2)</source>
+        <translation>此映像是整盒卡带，含菜单和%1（%2）</translation>
+    </message>
+    <message>
+        <source>This image is one game</source>
+        <translation>此映像是一个游戏</translation>
+    </message>
+    <message>
+        <source>This image is neither a game nor a cassette image</source>
+        <translation>此映像既不是游戏也不是卡带映像</translation>
+    </message>
+    <message>
+        <source>both flash chips</source>
+        <translation>两块闪存芯片</translation>
+    </message>
+    <message>
+        <source>flash chip 0</source>
+        <translation>闪存芯片 0</translation>
+    </message>
+    <message>
+        <source>The cassette holds %1.</source>
+        <translation>卡带中有：%1。</translation>
+    </message>
+    <message>
+        <source>whatever %1 holds will be replaced.</source>
+        <translation>%1 中的内容将全部被替换。</translation>
+    </message>
+    <message>
+        <source>%1 will be replaced.</source>
+        <translation>%1 将被替换。</translation>
+    </message>
+    <message>
+        <source>the menu will be replaced.</source>
+        <translation>菜单将被替换。</translation>
+    </message>
+    <message>
+        <source>the menu and its game will be replaced.</source>
+        <translation>菜单及其游戏将被替换。</translation>
+    </message>
+    <message>
+        <source>the menu and both games will be replaced.</source>
+        <translation>菜单和两个游戏都将被替换。</translation>
+    </message>
+    <message>
+        <source>the menu and all %1 games will be replaced.</source>
+        <translation>菜单和全部 %1 个游戏都将被替换。</translation>
+    </message>
+    <message>
+        <source>the menu will be replaced; %1 lies on flash chip 1, which this Flash does not erase, but no menu will lead to it.</source>
+        <translation>菜单将被替换；%1 位于闪存芯片 1，本次写入不会擦除它，但将没有菜单能进入它。</translation>
+    </message>
+    <message>
+        <source>the menu and %1 of its %2 games (%3) will be replaced; %4 on flash chip 1, which this Flash does not erase, but no menu will lead to it.</source>
+        <translation>菜单及其 %2 个游戏中的 %1 个（%3）将被替换；%4。闪存芯片 1 不会被本次写入擦除，但将没有菜单能进入它。</translation>
+    </message>
+    <message>
+        <source>%1 stays</source>
+        <translation>%1 留在闪存芯片 1 上</translation>
+    </message>
+    <message>
+        <source>%1 stay</source>
+        <translation>%1 留在闪存芯片 1 上</translation>
+    </message>
+</context>
+<context>
     <name>Console</name>
     <message>
         <source>Save Log As...</source>
@@ -128,6 +339,13 @@
     <message>
         <source>T-DRIVER.DMP: yes  in use by another program</source>
         <translation>T-DRIVER.DMP：有  正被另一个程序使用</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>Choose Folder...</source>
+        <translation>选择文件夹...</translation>
     </message>
 </context>
 <context>
@@ -353,10 +571,6 @@ Its flash chips and map areas are erased first.</source>
         <translation>ROM 中是新映像</translation>
     </message>
     <message>
-        <source> Run Flash again, or flash the backup %1 with the map file %2 to put back what the cassette held.</source>
-        <translation> 请再次烧录，或将备份 %1 与映射文件 %2 一起烧录，以恢复卡带原来的内容。</translation>
-    </message>
-    <message>
         <source> Run Flash again (no backup of what the cassette held was kept).</source>
         <translation> 请再次烧录（没有保留卡带原来内容的备份）。</translation>
     </message>
@@ -455,10 +669,6 @@ Its flash chips and map areas are erased first.</source>
     <message>
         <source>%1 backed up to %2.</source>
         <translation>%1 已备份到 %2。</translation>
-    </message>
-    <message>
-        <source>To put the cassette back as it was, flash %1 with the map file %2.</source>
-        <translation>要将卡带恢复原样，请将 %1 与映射文件 %2 一起烧录。</translation>
     </message>
     <message>
         <source>Erase map,please wait...</source>
@@ -1098,6 +1308,74 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>Check</source>
         <translation>校验</translation>
     </message>
+    <message>
+        <source>Put back the backup set %1 (%2 of %3, when the cassette held %4).</source>
+        <translation>恢复备份集 %1（%3 的 %2，当时卡带中有：%4）。</translation>
+    </message>
+    <message>
+        <source>The backup set %1 cannot be put back: %2. Nothing was written.</source>
+        <translation>无法恢复备份集 %1：%2。没有写入任何内容。</translation>
+    </message>
+    <message>
+        <source>Cannot read what the cassette holds: the device did not answer%1.</source>
+        <translation>无法读取卡带的内容：设备没有响应%1。</translation>
+    </message>
+    <message>
+        <source>Put back the backup set %1 (%2, when the cassette held %3)?
+
+</source>
+        <translation>要恢复备份集 %1 吗（%2，当时卡带中有：%3）？
+
+</translation>
+    </message>
+    <message>
+        <source> Run Flash again, or put back the backup set %1 (Backups... in the window, or vantle-cli restore %1) to put back what the cassette held.</source>
+        <translation> 请重新写入，或恢复备份集 %1 以还原卡带原来的内容（窗口中的“备份...”，或 vantle-cli restore %1）。</translation>
+    </message>
+    <message>
+        <source>Cannot describe the backup set: %1</source>
+        <translation>无法保存备份集的说明：%1</translation>
+    </message>
+    <message>
+        <source>Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, puts the cassette back as it was.</source>
+        <translation>已保存备份集 %1：窗口中的“备份...”或 vantle-cli restore %1 可将卡带恢复原样。</translation>
+    </message>
+    <message>
+        <source>Saved in %1: %2.</source>
+        <translation>已保存到 %1：%2。</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 个文件</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 个文件</translation>
+    </message>
+    <message>
+        <source>Dump 4MB saves the whole cassette, whatever it holds.</source>
+        <translation>“导出 4MB”可以保存整盒卡带，无论其中是什么。</translation>
+    </message>
+    <message>
+        <source>the menu</source>
+        <translation>菜单</translation>
+    </message>
+    <message>
+        <source>the whole cassette, %1</source>
+        <translation>整盒卡带，%1</translation>
+    </message>
+    <message>
+        <source>no game header</source>
+        <translation>无游戏头</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 KB</source>
+        <translation>%1：%2，%3 KB</translation>
+    </message>
+    <message>
+        <source>Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, puts the save memory back as it was.</source>
+        <translation>已保存备份集 %1：窗口中的“备份...”或 vantle-cli restore %1 可将存档存储器恢复原样。</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>
@@ -1248,6 +1526,26 @@ Quit anyway?</source>
     <message>
         <source>The cassette is being written: stopping now would leave it half-written.</source>
         <translation>正在写入卡带：现在停止会使其处于写了一半的状态。</translation>
+    </message>
+    <message>
+        <source>Backups...</source>
+        <translation>备份...</translation>
+    </message>
+    <message>
+        <source>No device found.</source>
+        <translation>找不到设备。</translation>
+    </message>
+    <message>
+        <source>Choose the device&apos;s folder? It is used until the window closes, as vantle-client --drive DIR would use it.</source>
+        <translation>要选择设备的文件夹吗？在窗口关闭之前都会使用它，就像 vantle-client --drive DIR 一样。</translation>
+    </message>
+    <message>
+        <source>Device Folder</source>
+        <translation>设备文件夹</translation>
+    </message>
+    <message>
+        <source>Using %1 as the device&apos;s drive.</source>
+        <translation>将 %1 用作设备的驱动器。</translation>
     </message>
 </context>
 <context>

@@ -722,4 +722,55 @@ TEST(Gui, LooksAtTheDrivesAreNeverDoubled) {
     EXPECT_EQ(looked.count(), 2);
 }
 
+// With no device found, a button says so before it asks for a file, with why each drive was
+// passed over, and offers to choose the device's folder: declined, nothing is asked or started;
+// chosen, that folder is the drive the run uses.
+TEST(Gui, WithoutADeviceSaysSoBeforeTheFileAndUsesTheFolderChosen) {
+    const DriveDir device(QByteArrayLiteral("SFC_KVB05_FW306"));
+    const DriveDir not_a_device; // made last: the only drive the window sees
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose);
+        platform::set_drive_override({not_a_device.path().toStdString()});
+        Gui gui;
+        QSignalSpy looked(gui.device_watcher, &DeviceWatcher::looked);
+        ASSERT_TRUE(looked.wait(5000));
+        QStringList asked;
+        set_question_hook([&](const QString &, const QString &text) {
+            asked << QStringLiteral("question: ") + text;
+            return choose;
+        });
+        set_file_dialog_hook([&](const FileDialogRequest &r) {
+            asked << (r.kind == FileDialogKind::Folder ? QStringLiteral("folder")
+                                                       : QStringLiteral("file"));
+            return r.kind == FileDialogKind::Folder ? device.path()
+                                                    : device.path() + QStringLiteral("/cart.sfc");
+        });
+        const size_t before = console_lines(gui).size();
+        gui.dumpall_button->click();
+        set_question_hook({});
+        set_file_dialog_hook({});
+
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0], QStringLiteral("question: No device found.\nD: (%1): no T-DRIVER.DMP, "
+                                           "passed over.\n\nChoose the device's folder? It is "
+                                           "used until the window closes, as vantle-client "
+                                           "--drive DIR would use it.")
+                                .arg(not_a_device.path()));
+        if (!choose) {
+            EXPECT_EQ(asked.size(), 1);
+            EXPECT_FALSE(gui.dump_thread->isRunning());
+            EXPECT_EQ(gui.run_status->text(), QStringLiteral("No device found."));
+            EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
+            continue;
+        }
+        EXPECT_EQ(asked.mid(1), QStringList({"folder", "file"}));
+        ASSERT_TRUE(finish_run(gui));
+        const std::vector<Line> run = lines_after(gui, before);
+        ASSERT_GE(run.size(), 2u);
+        EXPECT_EQ(run[0], white("Device: SFC_KVB05_FW306"));
+        EXPECT_EQ(run[1], red("Need at least SFC_KVB05_FW307."));
+    }
+    platform::set_drive_override({});
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Each of the window's eight buttons once, against the simulated device through FUSE, as a
 // user would press it: the dialogs answered, the log read back with its colours, the buttons
 // watched during and after the run, and the files checked against the cassette's contents.
+#include "app/backups_dialog.h"
 #include "app/console.h"
 #include "app/device_watcher.h"
 #include "app/dialogs.h"
@@ -29,6 +30,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -920,6 +922,59 @@ TEST_F(WindowE2E, DeviceLineFollowsTheSimulatorBetweenRuns) {
 
     ASSERT_TRUE(sim.stop());
     EXPECT_TRUE(shows(none)) << gui.device_status->text().toStdString();
+}
+
+// The window's Backups list shows the set a Write SRAM kept, with the folder's total, and its
+// Restore, answered Yes at the run's one question, puts the saves back.
+TEST_F(WindowE2E, BackupsListsTheSetsAndRestorePutsOneBack) {
+    const QByteArray old_sram = QByteArray(32768, 'o');
+    ASSERT_TRUE(write_file(QString::fromStdString(sim.state_dir()) + "/sram.bin", old_sram));
+    const QString chosen = out_path("new.srm");
+    ASSERT_TRUE(write_file(chosen, QByteArray(32768, 'n')));
+    start_device({});
+    gui.dump_thread->backup_folder = out_path("backups");
+    press(gui.wsram_button, {chosen}, true);
+    ASSERT_EQ(questions.size(), 1);
+
+    gui.backups_button->click();
+    ASSERT_NE(gui.backups_dialog, nullptr);
+    BackupsDialog *dialog = gui.backups_dialog;
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->summary->text().startsWith(out_path("backups") + QStringLiteral("\n")))
+        << dialog->summary->text().toStdString();
+    EXPECT_TRUE(dialog->summary->text().contains(QStringLiteral(" KB in all.")));
+    ASSERT_EQ(dialog->list->topLevelItemCount(), 1);
+    const QTreeWidgetItem *row = dialog->list->topLevelItem(0);
+    const QString id = QFileInfo(only_backup(".srm")).fileName().left(19);
+    EXPECT_EQ(row->text(0), id);
+    EXPECT_EQ(row->text(1), QStringLiteral("Write SRAM"));
+    EXPECT_EQ(row->text(2), QStringLiteral("the menu and 3 games (GAME 1, GAME 2, GAME 3)"));
+    EXPECT_EQ(row->text(3), QStringLiteral("32 KB"));
+    // Nothing is offered until a set is chosen.
+    EXPECT_FALSE(dialog->restore_button->isEnabled());
+    dialog->list->setCurrentItem(dialog->list->topLevelItem(0));
+    ASSERT_TRUE(dialog->restore_button->isEnabled());
+
+    questions.clear();
+    answer = true;
+    const int first = gui.console->document()->blockCount();
+    dialog->restore_button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gui.backups_dialog == nullptr; }, 5000));
+    EXPECT_TRUE(gui.dump_thread->isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gui.init_button->isEnabled(); }, 60000));
+    const std::vector<Line> lines = run_lines(gui, first);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{QStringLiteral(">Success!"), green}));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(
+        QStringLiteral("Put back the backup set %1 (%2, when the cassette held the menu and 3 "
+                       "games (GAME 1, GAME 2, GAME 3))?\n\nWrite ")
+            .arg(id, QString(id).replace(10, 1, ' ').replace(13, 1, ':').replace(16, 1, ':'))))
+        << questions[0].toStdString();
+    ASSERT_TRUE(sim.stop());
+    EXPECT_EQ(read_file(QString::fromStdString(sim.state_dir()) + "/sram.bin"), old_sram);
+    // What the restore overwrote is a set of its own.
+    EXPECT_EQ(list_backup_sets(out_path("backups")).size(), 2u);
 }
 
 } // namespace
