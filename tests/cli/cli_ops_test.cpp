@@ -243,7 +243,8 @@ TEST(CliOps, WithoutAHomeAWriteNeedsItsBackupFolderNamed) {
             EXPECT_EQ(device.sim.trace_lines("cmd "), std::vector<std::string>{});
         }
     }
-    EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 1);
+    // One backup set: the save memory's backup and its manifest.
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("in.srm"), QStringLiteral("kept")}));
 }
