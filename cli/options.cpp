@@ -2,7 +2,6 @@
 
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
-#include "ops/dump_thread.h"
 #include "ops/host_path.h"
 
 #include <QDir>

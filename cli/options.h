@@ -3,21 +3,23 @@
 // usage error (exit status 2).
 #pragma once
 
+#include "ops/dump_thread.h"
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
-// Not operations of the worker: `devices` only looks at the drives, `info` only at files.
-constexpr int LIST_DEVICES = 0;
-constexpr int DESCRIBE_FILES = -1;
-// `backups` only lists the backup folder; `restore` becomes Flash or Write SRAM once its set
-// is found.
-constexpr int LIST_BACKUPS = -2;
-constexpr int RESTORE_SET = -3;
+// Not operations of the worker (below every OP_* code): `devices` only looks at the drives,
+// `info` only at files, `backups` only lists the backup folder; `restore` becomes Flash or
+// Write SRAM once its set is found.
+constexpr int LIST_DEVICES = -1;
+constexpr int DESCRIBE_FILES = -2;
+constexpr int LIST_BACKUPS = -3;
+constexpr int RESTORE_SET = -4;
 
 struct CliOptions {
-    QString command; // as typed: "dump-all", "info", ...
-    int op = 0;      // an OP_* code, LIST_DEVICES or DESCRIBE_FILES
+    QString command;  // as typed: "dump-all", "info", ...
+    int op = OP_NONE; // an OP_* code, LIST_DEVICES or DESCRIBE_FILES
     QStringList files;
     QString log_path; // empty: no --log
     bool json = false;

@@ -1,17 +1,28 @@
 # Checks a firmware package and writes it out as C++ data (firmware_data.h declares it).
-#   cmake -DPACKAGE=package.bin -DOUTPUT=firmware_package.cpp -P embed_package.cmake
+#   cmake -DPACKAGE=package.bin -DOUTPUT=firmware_package.cpp -DLAYOUT=firmware_data.h \
+#         -P embed_package.cmake
 # A package that is not what firmware_data.h describes stops the build here, before a client
 # could send a device firmware whose checksums cannot come out right.
 
-if(NOT PACKAGE OR NOT OUTPUT)
-    message(FATAL_ERROR "usage: cmake -DPACKAGE=<package.bin> -DOUTPUT=<file.cpp> -P embed_package.cmake")
+if(NOT PACKAGE OR NOT OUTPUT OR NOT LAYOUT)
+    message(FATAL_ERROR "usage: cmake -DPACKAGE=<package.bin> -DOUTPUT=<file.cpp> "
+        "-DLAYOUT=<firmware_data.h> -P embed_package.cmake")
 endif()
 file(REMOVE "${OUTPUT}")
 
-set(banks 36)
-set(bank_size 1024)
+# The layout's numbers are the ones the client is compiled with.
+function(layout_value name out)
+    file(STRINGS "${LAYOUT}" line REGEX "^constexpr uint32_t ${name} = [0-9]+")
+    if(NOT line MATCHES "= ([0-9]+)")
+        message(FATAL_ERROR "${LAYOUT}: no ${name}.")
+    endif()
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+layout_value(FIRMWARE_BANKS banks)
+layout_value(FIRMWARE_BANK_SIZE bank_size)
+layout_value(BOOT_LOADER_PAGES boot_pages)
 math(EXPR image_size "${banks} * ${bank_size}")
-math(EXPR package_size "${image_size} + 2 * (${banks} + 8)")
+math(EXPR package_size "${image_size} + 2 * (${banks} + 2 * ${boot_pages})")
 
 if(NOT EXISTS "${PACKAGE}" OR IS_DIRECTORY "${PACKAGE}")
     message(FATAL_ERROR "Firmware package ${PACKAGE}: no such file.")
@@ -20,7 +31,7 @@ file(SIZE "${PACKAGE}" size)
 if(NOT size EQUAL package_size)
     message(FATAL_ERROR "Firmware package ${PACKAGE}: ${size} bytes; a package has "
         "${package_size} (a ${image_size}-byte image, ${banks} bank checksums and two sets of "
-        "4 boot-loader checksums).")
+        "${boot_pages} boot-loader checksums).")
 endif()
 
 file(READ "${PACKAGE}" hex HEX)
@@ -89,9 +100,10 @@ endforeach()
 
 set(boot_a "")
 set(boot_b "")
-foreach(k RANGE 3)
+math(EXPR last_page "${boot_pages} - 1")
+foreach(k RANGE ${last_page})
     math(EXPR at_a "${image_size} + 2 * ${banks} + 2 * ${k}")
-    math(EXPR at_b "${at_a} + 8")
+    math(EXPR at_b "${at_a} + 2 * ${boot_pages}")
     read_u16(${at_a} a)
     read_u16(${at_b} b)
     hex4(${a} a)

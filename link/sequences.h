@@ -17,6 +17,8 @@ constexpr uint8_t PORT_CMD_WRITE_ENABLE = 2;
 constexpr uint8_t CHIP0 = 0xC0;
 constexpr uint8_t CHIP0_UPPER = 0xD0;
 constexpr uint8_t CHIP1 = 0xE0;
+// The id both chips of a cassette this client can write answer with.
+constexpr uint16_t SUPPORTED_FLASH_ID = 0xC2F3;
 
 constexpr uint32_t FLASH_POLL_LIMIT = 6000000;
 // How long an erase may keep a chip busy before we give up on it. The cassette's chips are

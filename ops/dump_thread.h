@@ -17,6 +17,8 @@
 #include <functional>
 #include <mutex>
 
+// No operation chosen yet: a run started so ends at once with a failure.
+constexpr int OP_NONE = 0;
 constexpr int OP_INIT = 1;
 constexpr int OP_DUMP_ALL = 2;
 constexpr int OP_DUMP_4MB = 3;
@@ -26,8 +28,6 @@ constexpr int OP_READ_SRAM = 6;
 constexpr int OP_WRITE_SRAM = 7;
 constexpr int OP_UPDATE_FIRMWARE = 255;
 
-constexpr uint16_t SUPPORTED_FLASH_ID = 0xC2F3;
-
 class DumpThread : public QThread {
     Q_OBJECT
 public:
@@ -35,7 +35,7 @@ public:
     ~DumpThread() override;
 
     // Written by the front end before start(), only read during a run.
-    int op = 0;
+    int op = OP_NONE;
     QString file_name;
     QString map_file_name;
     // Where Flash and Write SRAM keep what they overwrite; empty keeps nothing. The

@@ -28,8 +28,6 @@ namespace {
 constexpr uint32_t ROM_MAX = TRANSFER_BUFFER_SIZE;
 // The smallest game there is; a map file (512 bytes) or a small save file is far below it.
 constexpr uint32_t ROM_MIN = 32 * 1024;
-// The ROM backup is read as the dumps read: a chunk at a time, until two reads agree.
-constexpr uint32_t BACKUP_CHUNK = 8192;
 constexpr uint32_t BLANK_BLOCK = 512 * 1024;
 constexpr uint32_t PROGRAM_BLOCK = 65536; // one bank, one request
 constexpr uint8_t ERASED = 0xFF;
@@ -37,7 +35,8 @@ constexpr uint8_t ERASED = 0xFF;
 constexpr uint32_t BUSY_SLICE_MS = 1000;
 
 static_assert(PROGRAM_BLOCK <= READBACK_BUFFER_SIZE, "a verify block is read back whole");
-static_assert(2 * BACKUP_CHUNK <= READBACK_BUFFER_SIZE, "two spare reads of a backup chunk");
+// The ROM backup is read as the dumps read: a chunk at a time, until two reads agree.
+static_assert(2 * READ_CHUNK <= READBACK_BUFFER_SIZE, "two spare reads of a backup chunk");
 
 // The map file as loaded, kept apart from transfer_buffer, which takes the ROM image.
 uint8_t map_file_bytes[MAP_FILE_SIZE];
@@ -417,11 +416,11 @@ bool DumpThread::backup_before_flash() {
     emit msg(tr("Back up the flash chips,please wait..."));
     emit progress_pass(tr("Backup"));
     emit set_progress(0, 1);
-    for (uint32_t off = 0; off < rom_erase_end; off += BACKUP_CHUNK) {
+    for (uint32_t off = 0; off < rom_erase_end; off += READ_CHUNK) {
         const Agreement chunk =
-            read_agreed(into + off, readback_buffer, readback_buffer + BACKUP_CHUNK, BACKUP_CHUNK,
+            read_agreed(into + off, readback_buffer, readback_buffer + READ_CHUNK, READ_CHUNK,
                         [off](uint8_t *to) {
-                            return cassette_read(ROM_BASE + off, to, BACKUP_CHUNK) == BACKUP_CHUNK;
+                            return cassette_read(ROM_BASE + off, to, READ_CHUNK) == READ_CHUNK;
                         });
         if (chunk == Agreement::ReadFailed) {
             fail(tr("Cannot back up the flash chips: the device did not answer at %1%2.")
@@ -438,7 +437,7 @@ bool DumpThread::backup_before_flash() {
         if (chunk == Agreement::ByThird)
             emit msg(
                 tr("Two reads of the cassette at %1 differed; a third read settled it.").arg(off));
-        emit set_progress(int(off + BACKUP_CHUNK), int(rom_erase_end));
+        emit set_progress(int(off + READ_CHUNK), int(rom_erase_end));
         if (cancel_requested())
             return false;
     }

@@ -27,8 +27,6 @@ namespace {
 
 constexpr int WHOLE_CASSETTE_KB = ROM_SIZE / 1024;
 
-constexpr uint32_t DUMP_CHUNK = READ_CHUNK;
-
 // "cart.sfc", "cart.smc", "cart.bin" -> "cart"; names without a three-letter ending stay.
 // Only the file's own name is cut: in "backup.1/a" the full stop belongs to a folder, and
 // cutting there would put the files in the folder above.
@@ -259,13 +257,13 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     const uint32_t first_address = first_bank << 16;
     // The other reads of a verified chunk; the agreed bytes go to the transfer buffer.
     uint8_t *const second = readback_buffer;
-    uint8_t *const third = readback_buffer + DUMP_CHUNK;
+    uint8_t *const third = readback_buffer + READ_CHUNK;
     // Each chunk is hashed once it is final; the CRC-32 names the file, and all go to the log.
     HashAlong hashing;
     for (uint32_t done = 0; done < length;) {
         if (cancel_requested())
             return false;
-        const uint32_t chunk = std::min(DUMP_CHUNK, length - done);
+        const uint32_t chunk = std::min(READ_CHUNK, length - done);
         const uint32_t address = first_address + done;
         // A chunk that did not arrive leaves older bytes in the buffer: nothing is saved then.
         const auto read = [&](uint8_t *into) {

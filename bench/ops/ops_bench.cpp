@@ -49,6 +49,7 @@
 // of its fixed pauses (busy_wait_ms) and neither side sleeps.
 #include "bench/ops/plan.h"
 #include "bench/support/bench_support.h"
+#include "link/cassette_layout.h"
 #include "link/transport.h"
 
 #include <algorithm>
@@ -81,9 +82,7 @@ constexpr int MOST_RUNS_PER_ROUND = 15;
 // percent.
 constexpr int LATENCY_ROUNDS_FACTOR = 3;
 
-constexpr uint32_t ROM_SIZE = 4 * 1024 * 1024;
-constexpr uint32_t MAP_SIZE = 512;
-constexpr uint32_t SRAM_SIZE = 32768;
+constexpr uint32_t MAP_SIZE = MAP_FILE_SIZE;
 
 struct Operation {
     std::string figure;

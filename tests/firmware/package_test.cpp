@@ -105,10 +105,12 @@ TEST(FirmwarePackage, BuildRefusesAMalformedPackage) {
         row.spoil(bytes);
         ASSERT_TRUE(write_file(package, bytes));
         QFile::remove(output);
-        const Result r = run(QStringLiteral(VANTLE_CMAKE_COMMAND),
-                             {QStringLiteral("-DPACKAGE=") + package,
-                              QStringLiteral("-DOUTPUT=") + output, QStringLiteral("-P"),
-                              QStringLiteral(VANTLE_SOURCE_DIR "/firmware/embed_package.cmake")});
+        const Result r =
+            run(QStringLiteral(VANTLE_CMAKE_COMMAND),
+                {QStringLiteral("-DPACKAGE=") + package, QStringLiteral("-DOUTPUT=") + output,
+                 QStringLiteral("-DLAYOUT=" VANTLE_SOURCE_DIR "/firmware/firmware_data.h"),
+                 QStringLiteral("-P"),
+                 QStringLiteral(VANTLE_SOURCE_DIR "/firmware/embed_package.cmake")});
         if (*row.message == '\0') {
             EXPECT_EQ(r.exit_code, 0) << row.name << ": " << r.output.toStdString();
             EXPECT_TRUE(read_file(output).contains("const uint16_t bank_checksums")) << row.name;
