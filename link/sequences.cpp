@@ -2,6 +2,7 @@
 
 #include "link/commands.h"
 
+#include <chrono>
 #include <cstddef>
 
 uint16_t last_flash_id = 0;
@@ -122,52 +123,32 @@ uint32_t flash_map_erase_begin(uint8_t chip) {
     return send_cycles(chip, MAP_ERASE_CYCLES);
 }
 
-bool flash_chip_erase(uint8_t chip) {
-    flash_chip_erase_begin(chip);
-    return poll_flash_ready(chip);
-}
-
-bool flash_map_erase(uint8_t chip) {
-    flash_map_erase_begin(chip);
-    return poll_flash_ready(chip);
-}
-
-FlashPoll flash_poll_begin(uint8_t chip) {
-    FlashPoll poll;
-    poll.chip = chip;
-    poll.started = std::chrono::steady_clock::now();
-    return poll;
-}
-
-FlashWait flash_poll(FlashPoll &poll, uint32_t slice_ms) {
+FlashWait flash_wait_within_erase_limit(uint8_t chip, uint32_t slice_ms,
+                                        const std::function<void(int seconds)> &still_busy) {
     using Clock = std::chrono::steady_clock;
-    const auto slice_end = Clock::now() + std::chrono::milliseconds(slice_ms);
-    const auto deadline = poll.started + std::chrono::milliseconds(flash_erase_time_limit_ms);
-    for (;;) {
+    const auto started = Clock::now();
+    const auto deadline = started + std::chrono::milliseconds(flash_erase_time_limit_ms);
+    auto slice_end = started + std::chrono::milliseconds(slice_ms);
+    for (uint32_t reads = 0;; ++reads) {
         bool ok = false;
-        const uint8_t status = cassette_status(poll.chip, &ok);
-        if (ok && (status & FLASH_READY))
-            return FlashWait::Ready;
+        const uint8_t status = cassette_status(chip, &ok);
         if (!ok)
             return FlashWait::NoAnswer;
+        if (status & FLASH_READY)
+            return FlashWait::Ready;
         // The first read, then up to flash_poll_limit re-polls.
-        if (poll.reads++ == flash_poll_limit)
+        if (reads == flash_poll_limit)
             return FlashWait::PollLimit;
         const auto now = Clock::now();
         if (now >= deadline)
             return FlashWait::TimedOut;
-        if (now >= slice_end)
-            return FlashWait::Busy;
+        if (now >= slice_end) {
+            slice_end = now + std::chrono::milliseconds(slice_ms);
+            if (still_busy)
+                still_busy(
+                    int(std::chrono::duration_cast<std::chrono::seconds>(now - started).count()));
+        }
     }
-}
-
-bool poll_flash_ready(uint8_t chip) {
-    FlashPoll poll = flash_poll_begin(chip);
-    FlashWait result;
-    do {
-        result = flash_poll(poll, 1000);
-    } while (result == FlashWait::Busy);
-    return result == FlashWait::Ready;
 }
 
 uint32_t read_map_area(uint8_t *buffer) {

@@ -3,8 +3,8 @@
 // half of the first chip.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
+#include <functional>
 
 constexpr uint32_t PORT_COMMAND_REGISTER = 0x2400;
 constexpr uint32_t PORT_STATUS_REGISTER = 0x2401;
@@ -38,15 +38,8 @@ extern uint8_t last_port_byte;
 extern uint32_t flash_poll_limit;
 extern uint32_t flash_erase_time_limit_ms;
 
-// How an erase wait ended, or that it goes on (Busy: the slice is over, no bound is reached).
-enum class FlashWait { Ready, Busy, NoAnswer, PollLimit, TimedOut };
-
-// One erase wait in progress: the chip, the status reads so far and when the wait began.
-struct FlashPoll {
-    uint8_t chip = 0;
-    uint32_t reads = 0;
-    std::chrono::steady_clock::time_point started;
-};
+// How an erase wait ended.
+enum class FlashWait { Ready, NoAnswer, PollLimit, TimedOut };
 
 uint8_t port_command(uint8_t value);
 bool port_is_unlocked();
@@ -55,20 +48,15 @@ bool port_write_enabled();
 uint32_t flash_reset(uint8_t chip);
 uint16_t flash_read_id(uint8_t chip);
 // The erase command cycles alone; the bytes sent, 0 when a cycle was not written. The caller
-// then waits with flash_poll_begin and flash_poll.
+// then waits with flash_wait_within_erase_limit.
 uint32_t flash_chip_erase_begin(uint8_t chip);
 uint32_t flash_map_erase_begin(uint8_t chip);
-// The cycles and the whole wait: true once the chip shows ready.
-bool flash_chip_erase(uint8_t chip);
-bool flash_map_erase(uint8_t chip);
-// Starts the clock of an erase wait.
-FlashPoll flash_poll_begin(uint8_t chip);
-// Polls the chip's status for up to `slice_ms`: Ready once bit 7 is set, NoAnswer at once
-// when a status read fails (a device that is gone will not become ready), PollLimit after
-// the first read and flash_poll_limit re-polls, TimedOut once flash_erase_time_limit_ms have
-// passed since flash_poll_begin, and Busy when the slice ends first.
-FlashWait flash_poll(FlashPoll &poll, uint32_t slice_ms);
-// The whole wait in one call: true when Ready.
-bool poll_flash_ready(uint8_t chip);
+// The one erase wait: polls the chip's status until bit 7 is set (Ready), for no longer than
+// flash_erase_time_limit_ms (TimedOut) and no more than the first read and flash_poll_limit
+// re-polls (PollLimit); a status read that fails ends it at once (NoAnswer: a device that is
+// gone will not become ready). While the chip stays busy, `still_busy` (if set) is called
+// every `slice_ms` with the whole seconds waited so far.
+FlashWait flash_wait_within_erase_limit(uint8_t chip, uint32_t slice_ms = 1000,
+                                        const std::function<void(int seconds)> &still_busy = {});
 // Fills 512 bytes (chip 0's map area, then chip 1's). Returns the bytes received.
 uint32_t read_map_area(uint8_t *buffer);

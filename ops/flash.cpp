@@ -140,16 +140,11 @@ uint32_t DumpThread::load_rom_file() {
 }
 
 bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
-    FlashPoll poll = flash_poll_begin(chip);
     emit busy(what, 0);
-    FlashWait result;
-    while ((result = flash_poll(poll, BUSY_SLICE_MS)) == FlashWait::Busy) {
-        const auto elapsed = std::chrono::steady_clock::now() - poll.started;
-        emit busy(what, int(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
-    }
+    const FlashWait result = flash_wait_within_erase_limit(
+        chip, BUSY_SLICE_MS, [&](int seconds) { emit busy(what, seconds); });
     switch (result) {
     case FlashWait::Ready:
-    case FlashWait::Busy:
         return true;
     case FlashWait::NoAnswer:
         fail(not_taking_commands());

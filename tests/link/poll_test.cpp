@@ -48,18 +48,18 @@ private:
     int fd_ = -1;
 };
 
-TEST(PollFlashReady, StopsAtTheFirstUnansweredPoll) {
+TEST(FlashWaitWithinEraseLimit, StopsAtTheFirstUnansweredPoll) {
     struct Case {
         const char *what;
         bool reply_file;
         uint8_t status;
-        bool ready;
+        FlashWait result;
         int requests;
     };
     const Case cases[] = {
-        {"ready at once", true, 0x80, true, 1},
-        {"busy until the budget is spent", true, 0x7F, false, 1 + 20},
-        {"no reply can be read", false, 0x00, false, 1},
+        {"ready at once", true, 0x80, FlashWait::Ready, 1},
+        {"busy until the budget is spent", true, 0x7F, FlashWait::PollLimit, 1 + 20},
+        {"no reply can be read", false, 0x00, FlashWait::NoAnswer, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,7 +71,7 @@ TEST(PollFlashReady, StopsAtTheFirstUnansweredPoll) {
         RequestCounter counter(drive.path());
         {
             const PollLimit limit(20);
-            EXPECT_EQ(poll_flash_ready(0xC0), c.ready);
+            EXPECT_EQ(flash_wait_within_erase_limit(0xC0), c.result);
         }
         EXPECT_EQ(counter.requests(), c.requests);
     }

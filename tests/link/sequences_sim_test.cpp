@@ -108,6 +108,22 @@ std::string port_outcome(bool result) {
     return std::string(result ? "true" : "false") + " last=" + hex(last_port_byte, 2);
 }
 
+// An erase's command cycles, then the erase wait; the wait's outcome by name.
+std::string erase_and_wait(uint32_t (*begin)(uint8_t), uint8_t chip) {
+    begin(chip);
+    switch (flash_wait_within_erase_limit(chip)) {
+    case FlashWait::Ready:
+        return "Ready";
+    case FlashWait::NoAnswer:
+        return "NoAnswer";
+    case FlashWait::PollLimit:
+        return "PollLimit";
+    case FlashWait::TimedOut:
+        return "TimedOut";
+    }
+    return "?";
+}
+
 std::vector<Scenario> scenarios() {
     return {
         {"20,000 bytes are three requests, each reply its own",
@@ -254,27 +270,26 @@ std::vector<Scenario> scenarios() {
 
         {"chip erase, ready at the first poll",
          {"--write-enable-mode", "enabled"},
-         [] { return std::string(flash_chip_erase(0xE0) ? "true" : "false"); },
-         "true",
+         [] { return erase_and_wait(flash_chip_erase_begin, 0xE0); },
+         "Ready",
          Expect().cycles(0xE0, ERASE_CHIP).status(0xE0).lines},
         {"map erase of the first chip's upper half",
          {"--write-enable-mode", "enabled"},
-         [] { return std::string(flash_map_erase(0xD0) ? "true" : "false"); },
-         "true",
+         [] { return erase_and_wait(flash_map_erase_begin, 0xD0); },
+         "Ready",
          Expect().cycles(0xD0, ERASE_MAP).status(0xD0).lines},
         {"chip erase, ready at the third poll",
          {"--write-enable-mode", "enabled", "--erase-polls", "3"},
-         [] { return std::string(flash_chip_erase(0xC0) ? "true" : "false"); },
-         "true",
+         [] { return erase_and_wait(flash_chip_erase_begin, 0xC0); },
+         "Ready",
          Expect().cycles(0xC0, ERASE_CHIP).status(0xC0).status(0xC0).status(0xC0).lines},
         {"an erase that never ends: the first read and the allowed re-polls",
          {"--write-enable-mode", "enabled", "--erase-never-ready"},
          [] {
              const PollLimit limit(3);
-             const bool ready = flash_chip_erase(0xC0);
-             return std::string(ready ? "true" : "false");
+             return erase_and_wait(flash_chip_erase_begin, 0xC0);
          },
-         "false",
+         "PollLimit",
          Expect()
              .cycles(0xC0, ERASE_CHIP)
              .status(0xC0)
@@ -284,8 +299,8 @@ std::vector<Scenario> scenarios() {
              .lines},
         {"the device goes while the erase runs",
          {"--write-enable-mode", "enabled", "--erase-never-ready", "--unplug-after", "7"},
-         [] { return std::string(flash_chip_erase(0xC0) ? "true" : "false"); },
-         "false",
+         [] { return erase_and_wait(flash_chip_erase_begin, 0xC0); },
+         "NoAnswer",
          Expect().cycles(0xC0, ERASE_CHIP).status(0xC0, false).lines},
 
         {"map areas, first chip then second",
