@@ -1,5 +1,7 @@
 #include "app/dialogs.h"
 
+#include "platform/host.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -60,12 +62,10 @@ bool ask_choose_folder(QWidget *parent, const QString &title, const QString &tex
 }
 
 QString dialog_start_dir() {
-#ifdef Q_OS_WIN
+    if (!platform::dialogs_start_in_known_folders())
+        return QStringLiteral("./");
     return dialog_start_dir(QDir::currentPath(), QCoreApplication::applicationDirPath(),
                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-#else
-    return QStringLiteral("./");
-#endif
 }
 
 QString dialog_start_dir(const QString &working, const QString &program, const QString &documents) {

@@ -7,6 +7,7 @@
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "ops/dump_thread.h"
+#include "platform/host.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,13 +20,7 @@ namespace {
 
 // Without a display the platform plugin aborts with a message few people can act on.
 bool display_missing() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    return qEnvironmentVariableIsEmpty("DISPLAY") &&
-           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-#else
-    return false;
-#endif
+    return platform::display_missing();
 }
 
 // --help and --version print text and need no window.

@@ -3,6 +3,7 @@
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "ops/host_path.h"
+#include "platform/host.h"
 
 #include <QDir>
 
@@ -87,15 +88,7 @@ void add_cli_options(QCommandLineParser &parser) {
                         "is taken as it came. The log says the dump was not verified.")});
     // Named as the user finds it, not as the folder of whoever runs --help: the manual pages are
     // made from this text on the builder's machine.
-#ifdef _WIN32
-    const QString usual_backups = QStringLiteral("%LOCALAPPDATA%\\vantle-client\\backups");
-#else
-    const QString usual_backups = QStringLiteral("$XDG_DATA_HOME/vantle-client/backups, "
-                                                 "~/.local/share/vantle-client/backups unless "
-                                                 "XDG_DATA_HOME is an absolute path; with "
-                                                 "neither, flash and write-sram need --backup-dir "
-                                                 "or --no-backup");
-#endif
+    const QString usual_backups = QString::fromUtf8(platform::usual_backup_folder_text());
     parser.addOption(
         {backup_dir_name,
          QStringLiteral("Keep what flash and write-sram overwrite in DIR, where backups and "

@@ -2,6 +2,7 @@
 
 #include "link/drive.h"
 #include "ops/host_path.h"
+#include "platform/host.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -18,11 +19,7 @@ QString local_timestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[32] = {};
-#ifdef _WIN32
-    const bool converted = localtime_s(&local, &now) == 0;
-#else
-    const bool converted = localtime_r(&now, &local) != nullptr;
-#endif
+    const bool converted = platform::local_time(now, &local);
     if (!converted || std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S_", &local) == 0)
         return QStringLiteral("0000-00-00_00-00-00_");
     return QString::fromLatin1(text);

@@ -1,5 +1,6 @@
 #include "ops/device_report.h"
 #include "ops/host_path.h"
+#include "platform/host.h"
 
 #include <QCoreApplication>
 
@@ -71,11 +72,7 @@ QStringList no_device_lines(const std::vector<DriveReport> &reports) {
         removable = true;
     }
     if (!removable) {
-#ifdef Q_OS_WIN
-        lines << no_removable_drive_hint(true);
-#else
-        lines << no_removable_drive_hint(false);
-#endif
+        lines << no_removable_drive_hint(platform::drives_have_letters());
     }
     return lines;
 }
