@@ -41,7 +41,7 @@ int usage(const QString &problem) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+static int run_program(int argc, char *argv[]) {
     // Its event loop prints what the worker says and answers the stop requests; it also takes
     // on the user's locale, which the text conversions expect.
     QCoreApplication app(argc, argv);
@@ -207,4 +207,8 @@ int main(int argc, char *argv[]) {
     process::run_ended();
     // A run that ended without a verdict is a failure, never a success.
     return outcome.verdict == 1 ? 0 : 1;
+}
+
+int main(int argc, char *argv[]) {
+    return process::end_process(run_program(argc, argv));
 }

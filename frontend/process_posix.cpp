@@ -80,6 +80,10 @@ bool catch_stop_requests() {
 
 void run_ended() {}
 
+int end_process(int code) {
+    return code;
+}
+
 bool is_terminal(FILE *stream) {
     return ::isatty(::fileno(stream)) == 1;
 }

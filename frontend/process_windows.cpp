@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include <cstdio>
 #include <io.h>
 #include <windows.h>
 
@@ -69,6 +70,12 @@ HANDLE console_of(FILE *stream) {
 }
 
 } // namespace
+
+int end_process(int code) {
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(code));
+    return code; // not reached
+}
 
 bool is_terminal(FILE *stream) {
     const HANDLE console = console_of(stream);
