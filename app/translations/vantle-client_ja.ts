@@ -5,7 +5,7 @@
     <name>BackupSetText</name>
     <message>
         <source>the chips&apos; image was not kept with this map backup: an identical one was already kept, and which one was not recorded</source>
-        <translation>このマップのバックアップにはチップのイメージがありません。同じものが既に保存されていたため、どれかは記録されていません</translation>
+        <translation>このマップのバックアップにはチップのイメージを保存していません。同じイメージが既に保存されていたためですが、それがどれかは記録されていません</translation>
     </message>
     <message>
         <source>no map backup of the same date and time</source>
@@ -1318,7 +1318,7 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
     </message>
     <message>
         <source>Cannot read what the cassette holds: the device did not answer%1.</source>
-        <translation>カセットの内容を読み取れません: 本体が応答しません%1。</translation>
+        <translation>カセットの内容を読み取れません: デバイスが応答しませんでした%1。</translation>
     </message>
     <message>
         <source>Put back the backup set %1 (%2, when the cassette held %3)?
@@ -1533,19 +1533,19 @@ Quit anyway?</source>
     </message>
     <message>
         <source>No device found.</source>
-        <translation>本体が見つかりません。</translation>
+        <translation>デバイスが見つかりません。</translation>
     </message>
     <message>
         <source>Choose the device&apos;s folder? It is used until the window closes, as vantle-client --drive DIR would use it.</source>
-        <translation>本体のフォルダーを選びますか？ウィンドウを閉じるまで、vantle-client --drive DIR と同じように使います。</translation>
+        <translation>デバイスのフォルダーを選びますか？ウィンドウを閉じるまで、vantle-client --drive DIR と同じように使います。</translation>
     </message>
     <message>
         <source>Device Folder</source>
-        <translation>本体のフォルダー</translation>
+        <translation>デバイスのフォルダー</translation>
     </message>
     <message>
         <source>Using %1 as the device&apos;s drive.</source>
-        <translation>%1 を本体のドライブとして使います。</translation>
+        <translation>%1 をデバイスのドライブとして使います。</translation>
     </message>
 </context>
 <context>

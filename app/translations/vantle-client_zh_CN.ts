@@ -125,7 +125,7 @@
     </message>
     <message>
         <source>nothing that could be read</source>
-        <translation>无法读取的内容</translation>
+        <translation>没有可读取的内容</translation>
     </message>
     <message>
         <source>the menu and no games</source>
