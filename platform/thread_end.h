@@ -23,5 +23,6 @@ public:
     void wait();
 
 private:
-    std::atomic<void *> handle{nullptr};
+    // The thread's handle on Windows; POSIX has nothing to wait for and leaves it unused.
+    [[maybe_unused]] std::atomic<void *> handle{nullptr};
 };
