@@ -110,6 +110,17 @@ void DumpThread::restore(const BackupSet &set) {
     }
 }
 
+BackupSet DumpThread::new_backup_set(const QString &operation, const QString &stamp) const {
+    BackupSet set;
+    set.folder = backup_folder;
+    set.stamp = stamp.left(stamp.size() - 1);
+    set.operation = operation;
+    set.device = QString::fromLatin1(device_identity_text().c_str());
+    set.held = held;
+    set.restores = restore_set.id;
+    return set;
+}
+
 bool DumpThread::cancellable() const {
     return cancel_flag.load() != CANCEL_REFUSED;
 }

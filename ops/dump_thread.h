@@ -4,9 +4,9 @@
 
 #include "insight/dat.h"
 #include "link/device_lock.h"
-#include "platform/thread_end.h"
 #include "ops/backup_set.h"
 #include "ops/cassette_contents.h"
+#include "platform/thread_end.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -169,6 +169,9 @@ public:
     // What the cassette holds into `held`; false (with the reason logged) when it does not
     // answer.
     bool read_held();
+    // A new backup set of this run's `operation`, taken at `stamp` (backup_timestamp()), of
+    // what the cassette held, with no files yet.
+    BackupSet new_backup_set(const QString &operation, const QString &stamp) const;
     // False, with the reason logged, for a ROM that is the map file, too small to be a game,
     // or (unless forced or asked about) neither a game nor a cassette image.
     bool judge_rom_file(uint32_t length);

@@ -474,13 +474,7 @@ bool DumpThread::backup_before_flash() {
     report_saved(rom_backup_path, QStringLiteral("rom-backup"),
                  reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
 
-    BackupSet set;
-    set.folder = backup_folder;
-    set.stamp = stamp.left(stamp.size() - 1);
-    set.operation = QStringLiteral("flash");
-    set.device = QString::fromLatin1(device_identity_text().c_str());
-    set.held = held;
-    set.restores = restore_set.id;
+    BackupSet set = new_backup_set(QStringLiteral("flash"), stamp);
     set.files.push_back(backup_file(QStringLiteral("map"), map_backup_path, map_areas, false));
     set.files.push_back(backup_file(QStringLiteral("chips"), rom_backup_path, rom, shared));
     const QString manifest = save_manifest(set, &why);

@@ -203,13 +203,7 @@ void DumpThread::write_sram() {
             return;
         }
         emit msg(tr("Save memory backed up to %1").arg(path));
-        BackupSet set;
-        set.folder = backup_folder;
-        set.stamp = stamp.left(stamp.size() - 1);
-        set.operation = QStringLiteral("write-sram");
-        set.device = QString::fromLatin1(device_identity_text().c_str());
-        set.held = held;
-        set.restores = restore_set.id;
+        BackupSet set = new_backup_set(QStringLiteral("write-sram"), stamp);
         set.files.push_back(backup_file(QStringLiteral("save"), path, saves, false));
         if (save_manifest(set, &why).isEmpty()) {
             fail(tr("Cannot describe the backup set: %1").arg(why));
