@@ -41,17 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The fuzzed bytes become the reply file itself (the identity is not read again).
     write_host_file(reply_path.c_str(), data, static_cast<uint32_t>(size));
 
-    bool ok = true;
-    const uint8_t value = bus_read_byte(0x2400, &ok);
-    if (!ok && value != 0)
+    LinkStatus why;
+    const uint8_t value = bus_read_byte(0x2400, &why);
+    if (!why.ok() && value != 0)
         __builtin_trap();
-    const uint8_t status = cassette_status(0xC0, &ok);
-    if (!ok && status != 0)
+    const uint8_t status = cassette_status(0xC0, &why);
+    if (!why.ok() && status != 0)
         __builtin_trap();
-    const uint16_t sum = device_block_checksum(0x08004000, &ok);
-    if (!ok && sum != 0)
+    const uint16_t sum = device_block_checksum(0x08004000, &why);
+    if (!why.ok() && sum != 0)
         __builtin_trap();
-    if (ok && size >= 2 && sum != (data[0] | data[1] << 8))
+    if (why.ok() && size >= 2 && sum != (data[0] | data[1] << 8))
         __builtin_trap();
 
     static uint8_t buffer[20000];

@@ -49,32 +49,46 @@ uint32_t sectors_for(uint32_t length, uint32_t per_sector) {
     return (length + per_sector - 1) / per_sector;
 }
 
+// Sends a one-sector request whose reply of `length` bytes goes into `reply`; whether both
+// went through.
+bool ask(Sector &sector, uint8_t *reply, uint32_t length, LinkStatus *status) {
+    return send_command(sector, SECTOR_SIZE, status) != 0 &&
+           read_reply(0, reply, length, status) == length;
+}
+
 // Sends a one-sector request whose reply is a single value in byte 0 of 1024 bytes.
-uint8_t single_value(Sector &sector, bool *ok) {
+uint8_t single_value(Sector &sector, LinkStatus *status) {
     uint8_t reply[SINGLE_REPLY_LENGTH];
-    bool received = false;
-    if (send_command(sector, SECTOR_SIZE) != 0)
-        received = read_reply(0, reply, SINGLE_REPLY_LENGTH) != 0;
+    return ask(sector, reply, SINGLE_REPLY_LENGTH, status) ? reply[0] : 0;
+}
+
+// The interim form with only whether it went through.
+template <typename Read> auto with_ok(bool *ok, Read read) {
+    LinkStatus status;
+    const auto value = read(&status);
     if (ok)
-        *ok = received;
-    return received ? reply[0] : 0;
+        *ok = status.ok();
+    return value;
 }
 
 // One sector re-used for every chunk; `fill` writes the address and length fields.
 template <typename Fill>
 uint32_t chunked_read(uint8_t group, uint8_t operation, uint32_t address, uint8_t *buffer,
-                      uint32_t count, Fill fill) {
-    if (!buffer)
+                      uint32_t count, LinkStatus *status, Fill fill) {
+    give_status(status, LinkStatus());
+    if (!buffer) {
+        give_status(status, link_misuse());
         return 0;
+    }
     Sector sector;
     start_sector(sector, group, operation);
     uint32_t received = 0;
     while (received < count) {
         const uint32_t chunk = std::min(READ_CHUNK, count - received);
         fill(sector, address, chunk);
-        if (send_command(sector, SECTOR_SIZE) == 0)
+        if (send_command(sector, SECTOR_SIZE, status) == 0)
             break;
-        const uint32_t got = read_reply(0, buffer + received, chunk);
+        const uint32_t got = read_reply(0, buffer + received, chunk, status);
         received += std::min(got, chunk);
         if (got != chunk)
             break;
@@ -87,9 +101,11 @@ uint32_t chunked_read(uint8_t group, uint8_t operation, uint32_t address, uint8_
 // writes a sector's own fields for its place `done` bytes into the data and its `chunk`.
 template <typename Fill>
 uint32_t multi_sector_write(uint8_t group, uint8_t operation, uint32_t per_sector,
-                            const uint8_t *data, uint32_t length, Fill fill) {
-    if (!data || length == 0)
+                            const uint8_t *data, uint32_t length, LinkStatus *status, Fill fill) {
+    if (!data || length == 0) {
+        give_status(status, link_misuse());
         return 0;
+    }
     const uint32_t sectors = sectors_for(length, per_sector);
     uint8_t *block = request_block(sectors);
     for (uint32_t i = 0, done = 0; i < sectors; ++i) {
@@ -101,16 +117,16 @@ uint32_t multi_sector_write(uint8_t group, uint8_t operation, uint32_t per_secto
         std::memcpy(sector + PAYLOAD_AT, data + done, chunk);
         done += chunk;
     }
-    return send_command(block, sectors * SECTOR_SIZE);
+    return send_command(block, sectors * SECTOR_SIZE, status);
 }
 
 } // namespace
 
 /* 14 01, begin a cassette session: no arguments. */
-uint32_t cassette_begin() {
+uint32_t cassette_begin(LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_CASSETTE, CASSETTE_BEGIN);
-    return send_command(sector, SECTOR_SIZE);
+    return send_command(sector, SECTOR_SIZE, status);
 }
 
 /* 14 03, cassette flash read:
@@ -122,24 +138,29 @@ static void fill_cassette_read(uint8_t *sector, uint32_t address, uint32_t lengt
     put16(sector + 8, length);
 }
 
-uint8_t cassette_read_byte(uint32_t address, bool *ok) {
+uint8_t cassette_read_byte(uint32_t address, LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_CASSETTE, CASSETTE_READ);
     fill_cassette_read(sector, address, 1);
-    return single_value(sector, ok);
+    return single_value(sector, status);
 }
 
-uint32_t cassette_read(uint32_t address, uint8_t *buffer, uint32_t count) {
-    return chunked_read(GROUP_CASSETTE, CASSETTE_READ, address, buffer, count, fill_cassette_read);
+uint8_t cassette_read_byte(uint32_t address, bool *ok) {
+    return with_ok(ok, [&](LinkStatus *status) { return cassette_read_byte(address, status); });
+}
+
+uint32_t cassette_read(uint32_t address, uint8_t *buffer, uint32_t count, LinkStatus *status) {
+    return chunked_read(GROUP_CASSETTE, CASSETTE_READ, address, buffer, count, status,
+                        fill_cassette_read);
 }
 
 /* 14 05, program cassette flash; one sector per 384 data bytes, all in one request:
  *   3 = chip | 4 = bank | 5 = 0 | 6-7 = offset | 8-9 = length | 12.. = data
  * The bank stays put: callers keep one call within one 64 KB bank. */
 uint32_t cassette_program(uint8_t chip, uint8_t bank, uint16_t offset, const uint8_t *data,
-                          uint32_t length) {
+                          uint32_t length, LinkStatus *status) {
     return multi_sector_write(GROUP_CASSETTE, CASSETTE_PROGRAM, PROGRAM_DATA_PER_SECTOR, data,
-                              length, [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
+                              length, status, [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
                                   sector[3] = chip;
                                   sector[4] = bank;
                                   put16(sector + 6, offset + done);
@@ -150,9 +171,11 @@ uint32_t cassette_program(uint8_t chip, uint8_t bank, uint16_t offset, const uin
 /* 14 06, program a map area:
  *   3 = chip | 4 = bank | 5 = 0 | 6-7 = offset | 8-9 = n | 12.. = n data bytes, n <= 256 */
 uint32_t cassette_program_map(uint8_t chip, uint8_t bank, uint16_t offset, const uint8_t *data,
-                              uint32_t length) {
-    if (!data)
+                              uint32_t length, LinkStatus *status) {
+    if (!data) {
+        give_status(status, link_misuse());
         return 0;
+    }
     const uint32_t n = std::min(length, MAP_AREA_SIZE);
     Sector sector;
     start_sector(sector, GROUP_CASSETTE, CASSETTE_PROGRAM_MAP);
@@ -161,16 +184,16 @@ uint32_t cassette_program_map(uint8_t chip, uint8_t bank, uint16_t offset, const
     put16(sector + 6, offset);
     put16(sector + 8, n);
     std::memcpy(sector + PAYLOAD_AT, data, n);
-    return send_command(sector, SECTOR_SIZE);
+    return send_command(sector, SECTOR_SIZE, status);
 }
 
 /* 14 07, flash status of a chip (bit 7 = ready):
  *   3 = chip */
-uint8_t cassette_status(uint8_t chip, bool *ok) {
+uint8_t cassette_status(uint8_t chip, LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_CASSETTE, CASSETTE_STATUS);
     sector[3] = chip;
-    return single_value(sector, ok);
+    return single_value(sector, status);
 }
 
 /* 0F 02, cartridge bus read:
@@ -180,25 +203,29 @@ static void fill_bus_read(uint8_t *sector, uint32_t address, uint32_t length) {
     put16(sector + 6, length);
 }
 
-uint8_t bus_read_byte(uint32_t address, bool *ok) {
+uint8_t bus_read_byte(uint32_t address, LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_BUS, BUS_READ);
     fill_bus_read(sector, address, 1);
-    return single_value(sector, ok);
+    return single_value(sector, status);
 }
 
-uint32_t bus_read(uint32_t address, uint8_t *buffer, uint32_t count) {
-    return chunked_read(GROUP_BUS, BUS_READ, address, buffer, count, fill_bus_read);
+uint8_t bus_read_byte(uint32_t address, bool *ok) {
+    return with_ok(ok, [&](LinkStatus *status) { return bus_read_byte(address, status); });
+}
+
+uint32_t bus_read(uint32_t address, uint8_t *buffer, uint32_t count, LinkStatus *status) {
+    return chunked_read(GROUP_BUS, BUS_READ, address, buffer, count, status, fill_bus_read);
 }
 
 /* 0F 03, cartridge bus byte write:
  *   3-5 = 24-bit address | 6 = 0 | 7 = value */
-uint32_t bus_write_byte(uint32_t address, uint8_t value) {
+uint32_t bus_write_byte(uint32_t address, uint8_t value, LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_BUS, BUS_WRITE_BYTE);
     put24(sector + 3, address);
     sector[7] = value;
-    return send_command(sector, SECTOR_SIZE);
+    return send_command(sector, SECTOR_SIZE, status);
 }
 
 /* 0F 09, cartridge bus read with a 32-bit address:
@@ -208,16 +235,18 @@ static void fill_bus_read_long(uint8_t *sector, uint32_t address, uint32_t lengt
     put16(sector + 8, length);
 }
 
-uint32_t bus_read_long(uint32_t address, uint8_t *buffer, uint32_t count) {
-    return chunked_read(GROUP_BUS, BUS_READ_LONG, address, buffer, count, fill_bus_read_long);
+uint32_t bus_read_long(uint32_t address, uint8_t *buffer, uint32_t count, LinkStatus *status) {
+    return chunked_read(GROUP_BUS, BUS_READ_LONG, address, buffer, count, status,
+                        fill_bus_read_long);
 }
 
 /* 0F 0A, cartridge bus write with a 32-bit address; one sector per 498 data bytes, all in one
  * request:
  *   3 = 0 | 4-7 = address | 8-9 = length | 10-11 = 0 | 12-509 = data */
-uint32_t bus_write_long(uint32_t address, const uint8_t *data, uint32_t length) {
+uint32_t bus_write_long(uint32_t address, const uint8_t *data, uint32_t length,
+                        LinkStatus *status) {
     return multi_sector_write(GROUP_BUS, BUS_WRITE_LONG, BUS_WRITE_DATA_PER_SECTOR, data, length,
-                              [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
+                              status, [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
                                   put32(sector + 4, address + done);
                                   put16(sector + 8, chunk);
                               });
@@ -225,65 +254,66 @@ uint32_t bus_write_long(uint32_t address, const uint8_t *data, uint32_t length) 
 
 /* F0 07, choose what the device starts next time:
  *   3 = 0 | 4 = flag (1 = boot loader, 0 = application) | 5-6 = 0 */
-uint32_t device_set_boot_mode(uint8_t flag) {
+uint32_t device_set_boot_mode(uint8_t flag, LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_DEVICE, DEVICE_SET_BOOT_MODE);
     sector[4] = flag;
-    return send_command(sector, SECTOR_SIZE);
+    return send_command(sector, SECTOR_SIZE, status);
 }
 
 /* F0 FF, restart the device: no arguments. */
-uint32_t device_reboot() {
+uint32_t device_reboot(LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_DEVICE, DEVICE_REBOOT);
-    return send_command(sector, SECTOR_SIZE);
+    return send_command(sector, SECTOR_SIZE, status);
 }
 
 /* F0 04, serial number: no arguments; the reply is read through the short window. */
-bool device_read_serial(uint8_t *buffer, uint32_t length) {
+bool device_read_serial(uint8_t *buffer, uint32_t length, LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_DEVICE, DEVICE_READ_SERIAL);
-    if (send_command(sector, SECTOR_SIZE) == 0)
-        return false;
-    return read_reply(0, buffer, length) != 0;
+    return ask(sector, buffer, length, status);
 }
 
 /* F0 0A, enter firmware update: no arguments. */
-uint32_t device_begin_update() {
+uint32_t device_begin_update(LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_DEVICE, DEVICE_BEGIN_UPDATE);
-    return send_command(sector, SECTOR_SIZE);
+    return send_command(sector, SECTOR_SIZE, status);
 }
 
 /* F0 E0, erase one block of the device's flash:
  *   3-6 = 32-bit device address */
-uint32_t device_erase_block(uint32_t address) {
+uint32_t device_erase_block(uint32_t address, LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_DEVICE, DEVICE_ERASE_BLOCK);
     put32(sector + 3, address);
-    return send_command(sector, SECTOR_SIZE);
+    return send_command(sector, SECTOR_SIZE, status);
 }
 
 /* F0 E2, checksum of one block of the device's flash:
  *   3-6 = 32-bit device address
  * The reply is two bytes, little-endian. */
-uint16_t device_block_checksum(uint32_t address, bool *ok) {
+uint16_t device_block_checksum(uint32_t address, LinkStatus *status) {
     Sector sector;
     start_sector(sector, GROUP_DEVICE, DEVICE_BLOCK_CHECKSUM);
     put32(sector + 3, address);
     uint8_t reply[2] = {0, 0};
-    const bool received =
-        send_command(sector, SECTOR_SIZE) != 0 && read_reply(0, reply, sizeof reply) != 0;
-    if (ok)
-        *ok = received;
-    return received ? static_cast<uint16_t>(reply[0] | reply[1] << 8) : 0;
+    return ask(sector, reply, sizeof reply, status)
+               ? static_cast<uint16_t>(reply[0] | reply[1] << 8)
+               : 0;
+}
+
+uint16_t device_block_checksum(uint32_t address, bool *ok) {
+    return with_ok(ok, [&](LinkStatus *status) { return device_block_checksum(address, status); });
 }
 
 /* F0 E4, write the device's flash; one sector per 256 data bytes, all in one request:
  *   3-6 = 32-bit device address | 7-8 = length | 9-11 = 0 | 12.. = data */
-uint32_t device_write_data(uint32_t address, const uint8_t *data, uint32_t length) {
+uint32_t device_write_data(uint32_t address, const uint8_t *data, uint32_t length,
+                           LinkStatus *status) {
     return multi_sector_write(GROUP_DEVICE, DEVICE_WRITE_DATA, DEVICE_DATA_PER_SECTOR, data, length,
-                              [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
+                              status, [&](uint8_t *sector, uint32_t done, uint32_t chunk) {
                                   put32(sector + 3, address + done);
                                   put16(sector + 7, chunk);
                               });

@@ -3,11 +3,13 @@
 //
 // Where a request or its reply can fail, the caller can find out: the chunked reads return
 // the bytes actually received (less than asked when a request or reply read failed), the
-// single-value reads take an optional `ok`, and the commands without a reply return the
-// count of send_command (0 = the request was not written).
+// single-value reads return 0, and the commands without a reply return the count of
+// send_command (0 = the request was not written). Every command takes an optional `status`
+// (link/link_status.h) that tells why: the first failure of its requests and replies.
 #pragma once
 
 #include "link/cassette_layout.h"
+#include "link/link_status.h"
 
 #include <cstdint>
 
@@ -42,27 +44,36 @@ constexpr uint32_t BUS_WRITE_DATA_PER_SECTOR = 498;
 constexpr uint32_t DEVICE_DATA_PER_SECTOR = 256;
 
 // Group 0x14: the memory cassette.
-uint32_t cassette_begin();
-uint8_t cassette_read_byte(uint32_t address, bool *ok = nullptr);
-uint32_t cassette_read(uint32_t address, uint8_t *buffer, uint32_t count);
+uint32_t cassette_begin(LinkStatus *status = nullptr);
+uint8_t cassette_read_byte(uint32_t address, LinkStatus *status = nullptr);
+uint32_t cassette_read(uint32_t address, uint8_t *buffer, uint32_t count,
+                       LinkStatus *status = nullptr);
 uint32_t cassette_program(uint8_t chip, uint8_t bank, uint16_t offset, const uint8_t *data,
-                          uint32_t length);
+                          uint32_t length, LinkStatus *status = nullptr);
 uint32_t cassette_program_map(uint8_t chip, uint8_t bank, uint16_t offset, const uint8_t *data,
-                              uint32_t length);
-uint8_t cassette_status(uint8_t chip, bool *ok = nullptr);
+                              uint32_t length, LinkStatus *status = nullptr);
+uint8_t cassette_status(uint8_t chip, LinkStatus *status = nullptr);
 
 // Group 0x0F: the cartridge bus.
-uint8_t bus_read_byte(uint32_t address, bool *ok = nullptr);
-uint32_t bus_read(uint32_t address, uint8_t *buffer, uint32_t count);
-uint32_t bus_write_byte(uint32_t address, uint8_t value);
-uint32_t bus_read_long(uint32_t address, uint8_t *buffer, uint32_t count);
-uint32_t bus_write_long(uint32_t address, const uint8_t *data, uint32_t length);
+uint8_t bus_read_byte(uint32_t address, LinkStatus *status = nullptr);
+uint32_t bus_read(uint32_t address, uint8_t *buffer, uint32_t count, LinkStatus *status = nullptr);
+uint32_t bus_write_byte(uint32_t address, uint8_t value, LinkStatus *status = nullptr);
+uint32_t bus_read_long(uint32_t address, uint8_t *buffer, uint32_t count,
+                       LinkStatus *status = nullptr);
+uint32_t bus_write_long(uint32_t address, const uint8_t *data, uint32_t length,
+                        LinkStatus *status = nullptr);
 
 // Group 0xF0: the device itself.
-uint32_t device_set_boot_mode(uint8_t flag);
-uint32_t device_reboot();
-bool device_read_serial(uint8_t *buffer, uint32_t length);
-uint32_t device_begin_update();
-uint32_t device_erase_block(uint32_t address);
-uint16_t device_block_checksum(uint32_t address, bool *ok = nullptr);
-uint32_t device_write_data(uint32_t address, const uint8_t *data, uint32_t length);
+uint32_t device_set_boot_mode(uint8_t flag, LinkStatus *status = nullptr);
+uint32_t device_reboot(LinkStatus *status = nullptr);
+bool device_read_serial(uint8_t *buffer, uint32_t length, LinkStatus *status = nullptr);
+uint32_t device_begin_update(LinkStatus *status = nullptr);
+uint32_t device_erase_block(uint32_t address, LinkStatus *status = nullptr);
+uint16_t device_block_checksum(uint32_t address, LinkStatus *status = nullptr);
+uint32_t device_write_data(uint32_t address, const uint8_t *data, uint32_t length,
+                           LinkStatus *status = nullptr);
+
+// Until the operations take a status: the same reads with only whether they went through.
+uint8_t cassette_read_byte(uint32_t address, bool *ok);
+uint8_t bus_read_byte(uint32_t address, bool *ok);
+uint16_t device_block_checksum(uint32_t address, bool *ok);

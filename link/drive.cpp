@@ -55,13 +55,12 @@ bool find_device_in(const std::vector<platform::Drive> &drives) {
             continue;
         const std::string path = platform::join_path(drive->root, "T-DRIVER.DMP");
         std::memset(DeviceIdentity, 0, sizeof DeviceIdentity);
-        cache_refused = false;
+        LinkStatus status;
         if (read_unbuffered(path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
-                            IDENTITY_LENGTH, IDENTITY_OFFSET) != 0) {
+                            IDENTITY_LENGTH, IDENTITY_OFFSET, &status) != 0) {
             remember_device_volume(drive->root);
-            const bool refused = cache_refused;
             forget_failures();
-            cache_refused = refused;
+            cache_refused = status.cached;
             return true;
         }
     }
@@ -74,15 +73,13 @@ bool find_device_again() {
         return false;
     forget_device_volume();
     std::memset(DeviceIdentity, 0, sizeof DeviceIdentity);
-    cache_refused = false;
-    vanished = false;
+    LinkStatus status;
     if (read_unbuffered(reply_path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
-                        IDENTITY_LENGTH, IDENTITY_OFFSET) == 0)
+                        IDENTITY_LENGTH, IDENTITY_OFFSET, &status) == 0)
         return false;
     remember_device_volume(drive_root);
-    // The I/O errors of its restart are over: they must not count towards a drive that only
-    // answers them from now on.
-    note_device_answered();
+    forget_failures();
+    cache_refused = status.cached;
     return true;
 }
 
@@ -131,20 +128,28 @@ int firmware_version() {
     return static_cast<int>(v);
 }
 
+LinkStatus link_failure(int error, bool gone) {
+    LinkStatus status;
+    status.error = error;
+    if (gone)
+        status.fault = LinkFault::Gone;
+    else if (error == 0)
+        status.fault = LinkFault::NoReply;
+    else if (error_refuses_writes(error))
+        status.fault = LinkFault::WritesRefused;
+    else if (error_is_io(error))
+        status.fault = LinkFault::IoError;
+    else
+        status.fault = LinkFault::Failed;
+    return status;
+}
+
 bool device_vanished() {
     return vanished;
 }
 
 bool uncached_reads_refused() {
     return cache_refused;
-}
-
-void note_device_gone() {
-    vanished = true;
-}
-
-void note_cache_refused() {
-    cache_refused = true;
 }
 
 void note_save_kept_at(const std::string &path) {
@@ -155,20 +160,22 @@ std::string save_kept_at() {
     return save_kept;
 }
 
-void note_device_call_begins() {
-    call_error = 0;
-}
-
 int last_call_error() {
     return call_error;
 }
 
-void note_device_error(int code) {
-    if (code == 0)
+void note_call_status(const LinkStatus &status) {
+    cache_refused = cache_refused || status.cached;
+    call_error = status.error;
+    if (status.ok()) {
+        io_errors = 0;
         return;
-    device_error = code;
-    call_error = code;
-    if (!error_is_io(code)) {
+    }
+    if (status.error != 0)
+        device_error = status.error;
+    if (status.fault == LinkFault::Gone)
+        vanished = true;
+    if (status.fault != LinkFault::IoError) {
         io_errors = 0;
         return;
     }
@@ -178,10 +185,6 @@ void note_device_error(int code) {
     if (io_errors >= IO_ERRORS_GONE_CALLS &&
         now - first_io_error >= std::chrono::milliseconds(IO_ERRORS_GONE_MS))
         vanished = true;
-}
-
-void note_device_answered() {
-    io_errors = 0;
 }
 
 int last_device_error() {

@@ -2,6 +2,7 @@
 // primitives everything else stands on. Counts are byte counts; 0 always means failure.
 #pragma once
 
+#include "link/link_status.h"
 #include "platform/volumes.h"
 
 #include <cstdint>
@@ -53,8 +54,11 @@ int firmware_version();
 // Reads past the system's cache: on Windows FILE_FLAG_NO_BUFFERING, with offsets, lengths and
 // buffer in whole sectors of the volume (a staging area takes what the caller's buffer cannot);
 // on Linux O_DIRECT, and where a drive refuses that, the cached range is dropped before each
-// read instead, and uncached_reads_refused() says so.
-uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset);
+// read instead (`status->cached` says so). Why it failed goes to `status` alone: the call
+// writes no process-wide state, so a look at a drive may make it from any thread, beside a run
+// (link/scan_report.h).
+uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset,
+                         LinkStatus *status = nullptr);
 uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset);
 // Saves a user's file whole or not at all: the bytes go to a temporary file in the target's
 // folder, are flushed to the disk, and only then renamed over the target. On any failure, or
@@ -64,13 +68,12 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
 // link to it keeps the old contents. On Linux, a target that is a symbolic link stays a link:
 // the file it points to is the one replaced; a device node or pipe is written straight to,
 // since it cannot be replaced. Returns `length`, 0 on failure (also for an empty file, which
-// callers check for themselves).
-uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length);
-// Where the last write_host_file on this thread left its bytes when it failed after the old
-// file was already gone from the target's name (on Windows, when ReplaceFile and the move
-// tried after it both failed): the new file under its temporary name. Empty otherwise; the
-// operations tell the user, so that the only copy is not lost in a hidden file.
-std::string save_kept_at();
+// callers check for themselves). `kept_at` (if given) tells where a failed save left its bytes
+// when the old file was already gone from the target's name (on Windows, when ReplaceFile and
+// the move tried after it both failed): the new file under its temporary name, empty otherwise.
+// The operations tell the user, so that the only copy is not lost in a hidden file.
+uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
+                         std::string *kept_at = nullptr);
 // Saves a new file whole or not at all, and never over anything already there: the bytes go
 // to a temporary file in the names' folder and are flushed to the disk, once, and that file
 // then takes the first of `name_for(1)`, `name_for(2)`, ... that nothing has, each in one step
@@ -88,8 +91,9 @@ uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uin
 // a file that is not on the file system the scan found (a device unmounted under its mount
 // point leaves an ordinary folder there; on Windows, the volume serial number tells another
 // medium under the same letter). Truncates, writes `length` bytes in one write and
-// flushes them to the device. Returns `length`, 0 on failure.
-uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length);
+// flushes them to the device. Returns `length`, 0 on failure, with why in `status`.
+uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length,
+                            LinkStatus *status = nullptr);
 
 // Holds the device's folder open while one operation runs on the calling thread, from after
 // its scan to its end. The folder is checked to be on the scanned file system once, when it
@@ -110,6 +114,9 @@ private:
     bool owner_ = false;
 };
 
+// Until the operations take the status of each call: what the transport's calls since the last
+// scan came across, kept by drive.cpp (note_call_status), and the last save's kept copy.
+std::string save_kept_at();
 // True once a device-file open or read since the last scan failed in a way that means the
 // device is gone (its files vanished, no such device, not the scanned file system), rather
 // than an error of one read. The operations end at once on it instead of retrying.

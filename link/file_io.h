@@ -2,9 +2,11 @@
 // build: file_io_posix.cpp (Linux) and file_io_windows.cpp. Paths are the bytes the user
 // gave on Linux and UTF-8 on Windows. Each defines read_unbuffered,
 // read_host_file, write_host_file and write_request_file of drive.h, and the two calls below
-// through which the scan names the device's volume. drive.cpp, the same everywhere, keeps the
-// scan and what the file calls report back through the two notes.
+// through which the scan names the device's volume. What went wrong goes back to each call's
+// caller (link/link_status.h); drive.cpp, the same everywhere, keeps the scan.
 #pragma once
+
+#include "link/link_status.h"
 
 #include <cstdint>
 #include <string>
@@ -35,34 +37,11 @@ inline UnbufferedSpan unbuffered_span(uint32_t offset, uint32_t length, uint32_t
     return s;
 }
 
-// What an unbuffered read came across, for its caller to judge: the system's error code of a
-// call that failed (0: none), and whether the drive refused to bypass its cache.
-struct UnbufferedNotes {
-    int error = 0;
-    bool cached = false;
-};
-// read_unbuffered (drive.h) that tells only its caller what it came across, and so writes no
-// process-wide state: for a look at a drive from any thread, beside a run (link/scan_report.h).
-uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t length,
-                                 uint32_t offset, UnbufferedNotes *notes);
-
 // The device's volume, as the scan found it; requests go to files on it and nowhere else.
 void remember_device_volume(const std::string &root);
 void forget_device_volume();
 
-// Reported by the file calls, read through device_vanished() and uncached_reads_refused().
-// The device's files are gone (unplugged, unmounted, not the scanned volume any more).
-void note_device_gone();
-// A read could not bypass the system's cache.
-void note_cache_refused();
-// A save could not take its target's place, and its bytes are kept under this other name
-// instead (empty: nothing kept). Every write_host_file sets it.
+// Until the operations take the status of each call: the transport hands each call's status to
+// drive.cpp for device_vanished() and its like, and write_host_file its kept copy.
+void note_call_status(const LinkStatus &status);
 void note_save_kept_at(const std::string &path);
-// A request or reply failed with this system error code (link/system_error.h); read through
-// last_device_error() and device_refuses_writes(). A run of I/O errors also counts the device
-// gone (drive.cpp).
-void note_device_error(int code);
-// A request or reply went through: any run of I/O errors is over.
-void note_device_answered();
-// A request or reply begins: last_call_error() is that call's from here on.
-void note_device_call_begins();

@@ -204,21 +204,17 @@ bool on_scanned_device(int fd, bool folder) {
     return (folder ? S_ISDIR(mode) : S_ISREG(mode)) && device == scanned_device;
 }
 
-// After a request or reply failed: notes the device gone when the error says so, or when the
-// folder held for the operation is no longer where the scan found it. A drive pulled out is
-// unmounted under our held folder, which keeps its file system alive: its files then answer
-// EIO where an open by path would have said ENOENT.
-void note_failure(int error) {
-    note_device_error(error);
-    if (means_gone(error)) {
-        note_device_gone();
-        return;
+// Why a request or reply failed with `error`: the device is gone when the error says so, or
+// when the folder held for the operation is no longer where the scan found it. A drive pulled
+// out is unmounted under our held folder, which keeps its file system alive: its files then
+// answer EIO where an open by path would have said ENOENT.
+LinkStatus failure(int error) {
+    bool gone = means_gone(error);
+    if (!gone && held_folder.fd >= 0) {
+        struct stat st;
+        gone = ::stat(held_folder.path.c_str(), &st) != 0 || st.st_dev != scanned_device;
     }
-    if (held_folder.fd < 0)
-        return;
-    struct stat st;
-    if (::stat(held_folder.path.c_str(), &st) != 0 || st.st_dev != scanned_device)
-        note_device_gone();
+    return link_failure(error, gone);
 }
 
 // Opens the request file for writing, emptied, but only in a folder on the scanned file
@@ -469,15 +465,17 @@ void forget_device_volume() {
     have_scanned_device = false;
 }
 
-uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t length,
-                                 uint32_t offset, UnbufferedNotes *notes) {
-    *notes = UnbufferedNotes();
-    if (!buffer || !path)
+uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset,
+                         LinkStatus *status) {
+    give_status(status, LinkStatus());
+    if (!buffer || !path) {
+        give_status(status, link_failure(EINVAL));
         return 0;
+    }
     bool cached = false, in_held = false;
     int fd = open_uncached(path, &cached, true, &in_held);
     if (fd < 0) {
-        notes->error = errno;
+        give_status(status, failure(errno));
         return 0;
     }
     // Every reply of an operation comes from the one drive its folder is on: asked once, not
@@ -497,6 +495,7 @@ uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t len
     uint8_t *area = in_place ? buffer : staging(span);
     if (!area) {
         ::close(fd);
+        give_status(status, link_failure(ENOMEM));
         return 0;
     }
     if (cached)
@@ -507,16 +506,15 @@ uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t len
         ::close(fd);
         fd = open_uncached(path, &cached, false);
         if (fd < 0) {
-            notes->error = errno;
+            give_status(status, failure(errno));
             return 0;
         }
         cached = true;
         drop_cached_range(fd, off_t(first), span);
         n = pread_retry(fd, area, span, off_t(first));
     }
-    if (n < 0)
-        notes->error = errno;
-    notes->cached = cached;
+    LinkStatus outcome = n < 0 ? failure(errno) : LinkStatus();
+    outcome.cached = cached;
     ::close(fd);
     uint32_t result = 0;
     if (plan.window) {
@@ -531,17 +529,10 @@ uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t len
         if (!in_place)
             std::memcpy(buffer, area + start, result);
     }
+    if (result < length && outcome.ok())
+        outcome.fault = LinkFault::NoReply;
+    give_status(status, outcome);
     return result;
-}
-
-uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
-    UnbufferedNotes notes;
-    const uint32_t n = read_unbuffered_quietly(path, buffer, length, offset, &notes);
-    if (notes.error != 0)
-        note_failure(notes.error);
-    if (notes.cached)
-        note_cache_refused();
-    return n;
 }
 
 uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
@@ -565,9 +556,12 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
     return total;
 }
 
-uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length) {
+uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
+                         std::string *kept_at) {
     // A rename either happens or leaves both files as they were: nothing is ever kept aside.
     note_save_kept_at(std::string());
+    if (kept_at)
+        kept_at->clear();
     if (!path || !*path || (!buffer && length))
         return 0;
     const std::string target = resolve_links(path);
@@ -605,18 +599,21 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
     return length;
 }
 
-uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {
-    if (!path || !block || length == 0)
+uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length,
+                            LinkStatus *status) {
+    give_status(status, LinkStatus());
+    if (!path || !block || length == 0) {
+        give_status(status, link_failure(EINVAL));
         return 0;
+    }
     const int fd = open_request_file(path);
     if (fd < 0) {
-        note_failure(errno);
+        give_status(status, failure(errno));
         return 0;
     }
     // A regular file of that drive, not a device node or a folder mounted over the name.
     if (!on_scanned_device(fd, false)) {
-        note_device_error(ENODEV);
-        note_device_gone();
+        give_status(status, link_failure(ENODEV, true));
         ::close(fd);
         return 0;
     }
@@ -627,9 +624,11 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     bool sent =
         write_retry(fd, block, length) == static_cast<ssize_t>(length) && ::fdatasync(fd) == 0;
     if (!sent)
-        note_failure(errno);
-    if (::close(fd) != 0)
+        give_status(status, failure(errno));
+    if (::close(fd) != 0 && sent) {
+        give_status(status, failure(errno));
         sent = false;
+    }
     return sent ? length : 0;
 }
 

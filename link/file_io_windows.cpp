@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -141,13 +140,9 @@ bool means_gone(DWORD error) {
     }
 }
 
-// After a device file call failed: its error kept for the lines that say why (and for the
-// drive that refuses writes, or only answers I/O errors), and the device noted gone when the
-// error says so.
-void note_failure(DWORD error) {
-    note_device_error(int(error));
-    if (means_gone(error))
-        note_device_gone();
+// Why a device file call failed with `error`: gone when the error says so.
+LinkStatus failure(DWORD error) {
+    return link_failure(int(error), means_gone(error));
 }
 
 bool means_held(DWORD error) {
@@ -220,24 +215,21 @@ std::wstring folder_of(const std::wstring &path) {
     return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
 }
 
-// The sector sizes of the folders read from since the last scan: the volume is looked up
-// once per run, not for each of its thousands of replies. The device cannot change under a
-// letter without the next run's scan, which forgets them.
-std::mutex sector_sizes_lock;
-std::vector<std::pair<std::wstring, uint32_t>> sector_sizes;
-
-uint32_t sector_size_of(const std::wstring &path) {
-    const std::wstring folder = folder_of(path);
-    {
-        std::lock_guard<std::mutex> hold(sector_sizes_lock);
-        for (const auto &known : sector_sizes) {
-            if (known.first == folder)
-                return known.second;
-        }
-    }
+// The sector size of the volume this thread last read from, by its serial number: looked up
+// once per drive and thread, not for each of a run's thousands of replies, and kept by no
+// other thread, so that a look at the drives beside a run writes nothing the run reads.
+uint32_t sector_size_of(HANDLE file, const std::wstring &path) {
+    thread_local DWORD known_serial = 0;
+    thread_local uint32_t known_size = 0;
+    DWORD serial = 0, attributes = 0;
+    const bool have_serial = volume_serial(file, &serial, &attributes);
+    if (have_serial && known_size != 0 && serial == known_serial)
+        return known_size;
     const uint32_t size = look_up_sector_size(path);
-    std::lock_guard<std::mutex> hold(sector_sizes_lock);
-    sector_sizes.emplace_back(folder, size);
+    if (have_serial) {
+        known_serial = serial;
+        known_size = size;
+    }
     return size;
 }
 
@@ -324,7 +316,8 @@ ReplaceStep replace_step = system_replace_step;
 // hidden name first, so that whatever step fails, both copies are known. When ReplaceFile
 // fails, a plain move over the target is tried; the temporary file is deleted only while the
 // target still holds its old bytes, and otherwise kept, with its name noted for the log.
-bool replace_existing(const std::wstring &target, const std::wstring &temporary) {
+bool replace_existing(const std::wstring &target, const std::wstring &temporary,
+                      std::string *kept_at) {
     std::wstring old = hidden_name_beside(target, L".old");
     for (int attempt = 0; attempt < 100 && exists(old); ++attempt)
         old = hidden_name_beside(target, L".old");
@@ -346,8 +339,8 @@ bool replace_existing(const std::wstring &target, const std::wstring &temporary)
     }
     if (exists(target) && !exists(old)) {
         DeleteFileW(temporary.c_str());
-    } else if (exists(temporary)) {
-        note_save_kept_at(narrow(temporary));
+    } else if (exists(temporary) && kept_at) {
+        *kept_at = narrow(temporary);
     }
     SetLastError(replace_error == ERROR_UNABLE_TO_REMOVE_REPLACED ? move_error : replace_error);
     return false;
@@ -364,20 +357,22 @@ std::wstring windows_path(const char *utf8) {
     return to_system_path(utf8, &path) ? path : std::wstring();
 }
 
-uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t length,
-                                 uint32_t offset, UnbufferedNotes *notes) {
-    *notes = UnbufferedNotes();
+uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset,
+                         LinkStatus *status) {
+    give_status(status, LinkStatus());
     std::wstring name;
-    if (!buffer || !to_system_path(path, &name))
+    if (!buffer || !to_system_path(path, &name)) {
+        give_status(status, failure(buffer ? GetLastError() : DWORD(ERROR_INVALID_PARAMETER)));
         return 0;
+    }
     // No buffered fallback: Windows has no way to drop a cached range, and a cached read would
     // hand back the reply to an earlier request.
     Handle file = open_device_file(name, GENERIC_READ, FILE_FLAG_NO_BUFFERING);
     if (!file) {
-        notes->error = int(GetLastError());
+        give_status(status, failure(GetLastError()));
         return 0;
     }
-    const uint32_t sector = sector_size_of(name);
+    const uint32_t sector = sector_size_of(file.get(), name);
     const UnbufferedSpan plan = unbuffered_span(offset, length, sector);
     const uint64_t first = plan.first;
     const uint32_t start = plan.start, span = plan.span;
@@ -385,11 +380,11 @@ uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t len
     if (plan.window) {
         uint8_t *window = staging(span);
         const int64_t n = window ? read_at(file.get(), window, span, first) : -1;
-        if (n < 0)
-            notes->error = int(GetLastError());
         // A window that ends before the asked bytes holds nothing we may hand out.
-        if (n < 0 || uint64_t(n) < uint64_t(start) + length)
+        if (n < 0 || uint64_t(n) < uint64_t(start) + length) {
+            give_status(status, failure(n < 0 ? GetLastError() : 0));
             return 0;
+        }
         std::memcpy(buffer, window + start, length);
         return length;
     }
@@ -399,23 +394,17 @@ uint32_t read_unbuffered_quietly(const char *path, uint8_t *buffer, uint32_t len
         start == 0 && span == length && reinterpret_cast<uintptr_t>(buffer) % BUFFER_ALIGN == 0;
     uint8_t *area = in_place ? buffer : staging(span);
     const int64_t n = area ? read_at(file.get(), area, span, first) : -1;
-    if (n < 0)
-        notes->error = int(GetLastError());
-    if (n <= start)
+    if (n <= start) {
+        give_status(status, failure(n < 0 ? GetLastError() : 0));
         return 0;
+    }
     const uint32_t delivered = static_cast<uint32_t>(n) - start;
     const uint32_t result = delivered < length ? delivered : length;
     if (!in_place)
         std::memcpy(buffer, area + start, result);
+    if (result < length)
+        give_status(status, failure(0));
     return result;
-}
-
-uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
-    UnbufferedNotes notes;
-    const uint32_t n = read_unbuffered_quietly(path, buffer, length, offset, &notes);
-    if (notes.error != 0)
-        note_failure(DWORD(notes.error));
-    return n;
 }
 
 uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint32_t offset) {
@@ -439,8 +428,8 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
     return total;
 }
 
-uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length) {
-    note_save_kept_at(std::string());
+static uint32_t save_host_file(const char *path, const uint8_t *buffer, uint32_t length,
+                               std::string *kept_at) {
     std::wstring target;
     if (!to_system_path(path, &target) || (!buffer && length))
         return 0;
@@ -456,13 +445,25 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
     if (!write_temporary(target, buffer, length, &temporary))
         return 0;
     if (existed)
-        return replace_existing(target, temporary) ? length : 0;
+        return replace_existing(target, temporary, kept_at) ? length : 0;
     if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
         return length;
     const DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());
     SetLastError(error);
     return 0;
+}
+
+uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
+                         std::string *kept_at) {
+    if (kept_at)
+        kept_at->clear();
+    std::string kept_for_log;
+    const uint32_t saved = save_host_file(path, buffer, length, &kept_for_log);
+    note_save_kept_at(kept_for_log);
+    if (kept_at)
+        *kept_at = kept_for_log;
+    return saved;
 }
 
 uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uint32_t length,
@@ -502,10 +503,15 @@ uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uin
     return 0;
 }
 
-uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length) {
+uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t length,
+                            LinkStatus *status) {
+    give_status(status, LinkStatus());
     std::wstring name;
-    if (!block || length == 0 || !to_system_path(path, &name))
+    if (!block || length == 0 || !to_system_path(path, &name)) {
+        give_status(status,
+                    failure(block && length ? GetLastError() : DWORD(ERROR_INVALID_PARAMETER)));
         return 0;
+    }
     // Never created: a request file that is not there means no device, and creating one would
     // put requests on whatever disk now has the letter. Never followed: a reparse point is
     // opened as itself, and refused below. Opened without truncation, so that a file on
@@ -514,14 +520,14 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     Handle file = open_device_file(name, GENERIC_WRITE,
                                    FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file) {
-        note_failure(GetLastError());
+        give_status(status, failure(GetLastError()));
         return 0;
     }
     DWORD serial = 0, attributes = 0;
     if (!have_device_volume || !volume_serial(file.get(), &serial, &attributes) ||
         serial != device_volume_serial ||
         (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
-        note_device_gone();
+        give_status(status, link_failure(0, true));
         return 0;
     }
     // One WriteFile: the device takes the request as it arrives, and must see all its sectors
@@ -535,7 +541,7 @@ uint32_t write_request_file(const char *path, const uint8_t *block, uint32_t len
     sent = sent && WriteFile(file.get(), block, length, &written, nullptr) && written == length &&
            FlushFileBuffers(file.get());
     if (!sent)
-        note_failure(GetLastError());
+        give_status(status, failure(GetLastError()));
     sent = CloseHandle(file.release()) && sent;
     return sent ? length : 0;
 }
@@ -554,8 +560,6 @@ void remember_device_volume(const std::string &root) {
 
 void forget_device_volume() {
     have_device_volume = false;
-    std::lock_guard<std::mutex> hold(sector_sizes_lock);
-    sector_sizes.clear();
 }
 
 // Every request checks the volume serial of the handle it writes through; there is nothing to

@@ -2,7 +2,6 @@
 
 #include "link/device_lock.h"
 #include "link/drive.h"
-#include "link/file_io.h"
 
 #include <cstdint>
 #include <cstring>
@@ -27,9 +26,8 @@ DriveFinding look_at(const std::string &root, bool read_identity, std::string &i
     if (!look.take_for_look(root))
         return look.unavailable() ? DriveFinding::Unreadable : DriveFinding::InUse;
     char record[IDENTITY_LENGTH + 1] = {};
-    UnbufferedNotes notes;
-    if (read_unbuffered_quietly(path.c_str(), reinterpret_cast<uint8_t *>(record), IDENTITY_LENGTH,
-                                IDENTITY_OFFSET, &notes) == 0)
+    if (read_unbuffered(path.c_str(), reinterpret_cast<uint8_t *>(record), IDENTITY_LENGTH,
+                        IDENTITY_OFFSET) == 0)
         return DriveFinding::Unreadable;
     identity.assign(record, strnlen(record, IDENTITY_LENGTH));
     return DriveFinding::Device;

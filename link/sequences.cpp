@@ -55,13 +55,48 @@ constexpr Cycle MAP_ERASE_CYCLES[] = {
     {FLASH_CYCLE_A, FLASH_MAP_ERASE_SETUP}, {FLASH_CYCLE_A, FLASH_UNLOCK_1},
     {FLASH_CYCLE_B, FLASH_UNLOCK_2},        {FLASH_CYCLE_A, FLASH_MAP_ERASE}};
 
+// The calls of one sequence, each adding its outcome to the sequence's, which goes to the
+// caller's `status` at the end.
+class Calls {
+public:
+    explicit Calls(LinkStatus *out) : out_(out) {}
+    ~Calls() { give_status(out_, status_); }
+    Calls(const Calls &) = delete;
+    Calls &operator=(const Calls &) = delete;
+
+    uint32_t write(uint32_t address, uint8_t value) {
+        LinkStatus call;
+        const uint32_t n = bus_write_byte(address, value, &call);
+        status_.add(call);
+        return n;
+    }
+    uint8_t read(uint32_t address) {
+        LinkStatus call;
+        const uint8_t value = bus_read_byte(address, &call);
+        status_.add(call);
+        return value;
+    }
+    template <typename Call> auto add(Call call) {
+        LinkStatus one;
+        const auto result = call(&one);
+        status_.add(one);
+        return result;
+    }
+
+private:
+    LinkStatus *out_;
+    LinkStatus status_;
+};
+
 // Every cycle is made even after a failed one (the sequence has no way back); the result is
 // the bytes sent, 0 when any cycle was not written.
-template <std::size_t N> uint32_t send_cycles(uint8_t chip, const Cycle (&cycles)[N]) {
+template <std::size_t N>
+uint32_t send_cycles(uint8_t chip, const Cycle (&cycles)[N], LinkStatus *status) {
+    Calls calls(status);
     uint32_t sent = 0;
     bool failed = false;
     for (const Cycle &cycle : cycles) {
-        const uint32_t n = bus_write_byte(chip_base(chip) + cycle.offset, cycle.value);
+        const uint32_t n = calls.write(chip_base(chip) + cycle.offset, cycle.value);
         failed = failed || n == 0;
         sent += n;
     }
@@ -70,71 +105,79 @@ template <std::size_t N> uint32_t send_cycles(uint8_t chip, const Cycle (&cycles
 
 } // namespace
 
-uint8_t port_command(uint8_t value) {
-    bus_write_byte(PORT_COMMAND_REGISTER, PORT_WAKE_COMMAND);
-    const uint8_t state = bus_read_byte(PORT_COMMAND_REGISTER);
+uint8_t port_command(uint8_t value, LinkStatus *status) {
+    Calls calls(status);
+    calls.write(PORT_COMMAND_REGISTER, PORT_WAKE_COMMAND);
+    const uint8_t state = calls.read(PORT_COMMAND_REGISTER);
     last_port_byte = state;
-    bus_write_byte(PORT_STATUS_REGISTER, PORT_WAKE_STATUS_1);
-    bus_write_byte(PORT_STATUS_REGISTER, PORT_WAKE_STATUS_2);
+    calls.write(PORT_STATUS_REGISTER, PORT_WAKE_STATUS_1);
+    calls.write(PORT_STATUS_REGISTER, PORT_WAKE_STATUS_2);
     if (state == PORT_NEEDS_WAKEUP) {
-        bus_write_byte(PORT_COMMAND_REGISTER, PORT_WAKE_EXTRA_1);
-        bus_write_byte(PORT_COMMAND_REGISTER, PORT_WAKE_EXTRA_2);
+        calls.write(PORT_COMMAND_REGISTER, PORT_WAKE_EXTRA_1);
+        calls.write(PORT_COMMAND_REGISTER, PORT_WAKE_EXTRA_2);
     }
-    bus_write_byte(PORT_COMMAND_REGISTER, value);
-    last_port_byte = bus_read_byte(PORT_COMMAND_REGISTER);
+    calls.write(PORT_COMMAND_REGISTER, value);
+    last_port_byte = calls.read(PORT_COMMAND_REGISTER);
     return last_port_byte;
 }
 
-bool port_is_unlocked() {
-    if (bus_read_byte(PORT_COMMAND_REGISTER) == PORT_UNLOCKED)
+bool port_is_unlocked(LinkStatus *status) {
+    Calls calls(status);
+    if (calls.read(PORT_COMMAND_REGISTER) == PORT_UNLOCKED)
         return true;
-    if (port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED)
+    if (calls.add([](LinkStatus *s) { return port_command(PORT_CMD_UNLOCK, s); }) == PORT_UNLOCKED)
         return true;
     // The caller keeps trying on its own schedule and looks at last_port_byte in between.
-    port_command(PORT_CMD_UNLOCK);
+    calls.add([](LinkStatus *s) { return port_command(PORT_CMD_UNLOCK, s); });
     return false;
 }
 
-bool port_write_enabled() {
-    if (bus_read_byte(PORT_STATUS_REGISTER) == PORT_WRITE_ENABLED)
+bool port_write_enabled(LinkStatus *status) {
+    Calls calls(status);
+    if (calls.read(PORT_STATUS_REGISTER) == PORT_WRITE_ENABLED)
         return true;
-    port_command(PORT_CMD_WRITE_ENABLE);
-    return bus_read_byte(PORT_STATUS_REGISTER) == PORT_WRITE_ENABLED;
+    calls.add([](LinkStatus *s) { return port_command(PORT_CMD_WRITE_ENABLE, s); });
+    return calls.read(PORT_STATUS_REGISTER) == PORT_WRITE_ENABLED;
 }
 
-uint32_t flash_reset(uint8_t chip) {
-    return send_cycles(chip, RESET_CYCLES);
+uint32_t flash_reset(uint8_t chip, LinkStatus *status) {
+    return send_cycles(chip, RESET_CYCLES, status);
 }
 
-uint16_t flash_read_id(uint8_t chip) {
-    send_cycles(chip, READ_ID_CYCLES);
+uint16_t flash_read_id(uint8_t chip, LinkStatus *status) {
+    Calls calls(status);
+    calls.add([chip](LinkStatus *s) { return send_cycles(chip, READ_ID_CYCLES, s); });
     const uint32_t base = chip_base(chip);
-    const uint8_t high = bus_read_byte(base);
-    const uint8_t low = bus_read_byte(base + 2);
+    const uint8_t high = calls.read(base);
+    const uint8_t low = calls.read(base + 2);
     last_flash_id = static_cast<uint16_t>(high << 8 | low);
     return last_flash_id;
 }
 
-uint32_t flash_chip_erase_begin(uint8_t chip) {
-    return send_cycles(chip, CHIP_ERASE_CYCLES);
+uint32_t flash_chip_erase_begin(uint8_t chip, LinkStatus *status) {
+    return send_cycles(chip, CHIP_ERASE_CYCLES, status);
 }
 
-uint32_t flash_map_erase_begin(uint8_t chip) {
-    return send_cycles(chip, MAP_ERASE_CYCLES);
+uint32_t flash_map_erase_begin(uint8_t chip, LinkStatus *status) {
+    return send_cycles(chip, MAP_ERASE_CYCLES, status);
 }
 
 FlashWait flash_wait_within_erase_limit(uint8_t chip, uint32_t slice_ms,
-                                        const std::function<void(int seconds)> &still_busy) {
+                                        const std::function<void(int seconds)> &still_busy,
+                                        LinkStatus *status) {
+    give_status(status, LinkStatus());
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     const auto deadline = started + std::chrono::milliseconds(flash_erase_time_limit_ms);
     auto slice_end = started + std::chrono::milliseconds(slice_ms);
     for (uint32_t reads = 0;; ++reads) {
-        bool ok = false;
-        const uint8_t status = cassette_status(chip, &ok);
-        if (!ok)
+        LinkStatus call;
+        const uint8_t value = cassette_status(chip, &call);
+        if (!call.ok()) {
+            give_status(status, call);
             return FlashWait::NoAnswer;
-        if (status & FLASH_READY)
+        }
+        if (value & FLASH_READY)
             return FlashWait::Ready;
         // The first read, then up to flash_poll_limit re-polls.
         if (reads == flash_poll_limit)
@@ -151,16 +194,21 @@ FlashWait flash_wait_within_erase_limit(uint8_t chip, uint32_t slice_ms,
     }
 }
 
-uint32_t read_map_area(uint8_t *buffer) {
-    if (!buffer)
+uint32_t read_map_area(uint8_t *buffer, LinkStatus *status) {
+    if (!buffer) {
+        give_status(status, link_misuse());
         return 0;
+    }
+    Calls calls(status);
     const uint8_t chips[] = {CHIP0, CHIP1};
     uint32_t received = 0;
     for (uint8_t chip : chips) {
         const uint32_t base = chip_base(chip);
         for (uint8_t value : MAP_READ_ENTRY)
-            bus_write_byte(base, value);
-        const uint32_t got = bus_read(base + MAP_AREA_OFFSET, buffer + received, MAP_AREA_SIZE);
+            calls.write(base, value);
+        const uint32_t got = calls.add([&](LinkStatus *s) {
+            return bus_read(base + MAP_AREA_OFFSET, buffer + received, MAP_AREA_SIZE, s);
+        });
         received += got;
         if (got != MAP_AREA_SIZE)
             break;

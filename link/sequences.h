@@ -3,6 +3,8 @@
 // half of the first chip.
 #pragma once
 
+#include "link/link_status.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -41,22 +43,26 @@ extern uint32_t flash_erase_time_limit_ms;
 // How an erase wait ended.
 enum class FlashWait { Ready, NoAnswer, PollLimit, TimedOut };
 
-uint8_t port_command(uint8_t value);
-bool port_is_unlocked();
-bool port_write_enabled();
+// Each sequence takes an optional `status` (link/link_status.h): the first failure among its
+// requests and replies, or the one that found the device gone. A sequence makes all its
+// requests whatever an earlier one gave, as the device expects them.
+uint8_t port_command(uint8_t value, LinkStatus *status = nullptr);
+bool port_is_unlocked(LinkStatus *status = nullptr);
+bool port_write_enabled(LinkStatus *status = nullptr);
 
-uint32_t flash_reset(uint8_t chip);
-uint16_t flash_read_id(uint8_t chip);
+uint32_t flash_reset(uint8_t chip, LinkStatus *status = nullptr);
+uint16_t flash_read_id(uint8_t chip, LinkStatus *status = nullptr);
 // The erase command cycles alone; the bytes sent, 0 when a cycle was not written. The caller
 // then waits with flash_wait_within_erase_limit.
-uint32_t flash_chip_erase_begin(uint8_t chip);
-uint32_t flash_map_erase_begin(uint8_t chip);
+uint32_t flash_chip_erase_begin(uint8_t chip, LinkStatus *status = nullptr);
+uint32_t flash_map_erase_begin(uint8_t chip, LinkStatus *status = nullptr);
 // The one erase wait: polls the chip's status until bit 7 is set (Ready), for no longer than
 // flash_erase_time_limit_ms (TimedOut) and no more than the first read and flash_poll_limit
 // re-polls (PollLimit); a status read that fails ends it at once (NoAnswer: a device that is
-// gone will not become ready). While the chip stays busy, `still_busy` (if set) is called
-// every `slice_ms` with the whole seconds waited so far.
+// gone will not become ready; `status` then says why). While the chip stays busy, `still_busy`
+// (if set) is called every `slice_ms` with the whole seconds waited so far.
 FlashWait flash_wait_within_erase_limit(uint8_t chip, uint32_t slice_ms = 1000,
-                                        const std::function<void(int seconds)> &still_busy = {});
+                                        const std::function<void(int seconds)> &still_busy = {},
+                                        LinkStatus *status = nullptr);
 // Fills 512 bytes (chip 0's map area, then chip 1's). Returns the bytes received.
-uint32_t read_map_area(uint8_t *buffer);
+uint32_t read_map_area(uint8_t *buffer, LinkStatus *status = nullptr);

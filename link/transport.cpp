@@ -46,7 +46,6 @@ std::chrono::steady_clock::time_point call_started;
 class DeviceCall {
 public:
     DeviceCall() {
-        note_device_call_begins();
         const std::lock_guard<std::mutex> hold(call_lock);
         in_call = true;
         call_started = std::chrono::steady_clock::now();
@@ -78,10 +77,12 @@ uint16_t sector_crc16(const uint8_t *sector) {
     return crc;
 }
 
-uint32_t send_command(uint8_t *block, uint32_t length) {
+uint32_t send_command(uint8_t *block, uint32_t length, LinkStatus *status) {
     // A partial sector would have nowhere to put its CRC.
-    if (!block || length == 0 || length % SECTOR_SIZE != 0)
+    if (!block || length == 0 || length % SECTOR_SIZE != 0) {
+        give_status(status, link_misuse());
         return 0;
+    }
     for (uint32_t at = 0; at < length; at += SECTOR_SIZE) {
         uint8_t *sector = block + at;
         sector[0] = SECTOR_MARK;
@@ -91,23 +92,27 @@ uint32_t send_command(uint8_t *block, uint32_t length) {
     }
 
     uint32_t sent = 0;
+    LinkStatus outcome;
     {
         const DeviceCall call;
-        sent = write_request_file(device_request_file().c_str(), block, length);
+        sent = write_request_file(device_request_file().c_str(), block, length, &outcome);
     }
-    if (sent)
-        note_device_answered();
+    note_call_status(outcome);
+    give_status(status, outcome);
     return sent;
 }
 
-uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length) {
+uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length, LinkStatus *status) {
     uint32_t got = 0;
+    LinkStatus outcome;
     {
         const DeviceCall call;
-        got = read_unbuffered(device_reply_file().c_str(), buffer, length, offset);
+        got = read_unbuffered(device_reply_file().c_str(), buffer, length, offset, &outcome);
     }
-    if (got)
-        note_device_answered();
+    if (got < length && outcome.ok())
+        outcome.fault = LinkFault::NoReply;
+    note_call_status(outcome);
+    give_status(status, outcome);
     return got;
 }
 

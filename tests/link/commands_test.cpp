@@ -7,24 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <ostream>
 
 namespace {
 
-// What a command call gave back: its value (byte, checksum, count or bool), the `ok` beside
-// it where it has one, and the bytes it delivered into the caller's buffer.
+// What a command call gave back: its value (byte, checksum, count or bool), why it failed as
+// its status says, and the bytes it delivered into the caller's buffer.
 struct Outcome {
     uint32_t value = 0;
-    bool ok = true;
+    LinkFault fault = LinkFault::None;
     Bytes data;
     bool operator==(const Outcome &o) const {
-        return value == o.value && ok == o.ok && data == o.data;
+        return value == o.value && fault == o.fault && data == o.data;
     }
 };
 
 void PrintTo(const Outcome &o, std::ostream *os) {
-    *os << "{value 0x" << std::hex << o.value << std::dec << ", ok " << o.ok << ", "
+    *os << "{value 0x" << std::hex << o.value << std::dec << ", fault " << int(o.fault) << ", "
         << o.data.size() << " data bytes}";
 }
 
@@ -39,7 +40,7 @@ enum class Fault {
 // the reply the device gives or the fault it shows, and what the call must return.
 struct Row {
     const char *what;
-    std::function<Outcome()> call;
+    std::function<Outcome(LinkStatus *)> call;
     Bytes request;
     Bytes reply;
     Fault fault;
@@ -47,22 +48,17 @@ struct Row {
     qint64 cut = 0;
 };
 
-Outcome value(uint32_t v, bool ok = true) {
-    return Outcome{v, ok, {}};
+Outcome value(uint32_t v, LinkFault fault = LinkFault::None) {
+    return Outcome{v, fault, {}};
 }
-Outcome data(uint32_t count, Bytes bytes) {
-    return Outcome{count, true, std::move(bytes)};
-}
-
-template <typename Read> Outcome single(Read read) {
-    bool ok = true;
-    const uint32_t v = read(&ok);
-    return value(v, ok);
+Outcome data(uint32_t count, Bytes bytes, LinkFault fault = LinkFault::None) {
+    return Outcome{count, fault, std::move(bytes)};
 }
 
-Outcome chunked(uint32_t (*read)(uint32_t, uint8_t *, uint32_t), uint32_t address, uint32_t count) {
+Outcome chunked(uint32_t (*read)(uint32_t, uint8_t *, uint32_t, LinkStatus *), uint32_t address,
+                uint32_t count, LinkStatus *status) {
     Bytes buffer(count, 0xEE);
-    const uint32_t n = read(address, buffer.data(), count);
+    const uint32_t n = read(address, buffer.data(), count, status);
     buffer.resize(n);
     return data(n, buffer);
 }
@@ -83,34 +79,37 @@ std::vector<Row> chat() {
     return {
         // Group 0x14.
         {"14 01 begin",
-         [] { return value(cassette_begin()); },
+         [](LinkStatus *s) { return value(cassette_begin(s)); },
          sector({0x5A, 0x14, 0x01}),
          {},
          Fault::None,
          value(512)},
         {"14 03 one byte at C0:7FC0",
-         [] { return single([](bool *ok) { return cassette_read_byte(0xC07FC0, ok); }); },
+         [](LinkStatus *s) { return value(cassette_read_byte(0xC07FC0, s)); },
          sector({0x5A, 0x14, 0x03, 0x00, 0xC0, 0x00, 0xC0, 0x7F, 0x01, 0x00}),
          {0xA7, 0x11},
          Fault::None,
          value(0xA7)},
-        {"14 03 one chunk from C0:F000", [] { return chunked(cassette_read, 0xC0F000, 8192); },
+        {"14 03 one chunk from C0:F000",
+         [](LinkStatus *s) { return chunked(cassette_read, 0xC0F000, 8192, s); },
          sector({0x5A, 0x14, 0x03, 0x00, 0xC0, 0x00, 0x00, 0xF0, 0x00, 0x20}), reply_8k,
          Fault::None, data(8192, reply_8k)},
         // The last of three requests; the sequence as a whole is watched on the simulator.
         {"14 03 20,000 bytes ends with 3616 at C1:3000",
-         [] { return chunked(cassette_read, 0xC0F000, 20000); },
+         [](LinkStatus *s) { return chunked(cassette_read, 0xC0F000, 20000, s); },
          sector({0x5A, 0x14, 0x03, 0x00, 0xC1, 0x00, 0x00, 0x30, 0x20, 0x0E}), reply_8k,
          Fault::None, data(20000, slice(repeat(reply_8k, 3), 0, 20000))},
         {"14 06 map of 300 bytes is cut to 256",
-         [] { return value(cassette_program_map(0xD0, 0xD0, 0xFF00, payload_300.data(), 300)); },
+         [](LinkStatus *s) {
+             return value(cassette_program_map(0xD0, 0xD0, 0xFF00, payload_300.data(), 300, s));
+         },
          sector({0x5A, 0x14, 0x06, 0xD0, 0xD0, 0x00, 0x00, 0xFF, 0x00, 0x01},
                 slice(payload_300, 0, 256)),
          {},
          Fault::None,
          value(512)},
         {"14 07 status of E0",
-         [] { return single([](bool *ok) { return cassette_status(0xE0, ok); }); },
+         [](LinkStatus *s) { return value(cassette_status(0xE0, s)); },
          sector({0x5A, 0x14, 0x07, 0xE0}),
          {0x80},
          Fault::None,
@@ -118,58 +117,59 @@ std::vector<Row> chat() {
 
         // Group 0x0F.
         {"0F 02 one byte at C0:0002",
-         [] { return single([](bool *ok) { return bus_read_byte(0xC00002, ok); }); },
+         [](LinkStatus *s) { return value(bus_read_byte(0xC00002, s)); },
          sector({0x5A, 0x0F, 0x02, 0x02, 0x00, 0xC0, 0x01, 0x00}),
          {0xF3},
          Fault::None,
          value(0xF3)},
-        {"0F 02 map area of E0", [] { return chunked(bus_read, 0xE0FF00, 256); },
+        {"0F 02 map area of E0", [](LinkStatus *s) { return chunked(bus_read, 0xE0FF00, 256, s); },
          sector({0x5A, 0x0F, 0x02, 0x00, 0xFF, 0xE0, 0x00, 0x01}), reply_small, Fault::None,
          data(256, slice(reply_small, 0, 256))},
         {"0F 03 writes 09 to 2400",
-         [] { return value(bus_write_byte(0x2400, 0x09)); },
+         [](LinkStatus *s) { return value(bus_write_byte(0x2400, 0x09, s)); },
          sector({0x5A, 0x0F, 0x03, 0x00, 0x24, 0x00, 0x00, 0x09}),
          {},
          Fault::None,
          value(512)},
-        {"0F 09 save memory window", [] { return chunked(bus_read_long, 0x00306000, 2048); },
+        {"0F 09 save memory window",
+         [](LinkStatus *s) { return chunked(bus_read_long, 0x00306000, 2048, s); },
          sector({0x5A, 0x0F, 0x09, 0x00, 0x00, 0x60, 0x30, 0x00, 0x00, 0x08, 0x00, 0x00}), reply_8k,
          Fault::None, data(2048, slice(reply_8k, 0, 2048))},
 
         // Group 0xF0.
         {"F0 07 boot loader next",
-         [] { return value(device_set_boot_mode(1)); },
+         [](LinkStatus *s) { return value(device_set_boot_mode(1, s)); },
          sector({0x5A, 0xF0, 0x07, 0x00, 0x01, 0x00, 0x00}),
          {},
          Fault::None,
          value(512)},
         {"F0 FF reboot",
-         [] { return value(device_reboot()); },
+         [](LinkStatus *s) { return value(device_reboot(s)); },
          sector({0x5A, 0xF0, 0xFF}),
          {},
          Fault::None,
          value(512)},
         {"F0 04 serial",
-         [] {
+         [](LinkStatus *s) {
              Bytes b(8, 0);
-             const bool ok = device_read_serial(b.data(), 8);
-             return Outcome{ok, true, b};
+             const bool ok = device_read_serial(b.data(), 8, s);
+             return Outcome{ok, LinkFault::None, b};
          },
-         sector({0x5A, 0xF0, 0x04}), serial, Fault::None, Outcome{1, true, serial}},
+         sector({0x5A, 0xF0, 0x04}), serial, Fault::None, Outcome{1, LinkFault::None, serial}},
         {"F0 0A begin update",
-         [] { return value(device_begin_update()); },
+         [](LinkStatus *s) { return value(device_begin_update(s)); },
          sector({0x5A, 0xF0, 0x0A}),
          {},
          Fault::None,
          value(512)},
         {"F0 E0 erase block",
-         [] { return value(device_erase_block(0x08004400)); },
+         [](LinkStatus *s) { return value(device_erase_block(0x08004400, s)); },
          sector({0x5A, 0xF0, 0xE0, 0x00, 0x44, 0x00, 0x08}),
          {},
          Fault::None,
          value(512)},
         {"F0 E2 checksum 34 12",
-         [] { return single([](bool *ok) { return device_block_checksum(0x08000000, ok); }); },
+         [](LinkStatus *s) { return value(device_block_checksum(0x08000000, s)); },
          sector({0x5A, 0xF0, 0xE2, 0x00, 0x00, 0x00, 0x08}),
          {0x34, 0x12, 0x99},
          Fault::None,
@@ -177,98 +177,100 @@ std::vector<Row> chat() {
 
         // A request that cannot be written is no reason to read a reply.
         {"14 03 byte, request not written",
-         [] { return single([](bool *ok) { return cassette_read_byte(0xC07FC0, ok); }); },
+         [](LinkStatus *s) { return value(cassette_read_byte(0xC07FC0, s)); },
          {},
          {0xA7},
          Fault::RequestsFail,
-         value(0, false)},
+         value(0, LinkFault::Failed)},
         {"0F 02 byte, request not written",
-         [] { return single([](bool *ok) { return bus_read_byte(0x2400, ok); }); },
+         [](LinkStatus *s) { return value(bus_read_byte(0x2400, s)); },
          {},
          {0x2A},
          Fault::RequestsFail,
-         value(0, false)},
+         value(0, LinkFault::Failed)},
         {"0F 03, request not written",
-         [] { return value(bus_write_byte(0x2400, 0x09)); },
+         [](LinkStatus *s) { return value(bus_write_byte(0x2400, 0x09, s)); },
          {},
          {},
          Fault::RequestsFail,
-         value(0)},
+         value(0, LinkFault::Failed)},
         {"14 03 chunks, request not written",
-         [] { return chunked(cassette_read, 0xC00000, 8192); },
+         [](LinkStatus *s) { return chunked(cassette_read, 0xC00000, 8192, s); },
          {},
          reply_8k,
          Fault::RequestsFail,
-         data(0, {})},
+         data(0, {}, LinkFault::Failed)},
         {"14 05, request not written",
-         [] { return value(cassette_program(0xC0, 0xC0, 0, payload_300.data(), 300)); },
+         [](LinkStatus *s) {
+             return value(cassette_program(0xC0, 0xC0, 0, payload_300.data(), 300, s));
+         },
          {},
          {},
          Fault::RequestsFail,
-         value(0)},
+         value(0, LinkFault::Failed)},
         {"F0 04 serial, request not written",
-         [] {
+         [](LinkStatus *s) {
              uint8_t b[8];
-             return value(device_read_serial(b, 8));
+             return value(device_read_serial(b, 8, s));
          },
          {},
          serial,
          Fault::RequestsFail,
-         value(0)},
+         value(0, LinkFault::Failed)},
         {"F0 0A begin update, request not written",
-         [] { return value(device_begin_update()); },
+         [](LinkStatus *s) { return value(device_begin_update(s)); },
          {},
          {},
          Fault::RequestsFail,
-         value(0)},
+         value(0, LinkFault::Failed)},
 
         // The request went out but no reply can be read.
         {"14 03 byte, no reply file",
-         [] { return single([](bool *ok) { return cassette_read_byte(0xC07FC0, ok); }); },
+         [](LinkStatus *s) { return value(cassette_read_byte(0xC07FC0, s)); },
          sector({0x5A, 0x14, 0x03, 0x00, 0xC0, 0x00, 0xC0, 0x7F, 0x01, 0x00}),
          {},
          Fault::NoReplyFile,
-         value(0, false)},
+         value(0, LinkFault::Gone)},
         {"14 07 status, no reply file",
-         [] { return single([](bool *ok) { return cassette_status(0xC0, ok); }); },
+         [](LinkStatus *s) { return value(cassette_status(0xC0, s)); },
          sector({0x5A, 0x14, 0x07, 0xC0}),
          {},
          Fault::NoReplyFile,
-         value(0, false)},
+         value(0, LinkFault::Gone)},
         // Stops after the first chunk: the request left behind is still the first one.
         {"14 03 20,000 bytes, no reply file",
-         [] { return chunked(cassette_read, 0xC0F000, 20000); },
+         [](LinkStatus *s) { return chunked(cassette_read, 0xC0F000, 20000, s); },
          sector({0x5A, 0x14, 0x03, 0x00, 0xC0, 0x00, 0x00, 0xF0, 0x00, 0x20}),
          {},
          Fault::NoReplyFile,
-         data(0, {})},
+         data(0, {}, LinkFault::Gone)},
         {"F0 E2 checksum, no reply file",
-         [] { return single([](bool *ok) { return device_block_checksum(0x08000400, ok); }); },
+         [](LinkStatus *s) { return value(device_block_checksum(0x08000400, s)); },
          sector({0x5A, 0xF0, 0xE2, 0x00, 0x04, 0x00, 0x08}),
          {},
          Fault::NoReplyFile,
-         value(0, false)},
+         value(0, LinkFault::Gone)},
         {"F0 04 serial, no reply file",
-         [] {
+         [](LinkStatus *s) {
              uint8_t b[8];
-             return value(device_read_serial(b, 8));
+             return value(device_read_serial(b, 8, s));
          },
          sector({0x5A, 0xF0, 0x04}),
          {},
          Fault::NoReplyFile,
-         value(0)},
+         value(0, LinkFault::Gone)},
 
         // The reply file ends early: a chunk says how much of it arrived, a short read fails.
         {"14 03 chunk, reply ends after 4096 bytes",
-         [] { return chunked(cassette_read, 0xC00000, 20000); },
+         [](LinkStatus *s) { return chunked(cassette_read, 0xC00000, 20000, s); },
          sector({0x5A, 0x14, 0x03, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x20}), reply_8k,
-         Fault::ShortReply, data(4096, slice(reply_8k, 0, 4096)), 4096},
+         Fault::ShortReply, data(4096, slice(reply_8k, 0, 4096), LinkFault::NoReply), 4096},
         {"F0 04 serial, reply ends after 4 bytes",
-         [] {
+         [](LinkStatus *s) {
              uint8_t b[8];
-             return value(device_read_serial(b, 8));
+             return value(device_read_serial(b, 8, s));
          },
-         sector({0x5A, 0xF0, 0x04}), serial, Fault::ShortReply, value(0), 4},
+         sector({0x5A, 0xF0, 0x04}), serial, Fault::ShortReply, value(0, LinkFault::NoReply), 4},
     };
 }
 
@@ -294,7 +296,11 @@ TEST(CommandChat, EachCallSendsItsSectorAndJudgesItsReply) {
             break;
         }
 
-        EXPECT_EQ(row.call(), row.expected);
+        // The status says what happened even where it was already set by an earlier call.
+        LinkStatus status = link_failure(EIO);
+        Outcome got = row.call(&status);
+        got.fault = status.fault;
+        EXPECT_EQ(got, row.expected);
         EXPECT_EQ(drive.read("CMD.CMD"), row.request);
     }
 }

@@ -65,10 +65,10 @@ TEST(FindDevice, ARestartsIoErrorsEndWhenTheDeviceIsFoundAgain) {
     DriveSet drives({{'D', REMOVABLE, true}});
     ASSERT_TRUE(find_device_in(drives.table()));
     for (int i = 0; i < IO_ERRORS_GONE_CALLS; ++i)
-        note_device_error(EIO);
+        note_call_status(link_failure(EIO));
     std::this_thread::sleep_for(std::chrono::milliseconds(IO_ERRORS_GONE_MS));
     ASSERT_TRUE(find_device_again());
-    note_device_error(EIO);
+    note_call_status(link_failure(EIO));
     EXPECT_FALSE(device_vanished());
 }
 

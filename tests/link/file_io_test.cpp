@@ -174,7 +174,10 @@ TEST(FileIo, UnbufferedReadsOnADriveOfLargeBlocks) {
                               Case{4096, 8192}, Case{5000, 4096}, Case{IDENTITY_OFFSET, 16}}) {
             SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset));
             Bytes area(c.length + 1, 0xEE);
-            ASSERT_EQ(read_unbuffered(file.c_str(), area.data() + 1, c.length, c.offset), c.length);
+            LinkStatus status;
+            ASSERT_EQ(read_unbuffered(file.c_str(), area.data() + 1, c.length, c.offset, &status),
+                      c.length);
+            EXPECT_FALSE(status.cached);
             EXPECT_EQ(Bytes(area.begin() + 1, area.end()), slice(contents, c.offset, c.length));
         }
     };
@@ -189,7 +192,6 @@ TEST(FileIo, UnbufferedReadsOnADriveOfLargeBlocks) {
         read_every_case();
         read_every_case();
     }
-    EXPECT_FALSE(uncached_reads_refused());
 }
 #endif
 
@@ -207,16 +209,17 @@ TEST(FileIo, MissingRequestFileIsAFailedRequest) {
     request[1] = 0x14;
     request[2] = 0x01;
     // A drive without CMD.CMD is not the device (or no longer is): nothing is created there.
-    EXPECT_EQ(send_command(request.data(), 512), 0u);
+    LinkStatus status;
+    EXPECT_EQ(send_command(request.data(), 512, &status), 0u);
     EXPECT_FALSE(dir.exists("CMD.CMD"));
-    EXPECT_TRUE(device_vanished());
+    EXPECT_EQ(status.fault, LinkFault::Gone);
 
     // The device's own request file, still holding a longer earlier request.
     dir.write("CMD.CMD", Bytes(2048, 0x55));
     ASSERT_TRUE(find_device_in({{'D', platform::DriveKind::Removable, dir.path()}}));
-    EXPECT_EQ(send_command(request.data(), 512), 512u);
+    EXPECT_EQ(send_command(request.data(), 512, &status), 512u);
     EXPECT_EQ(dir.read("CMD.CMD"), request);
-    EXPECT_FALSE(device_vanished());
+    EXPECT_TRUE(status.ok());
 }
 
 // A request file the drive will not let be written (CMD.CMD read-only, or a read-only mount) is
@@ -241,10 +244,10 @@ TEST(FileIo, ARequestFileThatRefusesWritesIsNotAGoneDevice) {
     Bytes request(512, 0);
     request[1] = 0x14;
     request[2] = 0x01;
-    EXPECT_EQ(send_command(request.data(), 512), 0u);
-    EXPECT_TRUE(device_refuses_writes());
-    EXPECT_NE(last_call_error(), 0);
-    EXPECT_FALSE(device_vanished());
+    LinkStatus status;
+    EXPECT_EQ(send_command(request.data(), 512, &status), 0u);
+    EXPECT_EQ(status.fault, LinkFault::WritesRefused);
+    EXPECT_EQ(status.error, EACCES);
     fs::permissions(dir.file("CMD.CMD"), fs::perms::owner_write, fs::perm_options::add);
 }
 

@@ -96,9 +96,9 @@ TEST(FileIoWindows, AFailedReplaceNeverLosesTheOnlyNewCopy) {
         const std::string target = dir.file("game.srm");
         also_block_the_move = c.move_fails;
         set_replace_step(c.step);
-        const uint32_t written = write_host_file(target.c_str(), new_bytes.data(), 32768);
+        std::string kept = "stale";
+        const uint32_t written = write_host_file(target.c_str(), new_bytes.data(), 32768, &kept);
         set_replace_step(nullptr);
-        const std::string kept = save_kept_at();
         if (held_replacement != INVALID_HANDLE_VALUE)
             CloseHandle(held_replacement);
         held_replacement = INVALID_HANDLE_VALUE;
@@ -144,8 +144,8 @@ TEST(FileIoWindows, ASaveOverAHeldFileKeepsOneOfTheCopies) {
     const std::string target = dir.file("game.srm");
     HANDLE other = hold(target, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    const uint32_t written = write_host_file(target.c_str(), new_bytes.data(), 4096);
-    const std::string kept = save_kept_at();
+    std::string kept;
+    const uint32_t written = write_host_file(target.c_str(), new_bytes.data(), 4096, &kept);
     CloseHandle(other);
     if (written == 4096) {
         EXPECT_EQ(dir.read("game.srm"), new_bytes);
@@ -188,9 +188,10 @@ TEST(FileIoWindows, RequestsWaitOutAProgramHoldingTheDeviceFiles) {
 
     HANDLE stubborn = hold(dir.file("CMD.CMD"), 0);
     ASSERT_NE(stubborn, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(send_command(request.data(), 512), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
-    EXPECT_FALSE(device_vanished());
+    LinkStatus why;
+    EXPECT_EQ(send_command(request.data(), 512, &why), 0u);
+    EXPECT_EQ(why.error, int(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(why.fault, LinkFault::Failed);
     CloseHandle(stubborn);
 }
 

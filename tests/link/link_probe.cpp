@@ -80,14 +80,15 @@ int main(int argc, char **argv) {
         return failed("saving the scan");
 
     if (refused) {
-        if (cassette_begin() != 0)
+        LinkStatus why;
+        if (cassette_begin(&why) != 0)
             return failed("refusing the request (it went through)");
-        if (device_vanished() || !device_refuses_writes() || last_call_error() == 0)
+        if (why.fault != LinkFault::WritesRefused || why.error == 0)
             return failed("telling a drive that refuses writes from a gone device");
-        const std::string reason = system_error_text(last_call_error());
+        const std::string reason = system_error_text(why.error);
         if (!save("reason.txt", reason.data(), reason.size()))
             return failed("saving the reason");
-        std::printf("refused (error %d)\n", last_call_error());
+        std::printf("refused (error %d)\n", why.error);
         return 0;
     }
 
@@ -97,9 +98,9 @@ int main(int argc, char **argv) {
     if (!port_is_unlocked() || !port_write_enabled())
         return failed("unlocking the control port");
 
-    bool ok = false;
-    const uint8_t status = cassette_status(CHIP0, &ok);
-    if (!ok || !save("status.bin", &status, 1))
+    LinkStatus why;
+    const uint8_t status = cassette_status(CHIP0, &why);
+    if (!why.ok() || !save("status.bin", &status, 1))
         return failed("the status request");
 
     Bytes rom(CASSETTE_SPAN);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -109,13 +110,14 @@ std::string port_outcome(bool result) {
 }
 
 // An erase's command cycles, then the erase wait; the wait's outcome by name.
-std::string erase_and_wait(uint32_t (*begin)(uint8_t), uint8_t chip) {
-    begin(chip);
-    switch (flash_wait_within_erase_limit(chip)) {
+std::string erase_and_wait(uint32_t (*begin)(uint8_t, LinkStatus *), uint8_t chip) {
+    begin(chip, nullptr);
+    LinkStatus why;
+    switch (flash_wait_within_erase_limit(chip, 1000, {}, &why)) {
     case FlashWait::Ready:
         return "Ready";
     case FlashWait::NoAnswer:
-        return "NoAnswer";
+        return why.fault == LinkFault::Gone ? "NoAnswer, gone" : "NoAnswer";
     case FlashWait::PollLimit:
         return "PollLimit";
     case FlashWait::TimedOut:
@@ -300,7 +302,7 @@ std::vector<Scenario> scenarios() {
         {"the device goes while the erase runs",
          {"--write-enable-mode", "enabled", "--erase-never-ready", "--unplug-after", "7"},
          [] { return erase_and_wait(flash_chip_erase_begin, 0xC0); },
-         "NoAnswer",
+         "NoAnswer, gone",
          Expect().cycles(0xC0, ERASE_CHIP).status(0xC0, false).lines},
 
         {"map areas, first chip then second",
@@ -341,6 +343,39 @@ TEST(LinkOnDevice, RequestsInOrder) {
         EXPECT_EQ(s.act(), s.outcome);
         EXPECT_EQ(requests_and_replies(sim.trace_lines()), s.trace);
 
+        platform::set_drive_override({});
+    }
+}
+
+// Why a sequence failed comes back with it, from the first of its requests and replies that
+// failed: the device gone, the drive turned read-only, or a drive pulled out while mounted.
+TEST(LinkOnDevice, ASequenceSaysWhyItFailed) {
+    VANTLE_REQUIRE_FUSE();
+    struct Case {
+        const char *what;
+        std::vector<std::string> sim_args;
+        LinkFault fault;
+        int error; // 0: any
+    };
+    // port_command makes six requests; the fault comes after the first two.
+    const Case cases[] = {
+        {"unplugged", {"--unplug-after", "2"}, LinkFault::Gone, 0},
+        {"turned read-only", {"--read-only-after", "2"}, LinkFault::WritesRefused, EROFS},
+        {"pulled out while mounted", {"--unplug-eio-after", "2"}, LinkFault::IoError, EIO},
+        {"answering", {}, LinkFault::None, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SimMount sim;
+        ASSERT_TRUE(sim.start(c.sim_args)) << sim.error();
+        platform::set_drive_override({sim.mountpoint()});
+        ASSERT_TRUE(find_device());
+        LinkStatus why = link_failure(ENOSPC); // whatever it held before is not kept
+        port_command(PORT_CMD_UNLOCK, &why);
+        EXPECT_EQ(why.fault, c.fault);
+        if (c.error != 0) {
+            EXPECT_EQ(why.error, c.error);
+        }
         platform::set_drive_override({});
     }
 }

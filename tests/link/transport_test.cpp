@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstring>
 #include <optional>
 #include <random>
@@ -95,14 +97,14 @@ TEST(SendCommand, RefusesWhatCannotBeARequest) {
         const char *what;
         uint32_t length;
         Drive drive;
-        bool vanished; // whether the failure means the device is gone
+        LinkFault fault; // Gone: the failure means the device is gone
     };
     const Case cases[] = {
-        {"no bytes", 0, Drive::AsFound, false},
-        {"a partial sector", 700, Drive::AsFound, false},
-        {"CMD.CMD cannot be opened for writing", 512, Drive::RequestsBlocked, false},
+        {"no bytes", 0, Drive::AsFound, LinkFault::Failed},
+        {"a partial sector", 700, Drive::AsFound, LinkFault::Failed},
+        {"CMD.CMD cannot be opened for writing", 512, Drive::RequestsBlocked, LinkFault::Failed},
         // A drive folder without the request file is not the device: nothing is created.
-        {"no CMD.CMD on the drive", 512, Drive::WithoutRequestFile, true},
+        {"no CMD.CMD on the drive", 512, Drive::WithoutRequestFile, LinkFault::Gone},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,10 +115,11 @@ TEST(SendCommand, RefusesWhatCannotBeARequest) {
         if (c.drive == Drive::WithoutRequestFile)
             drive.remove("CMD.CMD");
         Bytes block(1024, 0);
-        EXPECT_EQ(send_command(block.data(), c.length), 0u);
+        LinkStatus status;
+        EXPECT_EQ(send_command(block.data(), c.length, &status), 0u);
         EXPECT_TRUE(drive.read("CMD.CMD").empty());
         EXPECT_EQ(QFileInfo::exists(drive.file("CMD.CMD")), c.drive != Drive::WithoutRequestFile);
-        EXPECT_EQ(device_vanished(), c.vanished);
+        EXPECT_EQ(status.fault, c.fault);
     }
 }
 
@@ -146,8 +149,9 @@ TEST(SendCommand, GoesOnlyToTheFileSystemOfTheScan) {
         if (held)
             hold.emplace();
         Bytes block(512, 0);
-        ASSERT_EQ(send_command(block.data(), 512), 512u);
-        EXPECT_FALSE(device_vanished());
+        LinkStatus status;
+        ASSERT_EQ(send_command(block.data(), 512, &status), 512u);
+        EXPECT_TRUE(status.ok());
 
         QTemporaryDir other(QStringLiteral("/dev/shm/vantle-other-XXXXXX"));
         if (!other.isValid() ||
@@ -164,8 +168,8 @@ TEST(SendCommand, GoesOnlyToTheFileSystemOfTheScan) {
         ASSERT_TRUE(QFile::link(other.path(), root));
 
         block[1] = 0x14;
-        EXPECT_EQ(send_command(block.data(), 512), held ? 512u : 0u);
-        EXPECT_EQ(device_vanished(), !held);
+        EXPECT_EQ(send_command(block.data(), 512, &status), held ? 512u : 0u);
+        EXPECT_EQ(status.fault, held ? LinkFault::None : LinkFault::Gone);
         QFile f(other.filePath(QStringLiteral("CMD.CMD")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("host data"));
@@ -193,8 +197,10 @@ TEST(SendCommand, AFailureUnderAHeldFolderWhosePathLeadsElsewhereMeansGone) {
                                       base.filePath(QStringLiteral("unmounted"))));
         }
         Bytes block(512, 0);
-        EXPECT_EQ(send_command(block.data(), 512), 0u);
-        EXPECT_EQ(device_vanished(), moved);
+        LinkStatus status;
+        EXPECT_EQ(send_command(block.data(), 512, &status), 0u);
+        EXPECT_EQ(status.fault, moved ? LinkFault::Gone : LinkFault::Failed);
+        EXPECT_EQ(status.error, EISDIR);
     }
 }
 
@@ -232,9 +238,11 @@ TEST(Transport, UnpluggedDeviceFailsBothWays) {
             if (held)
                 hold.emplace();
         }
-        EXPECT_EQ(send_command(block.data(), 512), 0u);
-        EXPECT_EQ(read_reply(0, reply, sizeof reply), 0u);
-        EXPECT_TRUE(device_vanished());
+        LinkStatus sent, read;
+        EXPECT_EQ(send_command(block.data(), 512, &sent), 0u);
+        EXPECT_EQ(read_reply(0, reply, sizeof reply, &read), 0u);
+        EXPECT_EQ(sent.fault, LinkFault::Gone);
+        EXPECT_EQ(read.fault, LinkFault::Gone);
     }
 }
 
