@@ -100,7 +100,7 @@ Gui::Gui(QWidget *parent) : QWidget(parent) {
 
     dump_thread = new DumpThread;
     // Asked from the worker, which waits for the answer: the dialog belongs to this thread.
-    dump_thread->ask_user = [this](const QString &question) {
+    dump_thread->inputs.ask_user = [this](const QString &question) {
         bool yes = false;
         QMetaObject::invokeMethod(
             this, [&] { yes = ask_before_write(this, tr("Vantle-client"), question); },
@@ -196,10 +196,10 @@ void Gui::show_cancellable(bool cancellable) {
     cancel_button->setEnabled(cancellable);
     QString why;
     if (!cancellable)
-        why = dump_thread->op == OP_UPDATE_FIRMWARE
+        why = dump_thread->inputs.op == OP_UPDATE_FIRMWARE
                   ? tr("The device's firmware is being written: stopping now would leave it "
                        "half-written.")
-              : dump_thread->op == OP_WRITE_SRAM
+              : dump_thread->inputs.op == OP_WRITE_SRAM
                   ? tr("The save memory is being written: stopping now would leave it "
                        "half-written.")
                   : tr("The cassette is being written: stopping now would leave it "
@@ -214,7 +214,7 @@ void Gui::setProgress(int ile, int max) {
     progress_bar->setMinimum(0);
     progress_bar->setMaximum(max);
     progress_bar->setValue(std::min(ile, max));
-    progress_bar->show_transfer(ile, max, progress_counts_bytes(dump_thread->op, max));
+    progress_bar->show_transfer(ile, max, progress_counts_bytes(dump_thread->inputs.op, max));
 }
 
 void Gui::setEnabledButtons(bool state) {
@@ -245,7 +245,7 @@ void Gui::show_backups() {
         backups_dialog->raise();
         return;
     }
-    backups_dialog = new BackupsDialog(this, dump_thread->backup_folder);
+    backups_dialog = new BackupsDialog(this, dump_thread->inputs.backup_folder);
     backups_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(backups_dialog, &QObject::destroyed, this, [this] { backups_dialog = nullptr; });
     connect(backups_dialog, &BackupsDialog::restore_requested, this, &Gui::restore_chosen);
@@ -295,8 +295,8 @@ bool Gui::can_start() const {
 void Gui::info() {
     if (!can_start())
         return;
-    dump_thread->op = OP_INIT;
-    dump_thread->restore_set = BackupSet();
+    dump_thread->inputs.op = OP_INIT;
+    dump_thread->inputs.restore_set = BackupSet();
     if (!reach_device())
         return;
     call();
@@ -310,8 +310,8 @@ void Gui::update() {
         run_status->setText(tr("A run is in progress: press Update again once it has ended."));
         return;
     }
-    dump_thread->op = OP_UPDATE_FIRMWARE;
-    dump_thread->restore_set = BackupSet();
+    dump_thread->inputs.op = OP_UPDATE_FIRMWARE;
+    dump_thread->inputs.restore_set = BackupSet();
     if (!reach_device())
         return;
     call();
@@ -321,57 +321,57 @@ void Gui::update() {
 // dialog leaves it there too, and nothing starts without a path.
 void Gui::dumpall() {
     ask_and_start(OP_DUMP_ALL, FileDialogKind::Save, tr("Save File"), tr(rom_filter),
-                  dump_thread->file_name);
+                  dump_thread->inputs.file_name);
 }
 
 void Gui::dump4mb() {
     ask_and_start(OP_DUMP_4MB, FileDialogKind::Save, tr("Save File"), tr(rom_filter),
-                  dump_thread->file_name);
+                  dump_thread->inputs.file_name);
 }
 
 void Gui::dumpmap() {
     ask_and_start(OP_DUMP_MAP, FileDialogKind::Save, tr("Map File"), tr(map_filter),
-                  dump_thread->map_file_name);
+                  dump_thread->inputs.map_file_name);
 }
 
 void Gui::flash() {
     if (!can_start())
         return;
-    dump_thread->op = OP_FLASH;
-    dump_thread->restore_set = BackupSet();
+    dump_thread->inputs.op = OP_FLASH;
+    dump_thread->inputs.restore_set = BackupSet();
     if (!reach_device())
         return;
     const QString rom = ask_file_name(this, FileDialogKind::Open, tr("ROM File"),
                                       dialog_start_dir(), tr(rom_filter));
     if (rom.isEmpty())
         return;
-    dump_thread->file_name = rom;
+    dump_thread->inputs.file_name = rom;
     const QString map = ask_file_name(this, FileDialogKind::Open, tr("Map File"),
                                       dialog_start_dir(), tr(map_filter));
     if (map.isEmpty())
         return;
-    dump_thread->map_file_name = map;
+    dump_thread->inputs.map_file_name = map;
     call();
 }
 
 void Gui::rsram() {
     ask_and_start(OP_READ_SRAM, FileDialogKind::Save, tr("Save File"), tr(save_filter),
-                  dump_thread->file_name);
+                  dump_thread->inputs.file_name);
 }
 
 void Gui::wsram() {
     // An existing save file to load, under the same caption as Read SRAM's.
     ask_and_start(OP_WRITE_SRAM, FileDialogKind::Open,
                   tr("Save File", "an open dialog: the file of a cassette's saves"),
-                  tr(save_filter), dump_thread->file_name);
+                  tr(save_filter), dump_thread->inputs.file_name);
 }
 
 void Gui::ask_and_start(int op, FileDialogKind kind, const QString &caption, const QString &filter,
                         QString &field) {
     if (!can_start())
         return;
-    dump_thread->op = op;
-    dump_thread->restore_set = BackupSet();
+    dump_thread->inputs.op = op;
+    dump_thread->inputs.restore_set = BackupSet();
     // Before the file: a file chosen for a device that is not there would only be asked for
     // again.
     if (!reach_device())

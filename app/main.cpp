@@ -82,7 +82,7 @@ static int run_program(int argc, char *argv[]) {
     }
 
     Gui gui;
-    gui.dump_thread->dat_files = dat_files;
+    gui.dump_thread->inputs.dat_files = dat_files;
     StopRequests stop_requests;
     QObject::connect(&stop_requests, &StopRequests::requested, &gui, &Gui::stop_requested);
     if (!stop_requests.start())

@@ -29,7 +29,7 @@ void JsonFiles::listen(DumpThread &worker) {
         &worker, &DumpThread::described, &worker,
         [this, &worker](const QJsonObject &file) {
             const std::lock_guard<std::mutex> hold(lock);
-            if (worker.op == OP_FLASH)
+            if (worker.inputs.op == OP_FLASH)
                 flashed.append(file);
             else
                 keep(files, file);

@@ -145,17 +145,17 @@ static int run_program(int argc, char *argv[]) {
     }
 
     const auto worker = std::make_unique<DumpThread>();
-    worker->op = options.op;
-    worker->verify_reads = !options.single_read;
-    worker->force_rom = options.force;
+    worker->inputs.op = options.op;
+    worker->inputs.verify_reads = !options.single_read;
+    worker->inputs.force_rom = options.force;
     if (options.no_backup) {
-        worker->backup_folder.clear();
-        worker->no_backup_folder.clear();
+        worker->inputs.backup_folder.clear();
+        worker->inputs.no_backup_folder.clear();
     } else if (!options.backup_dir.isEmpty()) {
-        worker->backup_folder = QDir(options.backup_dir).absolutePath();
-        worker->no_backup_folder.clear();
+        worker->inputs.backup_folder = QDir(options.backup_dir).absolutePath();
+        worker->inputs.no_backup_folder.clear();
     }
-    worker->dat_files = dat_files;
+    worker->inputs.dat_files = dat_files;
     if (options.op == RESTORE_SET) {
         // The sets are looked for where the new backup goes: the same folder.
         const std::vector<BackupSet> sets = list_backup_sets(backup_folder);
@@ -171,13 +171,13 @@ static int run_program(int argc, char *argv[]) {
             return 1;
         }
         worker->restore(*set);
-        printer.show_rate_for(worker->op);
+        printer.show_rate_for(worker->inputs.op);
     } else if (options.op == OP_DUMP_MAP) {
-        worker->map_file_name = options.files.at(0);
+        worker->inputs.map_file_name = options.files.at(0);
     } else if (!options.files.isEmpty()) {
-        worker->file_name = options.files.at(0);
+        worker->inputs.file_name = options.files.at(0);
         if (options.files.size() == 2)
-            worker->map_file_name = options.files.at(1);
+            worker->inputs.map_file_name = options.files.at(1);
     }
 
     // Appended on the worker's thread; read once it has ended, or at a forced quit.
@@ -201,7 +201,7 @@ static int run_program(int argc, char *argv[]) {
                          outcome.verdict == -1 ? QStringLiteral("The run ended without a verdict.")
                                                : outcome.reason,
                          outcome.left);
-        files.add_to(document, worker->op, worker->changed_the_device());
+        files.add_to(document, worker->inputs.op, worker->changed_the_device());
         print_json_document(stdout, document);
     }
     process::run_ended();

@@ -90,6 +90,10 @@ Check rewrite_bank(uint32_t bank, const uint8_t *image) {
 
 } // namespace
 
+// What a wait for a restarted device found. Other: it answered, but never as wanted. InUse: it
+// came back, but another program holds it; nothing was read from it.
+enum class DumpThread::Return { AsWanted, Other, Nothing, InUse };
+
 void DumpThread::update_firmware() {
     // A failure's line is its reason unless a line before it gave the cause.
     const auto stop = [this](const QString &line, int done, int total, int outcome) {
@@ -345,11 +349,12 @@ DumpThread::Return DumpThread::wait_for_return(bool into_boot_loader) {
 }
 
 bool DumpThread::prepare_update() {
-    if (!ask_user)
+    if (!inputs.ask_user)
         return true;
-    if (ask_user(tr("Update the firmware of the device?\n\nThe device restarts into its boot "
-                    "loader, its firmware is rewritten, and it restarts again. Do not unplug it "
-                    "until the run has ended.")))
+    if (inputs.ask_user(
+            tr("Update the firmware of the device?\n\nThe device restarts into its boot "
+               "loader, its firmware is rewritten, and it restarts again. Do not unplug it "
+               "until the run has ended.")))
         return true;
     decline(tr("Not updated: the answer was No. Nothing was changed."));
     return false;

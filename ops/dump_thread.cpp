@@ -62,7 +62,7 @@ private:
 } // namespace
 
 DumpThread::DumpThread() {
-    backup_folder = default_backup_folder(&no_backup_folder);
+    inputs.backup_folder = default_backup_folder(&inputs.no_backup_folder);
 }
 DumpThread::~DumpThread() = default;
 
@@ -95,29 +95,30 @@ bool DumpThread::waiting_on_device(int64_t ms) {
 }
 
 void DumpThread::restore(const BackupSet &set) {
-    restore_set = set;
-    map_file_name.clear();
+    inputs.restore_set = set;
+    inputs.map_file_name.clear();
     if (set.operation == QLatin1String("flash")) {
-        op = OP_FLASH;
+        inputs.op = OP_FLASH;
         const BackupFile *chips = set.file(QStringLiteral("chips"));
         const BackupFile *map = set.file(QStringLiteral("map"));
-        file_name = chips ? set.path_of(*chips) : QString();
-        map_file_name = map ? set.path_of(*map) : QString();
+        inputs.file_name = chips ? set.path_of(*chips) : QString();
+        inputs.map_file_name = map ? set.path_of(*map) : QString();
     } else {
-        op = OP_WRITE_SRAM;
+        inputs.op = OP_WRITE_SRAM;
         const BackupFile *save = set.file(QStringLiteral("save"));
-        file_name = save ? set.path_of(*save) : QString();
+        inputs.file_name = save ? set.path_of(*save) : QString();
     }
 }
 
-BackupSet DumpThread::new_backup_set(const QString &operation, const QString &stamp) const {
+BackupSet DumpThread::new_backup_set(const QString &operation, const QString &stamp,
+                                     const CassetteContents &held) const {
     BackupSet set;
-    set.folder = backup_folder;
+    set.folder = inputs.backup_folder;
     set.stamp = stamp.left(stamp.size() - 1);
     set.operation = operation;
     set.device = QString::fromLatin1(device_identity_text().c_str());
     set.held = held;
-    set.restores = restore_set.id;
+    set.restores = inputs.restore_set.id;
     return set;
 }
 
@@ -134,7 +135,7 @@ void DumpThread::canceled() {
         return;
     // Stopping a write half-way leaves a cassette (or a device) that works neither with the
     // old contents nor with the new ones.
-    emit err(op == OP_UPDATE_FIRMWARE
+    emit err(inputs.op == OP_UPDATE_FIRMWARE
                  ? tr("Cannot cancel: stopping now would leave the device's firmware "
                       "half-written.")
                  : tr("Cannot cancel: stopping now would leave the cassette half-written."));
@@ -189,7 +190,7 @@ void DumpThread::verdict(int verdict) {
 QString DumpThread::cancelled_line() const {
     // A stop before any change says so: the user wants to know whether to look for a file
     // or at the cassette.
-    switch (op) {
+    switch (inputs.op) {
     case OP_DUMP_ALL:
     case OP_DUMP_4MB:
     case OP_DUMP_MAP:
@@ -236,39 +237,84 @@ void DumpThread::wait_until_gone() {
 
 void DumpThread::run() {
     thread_end.mark_current_thread();
+    const RunInputs &in = inputs;
     // A write keeps what it overwrites, or is told to keep nothing; with neither, nothing is
     // changed.
-    if ((op == OP_FLASH || op == OP_WRITE_SRAM) && backup_folder.isEmpty() &&
-        !no_backup_folder.isEmpty()) {
+    if ((in.op == OP_FLASH || in.op == OP_WRITE_SRAM) && in.backup_folder.isEmpty() &&
+        !in.no_backup_folder.isEmpty()) {
         fail(tr("There is no folder for backups (%1): name one, or choose to keep none. "
                 "Nothing was changed.")
-                 .arg(no_backup_folder));
+                 .arg(in.no_backup_folder));
         verdict(0);
         return;
     }
-    // The files and the question first: a wrong file or a No must cost the device nothing.
-    bool prepared = true;
-    if (!restore_set.id.isEmpty()) {
+    // The files and the question first (each operation's own, before it reaches the device):
+    // a wrong file or a No must cost the device nothing.
+    if (!in.restore_set.id.isEmpty()) {
         emit msg(tr("Put back the backup set %1 (%2 of %3, when the cassette held %4).")
-                     .arg(restore_set.id, restore_set.operation, restore_set.when(),
-                          restore_set.held.held_text()));
+                     .arg(in.restore_set.id, in.restore_set.operation, in.restore_set.when(),
+                          in.restore_set.held.held_text()));
         // Its files must still hold what was kept: a changed one would be written as the
         // cassette's own.
-        const QString problem = check_backup_set(restore_set);
+        const QString problem = check_backup_set(in.restore_set);
         if (!problem.isEmpty()) {
             fail(tr("The backup set %1 cannot be put back: %2. Nothing was written.")
-                     .arg(restore_set.id, problem));
-            prepared = false;
+                     .arg(in.restore_set.id, problem));
+            verdict(0);
+            return;
         }
     }
-    if (prepared)
-        prepared = op == OP_FLASH        ? prepare_flash()
-                   : op == OP_WRITE_SRAM ? prepare_write_sram()
-                                         : true;
-    if (!prepared) {
-        verdict(0);
-        return;
+
+    switch (in.op) {
+    case OP_UPDATE_FIRMWARE:
+        with_device([this] {
+            const char kind = device_kind();
+            const int version = firmware_version();
+            if (kind == 'G' && version >= 316) {
+                emit ok(tr("Do not need update firmware"));
+                verdict(1);
+            } else if (kind == 'G' || kind == 'B') {
+                update_firmware();
+            } else {
+                // Nothing was updated: a script must not read this as done.
+                fail(tr("Not support update firmware for this device"));
+                verdict(0);
+            }
+        });
+        break;
+    case OP_INIT:
+        with_cassette([this] { verdict(1); });
+        break;
+    case OP_DUMP_ALL:
+        with_cassette([this] { dump_all(); });
+        break;
+    case OP_DUMP_4MB:
+        with_cassette([this] { dump_4mb(); });
+        break;
+    case OP_DUMP_MAP:
+        with_cassette([this] { dump_map(); });
+        break;
+    case OP_FLASH:
+        flash_cassette();
+        break;
+    case OP_READ_SRAM:
+        with_cassette([this] { read_sram(); });
+        break;
+    case OP_WRITE_SRAM:
+        write_sram();
+        break;
+    default:
+        // Only the front ends set op, and they know no other code; still, a run must end
+        // with a verdict.
+        with_cassette([this] {
+            fail(tr("Unknown operation %1.").arg(inputs.op));
+            verdict(0);
+        });
+        break;
     }
+}
+
+void DumpThread::with_device(const std::function<void()> &operation) {
     const StallWatch stall_watch(this);
     if (!find_device()) {
         fail(tr("No device."));
@@ -279,7 +325,7 @@ void DumpThread::run() {
         return;
     }
     // Before any request: another program's requests and ours would take each other's
-    // replies. Held to the verdict, which is this function's last signal.
+    // replies. Held to the verdict, which is the operation's last signal.
     struct LetGo {
         DeviceLock &lock;
         ~LetGo() { lock.release(); }
@@ -299,66 +345,25 @@ void DumpThread::run() {
         return;
     }
     emit msg(tr("Device: ") + shown_identity());
+    operation();
+}
 
-    if (op == OP_UPDATE_FIRMWARE) {
-        const char kind = device_kind();
-        const int version = firmware_version();
-        if (kind == 'G' && version >= 316) {
-            emit ok(tr("Do not need update firmware"));
-            verdict(1);
-        } else if (kind == 'G' || kind == 'B') {
-            update_firmware();
-        } else {
-            // Nothing was updated: a script must not read this as done.
-            fail(tr("Not support update firmware for this device"));
+void DumpThread::with_cassette(const std::function<void()> &operation) {
+    with_device([&] {
+        const QString refusal = firmware_refusal();
+        if (!refusal.isEmpty()) {
+            fail(refusal);
             verdict(0);
+            return;
         }
-        return;
-    }
-
-    const QString refusal = firmware_refusal();
-    if (!refusal.isEmpty()) {
-        fail(refusal);
-        verdict(0);
-        return;
-    }
-
-    // Held from here to the end of the operation. Not for a firmware update: the device may
-    // come back from its restart as another drive.
-    const DeviceFolderHold device_folder;
-    emit msg(tr(" Initial menu, please wait..."));
-    if (!init_cassette()) {
-        verdict(0);
-        return;
-    }
-
-    switch (op) {
-    case OP_INIT:
-        verdict(1);
-        break;
-    case OP_DUMP_ALL:
-        dump_all();
-        break;
-    case OP_DUMP_4MB:
-        dump_4mb();
-        break;
-    case OP_DUMP_MAP:
-        dump_map();
-        break;
-    case OP_FLASH:
-        flash_cassette();
-        break;
-    case OP_READ_SRAM:
-        read_sram();
-        break;
-    case OP_WRITE_SRAM:
-        write_sram();
-        break;
-    default:
-        // Only the front ends set op, and they know no other code; still, a run must end
-        // with a verdict.
-        fail(tr("Unknown operation %1.").arg(op));
-        verdict(0);
-        break;
-    }
+        // Held from here to the end of the operation. Not for a firmware update: the device
+        // may come back from its restart as another drive.
+        const DeviceFolderHold device_folder;
+        emit msg(tr(" Initial menu, please wait..."));
+        if (!init_cassette()) {
+            verdict(0);
+            return;
+        }
+        operation();
+    });
 }

@@ -28,31 +28,25 @@ constexpr int OP_READ_SRAM = 6;
 constexpr int OP_WRITE_SRAM = 7;
 constexpr int OP_UPDATE_FIRMWARE = 255;
 
-class DumpThread : public QThread {
-    Q_OBJECT
-public:
-    DumpThread();
-    ~DumpThread() override;
+// How a read made until two reads agree came out, and what it was reading (ops/agreed_read.h).
+enum class Agreement;
+enum class ReadOf;
 
-    // Written by the front end before start(), only read during a run.
+// What a run is asked to do, written by the front end before start() and only read by the run.
+struct RunInputs {
     int op = OP_NONE;
+    // The file the operation reads or writes: the ROM image (Flash), the dump (Dump 4MB), the
+    // first part of every dump's name (Dump All), the save file (Read SRAM, Write SRAM).
     QString file_name;
+    // The map file: the one Flash writes, or the one Dump Map saves.
     QString map_file_name;
-    // Where Flash and Write SRAM keep what they overwrite; empty keeps nothing. The
+    // Where Flash and Write SRAM keep what they overwrite; empty keeps nothing. The worker's
     // constructor sets the usual folder (backup.h).
     QString backup_folder;
     // Why the usual folder is not known (no HOME), when it is not; empty otherwise. While set,
     // with no backup_folder, Flash and Write SRAM refuse before anything is changed: a front
     // end that names a folder, or chooses to keep none, clears it.
     QString no_backup_folder;
-
-    // CANCEL_NONE, then CANCEL_REQUESTED (set by canceled() from another thread) or
-    // CANCEL_REFUSED (set by a write operation as it crosses its point of no return); one
-    // atomic, so that a Cancel and the crossing cannot both win. Cleared by start().
-    static constexpr int CANCEL_NONE = 0;
-    static constexpr int CANCEL_REQUESTED = 1;
-    static constexpr int CANCEL_REFUSED = 2;
-    std::atomic<int> cancel_flag{CANCEL_NONE};
     // Dump 4MB and Dump All read every chunk twice (a third time when the two differ) and
     // keep only bytes two reads agree on: a reply carries no checksum, and one garbled reply
     // would otherwise be saved as the cassette's data. False reads each chunk once, at half
@@ -66,11 +60,28 @@ public:
     // touched, with the question's text; true goes on. Unset (vantle-cli, scripts), nothing is
     // asked.
     std::function<bool(const QString &question)> ask_user;
-    // The backup set this run puts back (restore()); an empty id for any other run.
+    // The backup set this run puts back (DumpThread::restore()); an empty id for any other run.
     BackupSet restore_set;
+};
+
+class DumpThread : public QThread {
+    Q_OBJECT
+public:
+    DumpThread();
+    ~DumpThread() override;
+
+    RunInputs inputs;
     // Makes the next run put `set` back: a Flash of its chip image and map, or a Write SRAM of
     // its save, with every check of such a run and a backup of what it overwrites in turn.
     void restore(const BackupSet &set);
+
+    // CANCEL_NONE, then CANCEL_REQUESTED (set by canceled() from another thread) or
+    // CANCEL_REFUSED (set by a write operation as it crosses its point of no return); one
+    // atomic, so that a Cancel and the crossing cannot both win. Cleared by start().
+    static constexpr int CANCEL_NONE = 0;
+    static constexpr int CANCEL_REQUESTED = 1;
+    static constexpr int CANCEL_REFUSED = 2;
+    std::atomic<int> cancel_flag{CANCEL_NONE};
 
     // QThread::start with no Cancel pending. The flag is cleared here and not in run(): a
     // Cancel pressed just after start() may come before the run begins.
@@ -132,93 +143,49 @@ signals:
 public slots:
     void canceled();
 
-public:
+protected:
+    void run() override;
+    // The firmware update, past run()'s gates: tests reach the procedure's own checks through
+    // it (ops/update_firmware.cpp).
+    void update_firmware();
+
+private:
+    // Each operation's state for one run, defined with the operation and gone at the run's
+    // end: Flash's (ops/flash.cpp), Write SRAM's (ops/sram.cpp), a dump's tally (ops/
+    // rom_dump.cpp).
+    struct FlashRun;
+    struct SramWrite;
+    struct DumpTally;
+    // How Flash's map half and ROM half ended, how dump_rom names its file, what a restart's
+    // wait found (each with its operation).
+    enum class MapHalf;
+    enum class RomHalf;
+    enum class RomFileName;
+    enum class Return;
+
+    // The device found and locked, then `operation`; every way out ends with the verdict.
+    void with_device(const std::function<void()> &operation);
+    // The same, past the firmware gate and with the cassette initialised.
+    void with_cassette(const std::function<void()> &operation);
+
     // The operations; all run on the worker thread from run().
-    bool init_cassette();
     void dump_all();
     void dump_4mb();
-    // How dump_rom names its file: `name` as chosen (Dump 4MB), or `name` + "_" + the CRC-32
-    // of the bytes + ".sfc" (Dump All), with ".partial" before ".sfc" for an entry that could
-    // not be read whole.
-    enum class RomFileName { AsChosen, ByCrc, ByCrcPartial };
-    // What a dump's reads came to, for the line that ends it.
-    struct DumpTally {
-        int files_saved = 0;
-        int chunks_settled_by_third = 0;
-        // Dump All: the menu's signature and directory bytes, read as the chunks are.
-        bool covers_menu = false;
-        int menu_reads_settled_by_third = 0;
-        // Each file saved, as the summary names it: "cart_e08af77c.sfc: GAME 2, 640 KB".
-        QString folder;
-        QStringList saved;
-    };
-    bool dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
-                  DumpTally &tally);
-    // The lines that end every dump that saved a file: whether its chunks were verified, then
-    // the folder and each file with its title and size.
-    void report_verification(const DumpTally &tally);
-    // Its first line, for verified reads: whether two reads agreed everywhere.
-    void report_agreement(const DumpTally &tally, const QString &what);
-    bool unlock_and_check_chips();
     void dump_map();
     void flash_cassette();
-    // Before the device is touched: both files loaded and judged.
-    bool prepare_flash();
-    // After the cassette is initialised: what it holds read and said, and the user asked.
-    bool ask_flash();
+    void read_sram();
+    void write_sram();
+
+    // Steps every cassette operation shares.
+    bool init_cassette();
+    bool unlock_and_check_chips();
     // What the cassette holds into `held`; false (with the reason logged) when it does not
     // answer.
-    bool read_held();
+    bool read_held(CassetteContents &held);
     // A new backup set of this run's `operation`, taken at `stamp` (backup_timestamp()), of
-    // what the cassette held, with no files yet.
-    BackupSet new_backup_set(const QString &operation, const QString &stamp) const;
-    // False, with the reason logged, for a ROM that is the map file, too small to be a game,
-    // or (unless forced or asked about) neither a game nor a cassette image.
-    bool judge_rom_file(uint32_t length);
-    // Both load the file the user chose (the ROM into transfer_buffer) after checking that it
-    // can be used whole; a refusal is logged. load_rom_file returns the image's length, 0 on
-    // refusal.
-    bool load_map_file();
-    uint32_t load_rom_file();
-    // How the map half ended: Untouched when it failed before the first erase, Unchecked when
-    // it was written but could not be read back.
-    enum class MapHalf { Written, Cancelled, Untouched, EraseFailed, Failed, Unchecked };
-    MapHalf write_map();
-    // Keeps the map areas and every chip the ROM half erases, read until two reads agree.
-    bool backup_before_flash();
-    // How the ROM half ended: NotStarted when it failed before its first erase.
-    enum class RomHalf {
-        Written,
-        NotStarted,
-        EraseFailed,
-        ProgramFailed,
-        CheckFailed,
-        CheckCancelled
-    };
-    RomHalf flash_rom(uint32_t loaded);
-    // After a failure past the point of no return: what the cassette now holds and what to do.
-    QString flash_state_line(MapHalf map, RomHalf rom) const;
-    // Waits for an erase begun on `chip`, emitting busy(what, seconds) as it starts and about
-    // once a second; false, with the reason logged, when the chip does not get ready.
-    bool wait_for_erase(uint8_t chip, const QString &what);
-    void read_sram();
-    // Before the device is touched: the save file judged and loaded, and the user asked.
-    bool prepare_write_sram();
-    void write_sram();
-    // Once the update is sure to happen, before the device restarts: the user asked.
-    bool prepare_update();
-    void update_firmware();
-    // After a restart of the device: looks for it in the same place for up to 15 s, until its
-    // identity names a boot loader (or, with false, anything else), and takes its lock again.
-    // Other: it answered, but never as wanted. InUse: it came back, but another program holds
-    // it; nothing was read from it.
-    enum class Return { AsWanted, Other, Nothing, InUse };
-    Return wait_for_return(bool into_boot_loader);
-    // A restart takes the device's drive away, and it may come back as another: the lock is
-    // let go as the device leaves, and the device's lock taken again where it is found. False when
-    // another program holds that, or when it could not be taken at all (device_lock.unavailable()).
-    void let_go_of_device() { device_lock.release(); }
-    bool lock_device_again();
+    // what the cassette `held`, with no files yet.
+    BackupSet new_backup_set(const QString &operation, const QString &stamp,
+                             const CassetteContents &held) const;
     // Logs what an image holds (header, checksum, hashes, DAT match) and emits described();
     // `known`: the image's hashes, when the caller has taken them already.
     void report_image(const QString &path, const uint8_t *data, uint32_t length,
@@ -226,6 +193,49 @@ public:
     // Emits saved_file() for a file of `kind` that now holds `length` bytes of `data`.
     void report_saved(const QString &path, const QString &kind, const uint8_t *data,
                       uint32_t length);
+    // Logs how an agreed read of `what` at `where` (an address or offset as the lines show
+    // it; empty where the read has one place) came out: a failure is the run's reason, a read
+    // settled by a third is said and counted in `settled_by_third`. True when the bytes read
+    // may be kept.
+    bool report_read(Agreement outcome, ReadOf what, const QString &where = QString(),
+                     int *settled_by_third = nullptr);
+
+    // Dump 4MB's and Dump All's steps (ops/rom_dump.cpp).
+    bool dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
+                  DumpTally &tally);
+    void report_verification(const DumpTally &tally);
+    void report_agreement(const DumpTally &tally, const QString &what);
+
+    // Flash's steps (ops/flash.cpp).
+    bool prepare_flash(FlashRun &run);
+    bool ask_flash(FlashRun &run);
+    bool judge_rom_file(FlashRun &run, uint32_t length);
+    bool load_map_file();
+    uint32_t load_rom_file();
+    // Reads exactly `length` bytes of the file `name` from `offset`: empty, or why not.
+    static QString read_input(const QString &name, qint64 offset, uint8_t *buffer, qint64 length);
+    MapHalf write_map(FlashRun &run);
+    bool backup_before_flash(FlashRun &run);
+    RomHalf flash_rom(FlashRun &run, uint32_t loaded);
+    // After the cassette is initialised: the question, both halves and the verdict.
+    void flash_prepared(FlashRun &run);
+    // After a failure past the point of no return: what the cassette now holds and what to do.
+    QString flash_state_line(const FlashRun &run, MapHalf map, RomHalf rom) const;
+    bool wait_for_erase(uint8_t chip, const QString &what);
+
+    // Write SRAM's (ops/sram.cpp).
+    bool prepare_write_sram(SramWrite &write);
+    void write_sram_prepared(SramWrite &write);
+
+    // Update's (ops/update_firmware.cpp).
+    bool prepare_update();
+    Return wait_for_return(bool into_boot_loader);
+    // A restart takes the device's drive away, and it may come back as another: the lock is
+    // let go as the device leaves, and the device's lock taken again where it is found. False
+    // when another program holds that, or when it could not be taken at all
+    // (device_lock.unavailable()).
+    void let_go_of_device() { device_lock.release(); }
+    bool lock_device_again();
 
     // Why a file call failed, as the log lines show it after what failed ("(Permission
     // denied)", with a blank before it); empty when the system gave no reason.
@@ -243,9 +253,6 @@ public:
     // a known application firmware of a supported kind, too old, or a boot loader), naming what
     // was read; empty when it can.
     static QString firmware_refusal();
-
-protected:
-    void run() override;
 
     // Called between steps that may still be stopped: true when the user asked to stop,
     // after logging "Cancelled."; the operation then ends with error(0).
@@ -271,9 +278,8 @@ protected:
     // (left_undone()), and emits failed() with its reason.
     void verdict(int verdict);
 
-private:
     ThreadEnd thread_end;
-    // Held from the scan to the verdict: see run().
+    // Held from the scan to the verdict: see with_device().
     DeviceLock device_lock;
     std::atomic<bool> crossed{false};
     mutable std::mutex undone_lock;
@@ -281,17 +287,4 @@ private:
     // The first fail() of the run; only the worker thread touches it once the run has begun.
     QString run_reason;
     bool run_declined = false;
-    // One Flash run's state, from prepare_flash to its verdict.
-    uint32_t rom_loaded = 0;
-    uint32_t rom_erase_end = 0;
-    uint32_t programmed_to = 0;
-    MapHalf map_half = MapHalf::Untouched;
-    QString unrecognised_rom;
-    QString map_backup_path, rom_backup_path;
-    // The id of the set they make up, once its manifest is saved.
-    QString backup_set_id;
-    // What Write SRAM loaded.
-    uint32_t sram_loaded = 0;
-    // What the cassette held when this run looked, for the backup set's manifest.
-    CassetteContents held;
 };

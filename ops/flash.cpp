@@ -68,15 +68,6 @@ QString judge_input(const QString &name, qint64 *size) {
     return QString();
 }
 
-// Reads exactly `length` bytes from `offset`.
-QString read_input(const QString &name, qint64 offset, uint8_t *buffer, qint64 length) {
-    clear_system_error();
-    if (read_host_file(host_path(name).constData(), buffer, uint32_t(length), uint32_t(offset)) !=
-        uint32_t(length))
-        return DumpThread::tr("it cannot be read") + DumpThread::reason(last_system_error());
-    return QString();
-}
-
 // The same file under two names: the same path, or one that leads to it through links.
 bool same_file(const QString &a, const QString &b) {
     const QByteArray id = HostFileInfo(a).identity();
@@ -93,7 +84,47 @@ QString megabytes(uint32_t bytes) {
 
 } // namespace
 
+// How the map half ended: Untouched when it failed before the first erase, Unchecked when it was
+// written but could not be read back.
+enum class DumpThread::MapHalf { Written, Cancelled, Untouched, EraseFailed, Failed, Unchecked };
+// How the ROM half ended: NotStarted when it failed before its first erase.
+enum class DumpThread::RomHalf {
+    Written,
+    NotStarted,
+    EraseFailed,
+    ProgramFailed,
+    CheckFailed,
+    CheckCancelled
+};
+
+// One Flash run's state, from prepare_flash to its verdict.
+struct DumpThread::FlashRun {
+    uint32_t rom_loaded = 0;
+    // Where the ROM half's erase ends: chip 0 alone, or both chips.
+    uint32_t rom_erase_end = 0;
+    uint32_t programmed_to = 0;
+    MapHalf map_half = MapHalf::Untouched;
+    // What the ROM file looks like when it is neither a game nor a cassette image, for the
+    // question; empty otherwise.
+    QString unrecognised_rom;
+    QString map_backup_path, rom_backup_path;
+    // The id of the set they make up, once its manifest is saved.
+    QString backup_set_id;
+    // What the cassette held when this run looked, for the backup set's manifest.
+    CassetteContents held;
+};
+
+// Reads exactly `length` bytes from `offset`.
+QString DumpThread::read_input(const QString &name, qint64 offset, uint8_t *buffer, qint64 length) {
+    clear_system_error();
+    if (read_host_file(host_path(name).constData(), buffer, uint32_t(length), uint32_t(offset)) !=
+        uint32_t(length))
+        return tr("it cannot be read") + reason(last_system_error());
+    return QString();
+}
+
 bool DumpThread::load_map_file() {
+    const QString &map_file_name = inputs.map_file_name;
     const QString shown = map_file_name;
     qint64 size = 0;
     QString why = judge_input(map_file_name, &size);
@@ -113,6 +144,7 @@ bool DumpThread::load_map_file() {
 }
 
 uint32_t DumpThread::load_rom_file() {
+    const QString &file_name = inputs.file_name;
     const QString shown = file_name;
     qint64 size = 0;
     QString why = judge_input(file_name, &size);
@@ -161,10 +193,11 @@ bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
     return false;
 }
 
-bool DumpThread::judge_rom_file(uint32_t length) {
+bool DumpThread::judge_rom_file(FlashRun &run, uint32_t length) {
+    const QString &file_name = inputs.file_name;
     const QString shown = file_name;
     QString why;
-    if (same_file(file_name, map_file_name))
+    if (same_file(file_name, inputs.map_file_name))
         why = tr("it is the map file");
     else if (length < ROM_MIN)
         why = tr("it has %1 bytes; a ROM has at least %2 (a map file has 512)")
@@ -176,20 +209,20 @@ bool DumpThread::judge_rom_file(uint32_t length) {
     }
     QString looks_like;
     // A backup set's chip image is what the cassette held, whatever that was.
-    if (!restore_set.id.isEmpty() ||
+    if (!inputs.restore_set.id.isEmpty() ||
         insight::judge_flash_image(transfer_buffer, length, &looks_like) !=
             insight::FlashImage::Unrecognised)
         return true;
     const QString what =
         tr("%1 bytes, no game header found, %2").arg(QString::number(length), looks_like);
-    if (force_rom) {
+    if (inputs.force_rom) {
         emit msg(tr("The ROM file (%1) is not a game or cassette image (%2); flashed as it is, "
                     "as asked.")
                      .arg(shown, what));
         return true;
     }
-    if (ask_user) {
-        unrecognised_rom = what;
+    if (inputs.ask_user) {
+        run.unrecognised_rom = what;
         return true; // the question before the write says it, and the user decides there
     }
     fail(tr("Load rom file error: the ROM file (%1) is not a game or cassette image (%2); "
@@ -198,12 +231,11 @@ bool DumpThread::judge_rom_file(uint32_t length) {
     return false;
 }
 
-bool DumpThread::prepare_flash() {
-    unrecognised_rom.clear();
+bool DumpThread::prepare_flash(FlashRun &run) {
     // Both files first, and both judged: a refusal must come before the device is touched.
     const bool map_loaded = load_map_file();
-    rom_loaded = load_rom_file();
-    const bool judged = map_loaded && rom_loaded != 0 && judge_rom_file(rom_loaded);
+    run.rom_loaded = load_rom_file();
+    const bool judged = map_loaded && run.rom_loaded != 0 && judge_rom_file(run, run.rom_loaded);
     if (!judged) {
         emit err(tr("Nothing was written; the cassette is as it was."));
         return false;
@@ -211,7 +243,7 @@ bool DumpThread::prepare_flash() {
     return true;
 }
 
-bool DumpThread::read_held() {
+bool DumpThread::read_held(CassetteContents &held) {
     held = read_contents([](uint32_t offset, uint8_t *into, uint32_t length) {
         return cassette_read(ROM_BASE + offset, into, length) == length;
     });
@@ -222,9 +254,12 @@ bool DumpThread::read_held() {
     return false;
 }
 
-bool DumpThread::ask_flash() {
+bool DumpThread::ask_flash(FlashRun &run) {
+    const RunInputs &in = inputs;
+    const uint32_t rom_loaded = run.rom_loaded;
+    const CassetteContents &held = run.held;
     // What the erase takes away is said before anything is erased, whoever is asked.
-    if (!read_held()) {
+    if (!read_held(run.held)) {
         emit err(tr("Nothing was written; the cassette is as it was."));
         return false;
     }
@@ -233,38 +268,39 @@ bool DumpThread::ask_flash() {
     const QString replaced = replacement_line(held, image, erased_end);
     emit msg(replaced);
     emit replacing(replacement_json(held, image, erased_end));
-    if (!ask_user)
+    if (!in.ask_user)
         return true;
     QString question;
-    if (!restore_set.id.isEmpty())
-        question = tr("Put back the backup set %1 (%2, when the cassette held %3)?\n\n")
-                       .arg(restore_set.id, restore_set.when(), restore_set.held.held_text());
-    else if (!unrecognised_rom.isEmpty())
+    if (!in.restore_set.id.isEmpty())
+        question =
+            tr("Put back the backup set %1 (%2, when the cassette held %3)?\n\n")
+                .arg(in.restore_set.id, in.restore_set.when(), in.restore_set.held.held_text());
+    else if (!run.unrecognised_rom.isEmpty())
         question = tr("The ROM file does not look like a game or a cassette image: %1.\n\n")
-                       .arg(unrecognised_rom);
+                       .arg(run.unrecognised_rom);
     question += replaced + QStringLiteral("\n\n");
     question += tr("Flash %1 (%2 bytes%3) and the map file %4 into the cassette?\n\n"
                    "Its flash chips and map areas are erased first.")
-                    .arg(QDir::toNativeSeparators(file_name), QString::number(rom_loaded),
+                    .arg(QDir::toNativeSeparators(in.file_name), QString::number(rom_loaded),
                          image.kind == CassetteContents::Kind::Game
                              ? tr(", \"%1\"").arg(image.titles().value(0))
                              : QString(),
-                         QDir::toNativeSeparators(map_file_name));
-    question += backup_folder.isEmpty() ? tr(" No backup of what they hold now is kept.")
-                                        : tr(" What they hold now is backed up first, in %1.")
-                                              .arg(QDir::toNativeSeparators(backup_folder));
-    if (ask_user(question)) {
-        if (!unrecognised_rom.isEmpty())
+                         QDir::toNativeSeparators(in.map_file_name));
+    question += in.backup_folder.isEmpty() ? tr(" No backup of what they hold now is kept.")
+                                           : tr(" What they hold now is backed up first, in %1.")
+                                                 .arg(QDir::toNativeSeparators(in.backup_folder));
+    if (in.ask_user(question)) {
+        if (!run.unrecognised_rom.isEmpty())
             emit msg(tr("The ROM file is not a game or cassette image (%1); flashed as it is, as "
                         "asked.")
-                         .arg(unrecognised_rom));
+                         .arg(run.unrecognised_rom));
         return true;
     }
     decline(tr("Not flashed: the answer was No. Nothing was written; the cassette is as it was."));
     return false;
 }
 
-QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
+QString DumpThread::flash_state_line(const FlashRun &run, MapHalf map, RomHalf rom) const {
     QString map_state;
     switch (map) {
     case MapHalf::Written:
@@ -281,7 +317,7 @@ QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
         break;
     }
     QString rom_state;
-    const bool both_chips = rom_erase_end > CHIP_SIZE;
+    const bool both_chips = run.rom_erase_end > CHIP_SIZE;
     switch (rom) {
     case RomHalf::NotStarted:
         rom_state = tr("the ROM is as it was");
@@ -291,14 +327,13 @@ QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
                                : tr("chip 0 may be partly erased");
         break;
     case RomHalf::ProgramFailed:
-        if (programmed_to == 0)
+        if (run.programmed_to == 0)
             rom_state = both_chips ? tr("chips 0 and 1 are erased") : tr("chip 0 is erased");
         else
-            rom_state =
-                both_chips
-                    ? tr("chips 0 and 1 are erased and hold the new image up to %1")
-                          .arg(programmed_to)
-                    : tr("chip 0 is erased and holds the new image up to %1").arg(programmed_to);
+            rom_state = both_chips ? tr("chips 0 and 1 are erased and hold the new image up to %1")
+                                         .arg(run.programmed_to)
+                                   : tr("chip 0 is erased and holds the new image up to %1")
+                                         .arg(run.programmed_to);
         break;
     case RomHalf::CheckFailed:
         rom_state = tr("the new image is written but did not check out");
@@ -311,29 +346,33 @@ QString DumpThread::flash_state_line(MapHalf map, RomHalf rom) const {
         break;
     }
     QString todo;
-    if (!backup_set_id.isEmpty())
+    if (!run.backup_set_id.isEmpty())
         todo = tr(" Run Flash again, or put back the backup set %1 (Backups... in the window, or "
                   "vantle-cli restore %1) to put back what the cassette held.")
-                   .arg(backup_set_id);
+                   .arg(run.backup_set_id);
     else
         todo = tr(" Run Flash again (no backup of what the cassette held was kept).");
     return tr("%1; %2.").arg(map_state, rom_state) + todo;
 }
 
 void DumpThread::flash_cassette() {
-    rom_erase_end = rom_loaded > CHIP_SIZE ? 2 * CHIP_SIZE : CHIP_SIZE;
-    programmed_to = 0;
-    map_half = MapHalf::Untouched;
-    map_backup_path.clear();
-    rom_backup_path.clear();
-    backup_set_id.clear();
-    if (!ask_flash()) {
+    FlashRun run;
+    if (!prepare_flash(run)) {
+        verdict(0);
+        return;
+    }
+    with_cassette([&] { flash_prepared(run); });
+}
+
+void DumpThread::flash_prepared(FlashRun &run) {
+    run.rom_erase_end = run.rom_loaded > CHIP_SIZE ? 2 * CHIP_SIZE : CHIP_SIZE;
+    if (!ask_flash(run)) {
         verdict(0);
         return;
     }
 
-    const MapHalf map = write_map();
-    map_half = map;
+    const MapHalf map = write_map(run);
+    run.map_half = map;
     if (map == MapHalf::Cancelled) {
         verdict(0);
         return;
@@ -353,13 +392,13 @@ void DumpThread::flash_cassette() {
     if (map == MapHalf::EraseFailed || device_vanished()) {
         emit err(tr("The ROM is not written."));
         emit err(tr("There is an error in the flash process."));
-        leave_undone(flash_state_line(map, RomHalf::NotStarted));
+        leave_undone(flash_state_line(run, map, RomHalf::NotStarted));
         verdict(0);
         return;
     }
 
     emit msg(tr("Flash rom file."));
-    const RomHalf rom = flash_rom(rom_loaded);
+    const RomHalf rom = flash_rom(run, run.rom_loaded);
     if (rom == RomHalf::Written) {
         emit ok(tr("Flash rom success."));
         if (map == MapHalf::Written) {
@@ -378,11 +417,13 @@ void DumpThread::flash_cassette() {
         return;
     }
     emit err(tr("There is an error in the flash process."));
-    leave_undone(flash_state_line(map, rom));
+    leave_undone(flash_state_line(run, map, rom));
     verdict(0);
 }
 
-bool DumpThread::backup_before_flash() {
+bool DumpThread::backup_before_flash(FlashRun &run) {
+    const QString &backup_folder = inputs.backup_folder;
+    const uint32_t rom_erase_end = run.rom_erase_end;
     // What the map areas hold now. Read twice, as Dump Map reads them: a garbled reply would
     // be kept as the only copy of what the erase destroys.
     const Agreement agreement =
@@ -440,66 +481,66 @@ bool DumpThread::backup_before_flash() {
     // One date and time for both files and their manifest: together they are what the
     // cassette held, and their names say what that was.
     const QString stamp = backup_timestamp();
-    const QString label = held.label();
+    const QString label = run.held.label();
     QString why;
-    map_backup_path = save_backup(backup_folder, QStringLiteral("map_") + label,
-                                  QStringLiteral(".map"), map_areas, &why, stamp);
-    if (map_backup_path.isEmpty()) {
+    run.map_backup_path = save_backup(backup_folder, QStringLiteral("map_") + label,
+                                      QStringLiteral(".map"), map_areas, &why, stamp);
+    if (run.map_backup_path.isEmpty()) {
         fail(tr("Cannot back up the map areas: %1").arg(why));
         return false;
     }
-    emit msg(tr("Map areas backed up to %1").arg(map_backup_path));
-    report_saved(map_backup_path, QStringLiteral("map-backup"),
+    emit msg(tr("Map areas backed up to %1").arg(run.map_backup_path));
+    report_saved(run.map_backup_path, QStringLiteral("map-backup"),
                  reinterpret_cast<const uint8_t *>(map_areas.constData()), MAP_FILE_SIZE);
 
     // The same cassette flashed again and again would otherwise fill the folder with copies:
     // the set refers to the image already kept.
-    rom_backup_path = find_backup(backup_folder, QStringLiteral(".sfc"), rom);
-    const bool shared = !rom_backup_path.isEmpty();
+    run.rom_backup_path = find_backup(backup_folder, QStringLiteral(".sfc"), rom);
+    const bool shared = !run.rom_backup_path.isEmpty();
     const QString chips =
         rom_erase_end > CHIP_SIZE ? tr("Flash chips 0 and 1 (%1 MB)") : tr("Flash chip 0 (%1 MB)");
     if (shared) {
         emit msg(tr("%1 already backed up in %2.")
-                     .arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
+                     .arg(chips.arg(megabytes(rom_erase_end)), run.rom_backup_path));
     } else {
-        rom_backup_path = save_backup(backup_folder, QStringLiteral("rom_") + label,
-                                      QStringLiteral(".sfc"), rom, &why, stamp);
-        if (rom_backup_path.isEmpty()) {
+        run.rom_backup_path = save_backup(backup_folder, QStringLiteral("rom_") + label,
+                                          QStringLiteral(".sfc"), rom, &why, stamp);
+        if (run.rom_backup_path.isEmpty()) {
             fail(tr("Cannot back up the flash chips: %1").arg(why));
             return false;
         }
-        emit msg(
-            tr("%1 backed up to %2.").arg(chips.arg(megabytes(rom_erase_end)), rom_backup_path));
+        emit msg(tr("%1 backed up to %2.")
+                     .arg(chips.arg(megabytes(rom_erase_end)), run.rom_backup_path));
     }
-    report_saved(rom_backup_path, QStringLiteral("rom-backup"),
+    report_saved(run.rom_backup_path, QStringLiteral("rom-backup"),
                  reinterpret_cast<const uint8_t *>(rom.constData()), rom_erase_end);
 
-    BackupSet set = new_backup_set(QStringLiteral("flash"), stamp);
-    set.files.push_back(backup_file(QStringLiteral("map"), map_backup_path, map_areas, false));
-    set.files.push_back(backup_file(QStringLiteral("chips"), rom_backup_path, rom, shared));
+    BackupSet set = new_backup_set(QStringLiteral("flash"), stamp, run.held);
+    set.files.push_back(backup_file(QStringLiteral("map"), run.map_backup_path, map_areas, false));
+    set.files.push_back(backup_file(QStringLiteral("chips"), run.rom_backup_path, rom, shared));
     const QString manifest = save_manifest(set, &why);
     if (manifest.isEmpty()) {
         fail(tr("Cannot describe the backup set: %1").arg(why));
         return false;
     }
-    backup_set_id = ::backup_set_id(backup_folder, set.manifest);
+    run.backup_set_id = backup_set_id(backup_folder, set.manifest);
     emit msg(tr("Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, puts "
                 "the cassette back as it was.")
-                 .arg(backup_set_id));
+                 .arg(run.backup_set_id));
     return true;
 }
 
-DumpThread::MapHalf DumpThread::write_map() {
+DumpThread::MapHalf DumpThread::write_map(FlashRun &run) {
     if (!unlock_and_check_chips())
         return MapHalf::Untouched;
 
     // A Cancel during the backup's reads ends the run as cancelled, with nothing changed.
-    if (!backup_folder.isEmpty() && !backup_before_flash())
+    if (!inputs.backup_folder.isEmpty() && !backup_before_flash(run))
         return cancel_flag.load() == CANCEL_REQUESTED ? MapHalf::Cancelled : MapHalf::Untouched;
 
     if (!cross_point_of_no_return())
         return MapHalf::Cancelled;
-    leave_undone(flash_state_line(MapHalf::EraseFailed, RomHalf::NotStarted));
+    leave_undone(flash_state_line(run, MapHalf::EraseFailed, RomHalf::NotStarted));
     // Said only now: after a refused file, a failed backup or a Cancel it would read as if
     // the map had been written.
     emit msg(tr("Write Map file."));
@@ -561,7 +602,8 @@ DumpThread::MapHalf DumpThread::write_map() {
     return MapHalf::Failed;
 }
 
-DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
+DumpThread::RomHalf DumpThread::flash_rom(FlashRun &run, uint32_t loaded) {
+    const MapHalf map_half = run.map_half;
     std::memset(transfer_buffer + loaded, ERASED, ROM_MAX - loaded);
     uint32_t length = ROM_MAX;
     // Trailing blank blocks need no programming: the erase leaves them as the file has them.
@@ -580,7 +622,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
     if (!unlock_and_check_chips())
         return RomHalf::NotStarted;
 
-    leave_undone(flash_state_line(map_half, RomHalf::EraseFailed));
+    leave_undone(flash_state_line(run, map_half, RomHalf::EraseFailed));
     emit msg(tr("Erase chip,please wait..."));
     const uint8_t chips[] = {CHIP0, CHIP1};
     for (uint8_t chip : chips) {
@@ -602,7 +644,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
         }
     }
     emit ok(tr("Erase chip success."));
-    leave_undone(flash_state_line(map_half, RomHalf::ProgramFailed));
+    leave_undone(flash_state_line(run, map_half, RomHalf::ProgramFailed));
 
     reset_both_chips();
     emit msg(tr("Flash rom,please wait..."));
@@ -620,8 +662,8 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
                 fail(not_taking_commands());
             return RomHalf::ProgramFailed;
         }
-        programmed_to = off + n;
-        leave_undone(flash_state_line(map_half, RomHalf::ProgramFailed));
+        run.programmed_to = off + n;
+        leave_undone(flash_state_line(run, map_half, RomHalf::ProgramFailed));
         emit set_progress(int(off + n), int(length));
     }
 
@@ -632,7 +674,7 @@ DumpThread::RomHalf DumpThread::flash_rom(uint32_t loaded) {
     emit set_progress(0, 1);
     // Everything is written: stopping the check now loses nothing but the check itself.
     reopen_cancel();
-    leave_undone(flash_state_line(map_half, RomHalf::CheckCancelled));
+    leave_undone(flash_state_line(run, map_half, RomHalf::CheckCancelled));
     bool all_equal = true;
     // Every byte erased is checked: the programmed image, then the blank tail the erase alone
     // was to leave as 0xFF, where a chip that kept stale bits would otherwise pass.

@@ -10,6 +10,7 @@
 
 void DumpThread::dump_map() {
     // The path is the user's text: shown as typed, never read as markup.
+    const QString &map_file_name = inputs.map_file_name;
     const QString shown_path = map_file_name;
     emit msg(tr("Dump map to: ") + shown_path);
     if (!unlock_and_check_chips() || cancel_requested()) {

@@ -9,7 +9,7 @@
 void DumpThread::report_image(const QString &path, const uint8_t *data, uint32_t length,
                               const insight::Hashes *known) {
     const insight::Description description = insight::describe_image(
-        path, data, length, dat_files.empty() ? nullptr : &dat_files, known);
+        path, data, length, inputs.dat_files.empty() ? nullptr : &inputs.dat_files, known);
     for (const insight::Line &line : description.lines) {
         switch (line.kind) {
         case insight::Line::Msg:

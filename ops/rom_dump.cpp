@@ -46,7 +46,25 @@ bool saved(const char *path, uint32_t length, uint32_t written) {
 
 } // namespace
 
+// How dump_rom names its file: `name` as chosen (Dump 4MB), or `name` + "_" + the CRC-32 of the
+// bytes + ".sfc" (Dump All), with ".partial" before ".sfc" for an entry that could not be read
+// whole.
+enum class DumpThread::RomFileName { AsChosen, ByCrc, ByCrcPartial };
+
+// What a dump's reads came to, for the line that ends it.
+struct DumpThread::DumpTally {
+    int files_saved = 0;
+    int chunks_settled_by_third = 0;
+    // Dump All: the menu's signature and directory bytes, read as the chunks are.
+    bool covers_menu = false;
+    int menu_reads_settled_by_third = 0;
+    // Each file saved, as the summary names it: "cart_e08af77c.sfc: GAME 2, 640 KB".
+    QString folder;
+    QStringList saved;
+};
+
 void DumpThread::dump_4mb() {
+    const QString &file_name = inputs.file_name;
     emit msg(tr("Dump to: ") + file_name);
     flash_reset(CHIP0);
     flash_reset(CHIP1);
@@ -65,7 +83,7 @@ void DumpThread::report_verification(const DumpTally &tally) {
     // Dump All's files are only as good as the menu's directory that said where and how long.
     const QString what =
         tally.covers_menu ? tr("the menu, its directory and every chunk") : tr("every chunk");
-    if (!verify_reads)
+    if (!inputs.verify_reads)
         emit msg(tr("Not verified: %1 read once.").arg(what));
     else
         report_agreement(tally, what);
@@ -97,6 +115,8 @@ void DumpThread::report_agreement(const DumpTally &tally, const QString &what) {
 }
 
 void DumpThread::dump_all() {
+    const QString &file_name = inputs.file_name;
+    const bool verify_reads = inputs.verify_reads;
     emit msg(tr("Dump to: ") + file_name);
     flash_reset(CHIP0);
     flash_reset(CHIP1);
@@ -241,6 +261,7 @@ void DumpThread::dump_all() {
 
 bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
                           DumpTally &tally) {
+    const bool verify_reads = inputs.verify_reads;
     emit msg(tr("Dumping %1 ...").arg(path_from_host(name)));
     emit set_progress(0, 1);
 

@@ -37,7 +37,15 @@ Agreement read_sram_chunk(uint32_t offset, uint8_t *out, uint8_t *second, uint8_
 
 } // namespace
 
+// One Write SRAM run's state, from prepare_write_sram to its verdict.
+struct DumpThread::SramWrite {
+    uint32_t loaded = 0;
+    // What the cassette held when this run looked, for the backup set's manifest.
+    CassetteContents held;
+};
+
 void DumpThread::read_sram() {
+    const QString &file_name = inputs.file_name;
     const QString shown = file_name;
     emit msg(tr("Dump sram to: ") + shown);
     emit set_progress(0, 1);
@@ -91,7 +99,19 @@ void DumpThread::read_sram() {
     verdict(1);
 }
 
-bool DumpThread::prepare_write_sram() {
+void DumpThread::write_sram() {
+    SramWrite write;
+    if (!prepare_write_sram(write)) {
+        verdict(0);
+        return;
+    }
+    with_cassette([&] { write_sram_prepared(write); });
+}
+
+bool DumpThread::prepare_write_sram(SramWrite &write) {
+    const RunInputs &in = inputs;
+    const QString &file_name = in.file_name;
+    uint32_t &sram_loaded = write.loaded;
     const QString shown = file_name;
     emit msg(tr("Write sram from: ") + shown);
     // Judged by what the name is before it is opened: opening a FIFO would wait for a writer
@@ -127,37 +147,37 @@ bool DumpThread::prepare_write_sram() {
                      .arg(SRAM_SIZE)
                      .arg(sram_loaded)
                      .arg(SRAM_SIZE - 1));
-    if (!ask_user)
+    if (!in.ask_user)
         return true;
     QString question =
-        restore_set.id.isEmpty()
+        in.restore_set.id.isEmpty()
             ? QString()
             : tr("Put back the backup set %1 (%2, when the cassette held %3)?\n\n")
-                  .arg(restore_set.id, restore_set.when(), restore_set.held.held_text());
+                  .arg(in.restore_set.id, in.restore_set.when(), in.restore_set.held.held_text());
     question += tr("Write %1 (%2 bytes) into the cassette's save memory?\n\n"
                    "The saves it holds now are overwritten.")
                     .arg(QDir::toNativeSeparators(file_name))
                     .arg(sram_loaded);
-    question +=
-        backup_folder.isEmpty()
-            ? tr(" No backup of them is kept.")
-            : tr(" They are backed up first, in %1.").arg(QDir::toNativeSeparators(backup_folder));
-    if (ask_user(question))
+    question += in.backup_folder.isEmpty() ? tr(" No backup of them is kept.")
+                                           : tr(" They are backed up first, in %1.")
+                                                 .arg(QDir::toNativeSeparators(in.backup_folder));
+    if (in.ask_user(question))
         return true;
     decline(tr("Not written: the answer was No. Nothing was written; the save memory is as it "
                "was."));
     return false;
 }
 
-void DumpThread::write_sram() {
-    const uint32_t loaded = sram_loaded;
+void DumpThread::write_sram_prepared(SramWrite &write) {
+    const QString &backup_folder = inputs.backup_folder;
+    const uint32_t loaded = write.loaded;
 
     // The saves about to be overwritten may exist nowhere else: they are kept first, whole,
     // and read as Read SRAM reads them, twice: a garbled reply would otherwise become the only
     // copy of what the write destroys, and look good until the day it is needed.
     QString kept_in;
     // Which cassette the saves belong to goes into the backup set, and into its names.
-    if (!backup_folder.isEmpty() && !read_held()) {
+    if (!backup_folder.isEmpty() && !read_held(write.held)) {
         emit err(tr("Nothing was written; the save memory is as it was."));
         verdict(0);
         return;
@@ -195,15 +215,16 @@ void DumpThread::write_sram() {
         const QString stamp = backup_timestamp();
         const QByteArray saves(reinterpret_cast<const char *>(readback_buffer), int(SRAM_SIZE));
         QString why;
-        const QString path = save_backup(backup_folder, QStringLiteral("sram_") + held.label(),
-                                         QStringLiteral(".srm"), saves, &why, stamp);
+        const QString path =
+            save_backup(backup_folder, QStringLiteral("sram_") + write.held.label(),
+                        QStringLiteral(".srm"), saves, &why, stamp);
         if (path.isEmpty()) {
             fail(tr("Cannot back up the save memory: %1").arg(why));
             verdict(0);
             return;
         }
         emit msg(tr("Save memory backed up to %1").arg(path));
-        BackupSet set = new_backup_set(QStringLiteral("write-sram"), stamp);
+        BackupSet set = new_backup_set(QStringLiteral("write-sram"), stamp, write.held);
         set.files.push_back(backup_file(QStringLiteral("save"), path, saves, false));
         if (save_manifest(set, &why).isEmpty()) {
             fail(tr("Cannot describe the backup set: %1").arg(why));
@@ -212,7 +233,7 @@ void DumpThread::write_sram() {
         }
         emit msg(tr("Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, "
                     "puts the save memory back as it was.")
-                     .arg(::backup_set_id(backup_folder, set.manifest)));
+                     .arg(backup_set_id(backup_folder, set.manifest)));
         kept_in = path;
         report_saved(path, QStringLiteral("save-backup"), readback_buffer, SRAM_SIZE);
     }

@@ -152,7 +152,7 @@ int latency_figure(int runs) {
 
     Gui gui;
     // Flash keeps a backup of the chips and map areas: in the scratch folder, not the user's.
-    gui.dump_thread->backup_folder = QString::fromStdString(work.file("backups"));
+    gui.dump_thread->inputs.backup_folder = QString::fromStdString(work.file("backups"));
     gui.show();
     QCoreApplication::processEvents();
 

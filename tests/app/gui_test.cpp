@@ -252,21 +252,21 @@ struct DialogSlot {
     FileDialogKind kind;
     const char *caption;
     const QString *filter;
-    QString DumpThread::*filled;
-    QString DumpThread::*untouched;
+    QString RunInputs::*filled;
+    QString RunInputs::*untouched;
 };
 
 const DialogSlot dialog_slots[] = {
     {"Dump All", &Gui::dumpall_button, OP_DUMP_ALL, FileDialogKind::Save, "Save File", &rom_filter,
-     &DumpThread::file_name, &DumpThread::map_file_name},
+     &RunInputs::file_name, &RunInputs::map_file_name},
     {"Dump 4MB", &Gui::dump4mb_button, OP_DUMP_4MB, FileDialogKind::Save, "Save File", &rom_filter,
-     &DumpThread::file_name, &DumpThread::map_file_name},
+     &RunInputs::file_name, &RunInputs::map_file_name},
     {"Dump Map", &Gui::dumpmap_button, OP_DUMP_MAP, FileDialogKind::Save, "Map File", &map_filter,
-     &DumpThread::map_file_name, &DumpThread::file_name},
+     &RunInputs::map_file_name, &RunInputs::file_name},
     {"Read SRAM", &Gui::rsram_button, OP_READ_SRAM, FileDialogKind::Save, "Save File", &save_filter,
-     &DumpThread::file_name, &DumpThread::map_file_name},
+     &RunInputs::file_name, &RunInputs::map_file_name},
     {"Write SRAM", &Gui::wsram_button, OP_WRITE_SRAM, FileDialogKind::Open, "Save File",
-     &save_filter, &DumpThread::file_name, &DumpThread::map_file_name},
+     &save_filter, &RunInputs::file_name, &RunInputs::map_file_name},
 };
 
 TEST(Gui, EachFileButtonAsksItsDialogAndStartsARunWithThePath) {
@@ -274,8 +274,8 @@ TEST(Gui, EachFileButtonAsksItsDialogAndStartsARunWithThePath) {
         SCOPED_TRACE(s.name);
         DriveDir no_device;
         Gui gui;
-        gui.dump_thread->file_name = QStringLiteral("earlier-rom");
-        gui.dump_thread->map_file_name = QStringLiteral("earlier-map");
+        gui.dump_thread->inputs.file_name = QStringLiteral("earlier-rom");
+        gui.dump_thread->inputs.map_file_name = QStringLiteral("earlier-map");
         const QString chosen = QStringLiteral("/chosen/") + QString::fromUtf8(s.name);
         DialogAnswers answers({chosen});
         const size_t before = console_lines(gui).size();
@@ -284,9 +284,9 @@ TEST(Gui, EachFileButtonAsksItsDialogAndStartsARunWithThePath) {
 
         EXPECT_THAT(answers.asked, ElementsAre(Dialog(s.kind, QString::fromUtf8(s.caption),
                                                       QStringLiteral("./"), *s.filter)));
-        EXPECT_EQ(gui.dump_thread->op, s.op);
-        EXPECT_EQ(gui.dump_thread->*s.filled, chosen);
-        EXPECT_THAT((gui.dump_thread->*s.untouched).toStdString(), HasSubstr("earlier-"));
+        EXPECT_EQ(gui.dump_thread->inputs.op, s.op);
+        EXPECT_EQ(gui.dump_thread->inputs.*s.filled, chosen);
+        EXPECT_THAT((gui.dump_thread->inputs.*s.untouched).toStdString(), HasSubstr("earlier-"));
         EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
 
         ASSERT_TRUE(finish_run(gui));
@@ -322,8 +322,8 @@ TEST(Gui, CancelledDialogLeavesTheWindowAsItWas) {
         SCOPED_TRACE(s.name);
         DriveDir no_device;
         Gui gui;
-        gui.dump_thread->file_name = QStringLiteral("earlier-rom");
-        gui.dump_thread->map_file_name = QStringLiteral("earlier-map");
+        gui.dump_thread->inputs.file_name = QStringLiteral("earlier-rom");
+        gui.dump_thread->inputs.map_file_name = QStringLiteral("earlier-map");
         gui.setProgress(3, 7);
         QSignalSpy started(gui.dump_thread, &QThread::started);
         const QString log = gui.console->toHtml();
@@ -334,9 +334,9 @@ TEST(Gui, CancelledDialogLeavesTheWindowAsItWas) {
 
         EXPECT_EQ(answers.asked.size(), 1u);
         // The code is stored before the dialog shows, cancelled or not.
-        EXPECT_EQ(gui.dump_thread->op, s.op);
-        EXPECT_EQ(gui.dump_thread->file_name, QStringLiteral("earlier-rom"));
-        EXPECT_EQ(gui.dump_thread->map_file_name, QStringLiteral("earlier-map"));
+        EXPECT_EQ(gui.dump_thread->inputs.op, s.op);
+        EXPECT_EQ(gui.dump_thread->inputs.file_name, QStringLiteral("earlier-rom"));
+        EXPECT_EQ(gui.dump_thread->inputs.map_file_name, QStringLiteral("earlier-map"));
         EXPECT_EQ(started.count(), 0);
         EXPECT_FALSE(gui.dump_thread->isRunning());
         EXPECT_EQ(operation_buttons_enabled(gui), all_enabled);
@@ -374,8 +374,8 @@ TEST(Gui, FlashAsksForTheRomThenTheMapAndStartsOnlyWithBoth) {
         SCOPED_TRACE(c.name);
         DriveDir no_device;
         Gui gui;
-        gui.dump_thread->file_name = QStringLiteral("earlier-rom");
-        gui.dump_thread->map_file_name = QStringLiteral("earlier-map");
+        gui.dump_thread->inputs.file_name = QStringLiteral("earlier-rom");
+        gui.dump_thread->inputs.map_file_name = QStringLiteral("earlier-map");
         QSignalSpy started(gui.dump_thread, &QThread::started);
         DialogAnswers answers(c.answers);
 
@@ -388,9 +388,9 @@ TEST(Gui, FlashAsksForTheRomThenTheMapAndStartsOnlyWithBoth) {
             EXPECT_THAT(answers.asked[1], Dialog(FileDialogKind::Open, QStringLiteral("Map File"),
                                                  QStringLiteral("./"), map_filter));
         }
-        EXPECT_EQ(gui.dump_thread->op, OP_FLASH);
-        EXPECT_EQ(gui.dump_thread->file_name, QString::fromUtf8(c.file_name));
-        EXPECT_EQ(gui.dump_thread->map_file_name, QString::fromUtf8(c.map_file_name));
+        EXPECT_EQ(gui.dump_thread->inputs.op, OP_FLASH);
+        EXPECT_EQ(gui.dump_thread->inputs.file_name, QString::fromUtf8(c.file_name));
+        EXPECT_EQ(gui.dump_thread->inputs.map_file_name, QString::fromUtf8(c.map_file_name));
         EXPECT_EQ(operation_buttons_enabled(gui), c.starts ? all_disabled : all_enabled);
         ASSERT_TRUE(finish_run(gui));
         EXPECT_EQ(started.count(), c.starts ? 1 : 0);
@@ -405,7 +405,7 @@ TEST(Gui, ButtonsDuringAndAfterARealRun) {
     const size_t before = console_lines(gui).size();
 
     gui.init_button->click();
-    EXPECT_EQ(gui.dump_thread->op, OP_INIT);
+    EXPECT_EQ(gui.dump_thread->inputs.op, OP_INIT);
     EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
     EXPECT_TRUE(gui.update_button->isEnabled());
 
@@ -431,7 +431,7 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
         ASSERT_TRUE(gui.dump_thread->isRunning());
 
         gui.update_button->click();
-        EXPECT_EQ(gui.dump_thread->op, OP_INIT);
+        EXPECT_EQ(gui.dump_thread->inputs.op, OP_INIT);
         EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
         // Said at once, so the click is not taken for lost, and beside the run's log.
         EXPECT_EQ(gui.run_status->text(),
@@ -458,7 +458,7 @@ TEST(Gui, UpdateDuringARunIsIgnoredAndWorksAfterIt) {
     DriveDir sfc(QByteArrayLiteral("SFC_KVB05_FW306"));
     const size_t before = console_lines(gui).size();
     gui.update_button->click();
-    EXPECT_EQ(gui.dump_thread->op, OP_UPDATE_FIRMWARE);
+    EXPECT_EQ(gui.dump_thread->inputs.op, OP_UPDATE_FIRMWARE);
     EXPECT_EQ(operation_buttons_enabled(gui), all_disabled);
     ASSERT_TRUE(finish_run(gui));
     const std::vector<Line> run = lines_after(gui, before);
@@ -646,7 +646,7 @@ TEST(Gui, WorkerLinesReachTheLogAsTypedInTheirColours) {
 
 TEST(Gui, AWaitShowsABusyBarWithWhatAndHowLongUntilProgressComes) {
     Gui gui;
-    gui.dump_thread->op = OP_FLASH;
+    gui.dump_thread->inputs.op = OP_FLASH;
     emit gui.dump_thread->set_progress(3, 10);
     emit gui.dump_thread->busy(QStringLiteral("Erasing chip 0"), 0);
     EXPECT_EQ(gui.progress_bar->minimum(), 0);
@@ -670,12 +670,12 @@ TEST(Gui, AWaitShowsABusyBarWithWhatAndHowLongUntilProgressComes) {
 // bar counts, until the run ends.
 TEST(Gui, TheBarSaysWhichPassItCounts) {
     Gui gui;
-    gui.dump_thread->op = OP_FLASH;
+    gui.dump_thread->inputs.op = OP_FLASH;
     emit gui.dump_thread->progress_pass(QStringLiteral("Check"));
     emit gui.dump_thread->set_progress(1, 4);
     EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("Check · 25%"));
     gui.print_error(1);
-    gui.dump_thread->op = OP_INIT;
+    gui.dump_thread->inputs.op = OP_INIT;
     emit gui.dump_thread->set_progress(1, 2);
     EXPECT_EQ(gui.progress_bar->text(), QStringLiteral("50%")) << "a new run has no pass yet";
 }

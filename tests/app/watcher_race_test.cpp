@@ -40,9 +40,9 @@ protected:
         for (int i = 0; i < count; ++i) {
             before_run();
             DumpThread worker;
-            worker.op = i % 2 == 0 ? OP_INIT : OP_DUMP_MAP;
+            worker.inputs.op = i % 2 == 0 ? OP_INIT : OP_DUMP_MAP;
             QTemporaryDir out;
-            worker.map_file_name = out.filePath(QStringLiteral("map.map"));
+            worker.inputs.map_file_name = out.filePath(QStringLiteral("map.map"));
             const RunLog log = run_operation(worker, 120000);
             EXPECT_EQ(log.verdict(), 1) << "run " << i << ":\n"
                                         << log.lines().join(QLatin1Char('\n')).toStdString();

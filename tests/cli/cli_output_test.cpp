@@ -54,10 +54,10 @@ TEST(CliOutput, AFlashRunsToItsEndWhileNobodyReadsTheOutput) {
 
     ASSERT_TRUE(process::catch_stop_requests());
     DumpThread worker;
-    worker.op = OP_FLASH;
-    worker.file_name = rom;
-    worker.map_file_name = map;
-    worker.backup_folder.clear();
+    worker.inputs.op = OP_FLASH;
+    worker.inputs.file_name = rom;
+    worker.inputs.map_file_name = map;
+    worker.inputs.backup_folder.clear();
     RunOutcome outcome;
     {
         ConsolePrinter printer(out, false, nullptr);

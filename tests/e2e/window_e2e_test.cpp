@@ -326,7 +326,7 @@ TEST_F(WindowE2E, FlashThenTheCassetteHoldsImageAndMap) {
     start_device({});
 
     // Cancel works until the first erase.
-    gui.dump_thread->backup_folder = out_path("backups");
+    gui.dump_thread->inputs.backup_folder = out_path("backups");
     const std::vector<Line> lines = press(gui.flash_button, {rom_file, map_file}, true);
     // The files first, before the device is reached; then one question.
     const std::vector<Line> loaded = {
@@ -423,7 +423,7 @@ TEST_F(WindowE2E, WriteSram) {
     start_device({});
 
     // Cancel works until the first write.
-    gui.dump_thread->backup_folder = out_path("backups");
+    gui.dump_thread->inputs.backup_folder = out_path("backups");
     const std::vector<Line> lines = press(gui.wsram_button, {chosen}, true);
     const std::vector<Line> loaded = {
         {QStringLiteral("Write sram from: ") + chosen, white},
@@ -616,7 +616,7 @@ TEST_F(WindowE2E, CancelDuringAHangSaysItWaitsForTheDevice) {
 TEST_F(WindowE2E, ManyRunsInOneWindow) {
     // Slow enough requests to press Cancel half-way through a dump.
     start_device({"--games", "1", "--delay-ms", "3"});
-    gui.dump_thread->backup_folder = out_path("backups");
+    gui.dump_thread->inputs.backup_folder = out_path("backups");
     const QString device = QStringLiteral("Device: SFC_KVB05_FW307 (D:, %1)")
                                .arg(QString::fromStdString(sim.mountpoint()));
     const auto device_line_back = [&] {
@@ -718,7 +718,7 @@ TEST_F(WindowE2E, StopSignalsCancelOrLetTheWriteFinishThenQuit) {
         SCOPED_TRACE(c.signal);
         // A window that quit stays quitting: a fresh one for each case, as a new process.
         Gui window;
-        window.dump_thread->backup_folder = out_path("backups");
+        window.dump_thread->inputs.backup_folder = out_path("backups");
         const QMetaObject::Connection connection = QObject::connect(
             &stop_requests, &StopRequests::requested, &window, &Gui::stop_requested);
         set_file_dialog_hook([&](const FileDialogRequest &) { return c.file; });
@@ -932,7 +932,7 @@ TEST_F(WindowE2E, BackupsListsTheSetsAndRestorePutsOneBack) {
     const QString chosen = out_path("new.srm");
     ASSERT_TRUE(write_file(chosen, QByteArray(32768, 'n')));
     start_device({});
-    gui.dump_thread->backup_folder = out_path("backups");
+    gui.dump_thread->inputs.backup_folder = out_path("backups");
     press(gui.wsram_button, {chosen}, true);
     ASSERT_EQ(questions.size(), 1);
 

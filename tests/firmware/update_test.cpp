@@ -289,7 +289,7 @@ TEST(Update, WorkerGatePassesOldApplicationsAndBootLoadersOnly) {
         FakeDrive drive(QByteArray(row.identity) + '\0');
         use_drives({drive.path()});
         DumpThread worker;
-        worker.op = OP_UPDATE_FIRMWARE;
+        worker.inputs.op = OP_UPDATE_FIRMWARE;
         const RunLog log = run_operation(worker);
         use_drives({});
         const QString device = QStringLiteral("Device: ") + row.identity;

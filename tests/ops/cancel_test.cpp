@@ -214,8 +214,8 @@ TEST(Cancel, PressedRightAfterTheStartIsNotLost) {
     ASSERT_TRUE(cassette.start()) << cassette.sim.error();
     QTemporaryDir out;
     DumpThread worker;
-    worker.op = OP_DUMP_4MB;
-    worker.file_name = out.path() + QStringLiteral("/dump.bin");
+    worker.inputs.op = OP_DUMP_4MB;
+    worker.inputs.file_name = out.path() + QStringLiteral("/dump.bin");
     // Straight from the worker's thread: this test runs no event loop.
     std::mutex mutex;
     QStringList errors;
@@ -241,7 +241,7 @@ TEST(Cancel, PressedRightAfterTheStartIsNotLost) {
 
 TEST(Cancel, IgnoredWhenNothingRuns) {
     DumpThread worker;
-    worker.op = OP_DUMP_4MB;
+    worker.inputs.op = OP_DUMP_4MB;
     worker.canceled();
     EXPECT_EQ(worker.cancel_flag.load(), 0);
 }

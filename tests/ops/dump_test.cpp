@@ -609,8 +609,8 @@ TEST(Dump, CancelledDumpSavesNothing) {
     const QString file = out.path() + QStringLiteral("/cart.sfc");
 
     DumpThread worker;
-    worker.op = OP_DUMP_4MB;
-    worker.file_name = file;
+    worker.inputs.op = OP_DUMP_4MB;
+    worker.inputs.file_name = file;
     QObject canceller;
     QObject::connect(&worker, &DumpThread::set_progress, &canceller, [&](int done, int) {
         if (done >= 64 * 1024)

@@ -800,9 +800,9 @@ TEST_F(Flash, EachPassIsNamedBeforeItsProgress) {
     ASSERT_TRUE(write_file(rom_path, game_rom(512 * KB, 23)));
     ASSERT_TRUE(write_file(map_path, new_map));
     DumpThread worker;
-    worker.file_name = rom_path;
-    worker.map_file_name = map_path;
-    worker.backup_folder = backups.path();
+    worker.inputs.file_name = rom_path;
+    worker.inputs.map_file_name = map_path;
+    worker.inputs.backup_folder = backups.path();
     // Straight from the worker's thread, so each name lands among the log's lines in order.
     QStringList said;
     std::mutex lock;
@@ -923,9 +923,9 @@ TEST_F(Flash, EverySetIsPutBackByteForByte) {
     for (const auto &r : restores) {
         SCOPED_TRACE(r.set.id.toStdString());
         DumpThread worker;
-        worker.backup_folder = backups.path();
+        worker.inputs.backup_folder = backups.path();
         worker.restore(r.set);
-        const RunLog log = device.run_on(worker, worker.op);
+        const RunLog log = device.run_on(worker, worker.inputs.op);
         EXPECT_EQ(log.verdict(), 1) << log.lines().join('\n').toStdString();
         EXPECT_TRUE(log.lines().value(0).startsWith(
             QStringLiteral("msg:Put back the backup set %1 (").arg(r.set.id)));

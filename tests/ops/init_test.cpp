@@ -164,8 +164,8 @@ TEST(Init, FolderOfTheDevicesFilesIsNotTheDevice) {
     for (const int op : {OP_INIT, OP_DUMP_4MB, OP_DUMP_ALL}) {
         QTemporaryDir out;
         DumpThread worker;
-        worker.op = op;
-        worker.file_name = out.path() + QStringLiteral("/whole.bin");
+        worker.inputs.op = op;
+        worker.inputs.file_name = out.path() + QStringLiteral("/whole.bin");
         const RunLog log = run_operation(worker);
         ASSERT_TRUE(log.finished);
         EXPECT_EQ(log.lines().last(),

@@ -96,8 +96,8 @@ TEST_P(Gates, LinesAndVerdict) {
         use_drives({empty.path().toStdString()});
     }
     DumpThread worker;
-    worker.op = c.op;
-    worker.file_name = empty.path() + QStringLiteral("/out.sfc");
+    worker.inputs.op = c.op;
+    worker.inputs.file_name = empty.path() + QStringLiteral("/out.sfc");
     const RunLog log = run_operation(worker);
     QStringList expected;
     for (const QString &line : c.lines) {
@@ -120,7 +120,7 @@ TEST(Worker, NewRunClearsCancelFlagAndScansAgain) {
     FakeDrive first(QByteArray("SFC_KVB05_FW306") + '\0');
     FakeDrive second(QByteArray("GEN_KVB05_FW312") + '\0');
     DumpThread worker;
-    worker.op = OP_INIT;
+    worker.inputs.op = OP_INIT;
 
     use_drives({first.path()});
     worker.cancel_flag = 1;
@@ -166,7 +166,7 @@ TEST(Worker, HoldsTheDriveFolderOnlyWhileAnOperationRuns) {
         const QString root = QDir(QString::fromStdString(drive.path())).canonicalPath();
         use_drives({drive.path()});
         DumpThread worker;
-        worker.op = c.op;
+        worker.inputs.op = c.op;
         int held_at_last_line = -1;
         QObject::connect(
             &worker, &DumpThread::msg, &worker,

@@ -60,9 +60,9 @@ TEST(Soak, TwoHundredOperationsKeepWorkingWithoutGrowing) {
     // One worker for every run, as the window keeps one; SimCassette::run makes a fresh one.
     DumpThread worker;
     const auto run = [&worker](int op, const QString &file, const QString &map_file) {
-        worker.op = op;
-        worker.file_name = file;
-        worker.map_file_name = map_file;
+        worker.inputs.op = op;
+        worker.inputs.file_name = file;
+        worker.inputs.map_file_name = map_file;
         return run_operation(worker, 60000);
     };
 

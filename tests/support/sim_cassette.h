@@ -108,12 +108,12 @@ public:
     RunLog run_watched(int op, const QString &file, const QString &map, const Watcher &on_event,
                        int timeout_ms = 90000) {
         DumpThread worker;
-        worker.file_name = file;
-        worker.map_file_name = map;
-        worker.verify_reads = verify_reads;
-        worker.backup_folder = backup_folder;
-        worker.force_rom = force_rom;
-        worker.ask_user = ask_user;
+        worker.inputs.file_name = file;
+        worker.inputs.map_file_name = map;
+        worker.inputs.verify_reads = verify_reads;
+        worker.inputs.backup_folder = backup_folder;
+        worker.inputs.force_rom = force_rom;
+        worker.inputs.ask_user = ask_user;
         return run_on(worker, op, on_event, timeout_ms);
     }
 
@@ -121,7 +121,7 @@ public:
     // one kept from an earlier run. Its own settings are left as they are.
     RunLog run_on(DumpThread &worker, int op, const Watcher &on_event = nullptr,
                   int timeout_ms = 90000) {
-        worker.op = op;
+        worker.inputs.op = op;
         const RunLog log = on_event ? run_operation(worker, timeout_ms,
                                                     [&](const RunEvent &e) { on_event(worker, e); })
                                     : run_operation(worker, timeout_ms);
@@ -150,7 +150,7 @@ public:
 
     SimMount sim;
     bool verify_reads = true; // false: the dumps read every chunk once (--single-read)
-    bool force_rom = false;    // Flash takes an unrecognised ROM (vantle-cli --force)
+    bool force_rom = false;   // Flash takes an unrecognised ROM (vantle-cli --force)
     std::function<bool(const QString &)> ask_user;   // the window's questions; unset: none
     QString backup_folder = default_backup_folder(); // handed to every run
     QStringList logs;                                // every run's lines, in order
