@@ -136,13 +136,9 @@ void DumpThread::update_firmware() {
     const Agreement serial_read =
         read_agreed(serial, second, third, DEVICE_SERIAL_SIZE,
                     [](uint8_t *into) { return device_read_serial(into, DEVICE_SERIAL_SIZE); });
-    if (serial_read == Agreement::ReadFailed) {
-        stop(tr("read serial number error."), 1, 1, 0);
-        return;
-    }
-    if (serial_read == Agreement::NoneAgree) {
-        stop_red(tr("Three reads of the device's serial number gave three different answers; "
-                    "nothing was changed."));
+    if (!report_read(serial_read, ReadOf::Serial)) {
+        emit set_progress(1, 1);
+        verdict(0);
         return;
     }
     // The V2 boot loader is taken as it is, whatever its pages hold.

@@ -13,6 +13,19 @@ enum class Agreement {
     ReadFailed, // a read did not arrive at all
 };
 
+// What an agreed read reads, for the lines that report how it came out
+// (DumpThread::report_read, ops/agreed_read.cpp).
+enum class ReadOf {
+    Menu,             // Dump All: the menu's signature and directory bytes, at an address
+    RomChunk,         // Dump 4MB, Dump All: a chunk of the ROM, at an address
+    MapAreas,         // Dump Map: both map areas
+    MapAreasBackup,   // Flash: both map areas, before they are erased
+    ChipsBackup,      // Flash: a chunk of the flash chips it erases, at an offset
+    SaveMemory,       // Read SRAM: a chunk of the save memory, at an offset
+    SaveMemoryBackup, // Write SRAM: the same, before it is overwritten
+    Serial,           // Update: the device's serial number, the image's key
+};
+
 // `read(dest)` fills `length` bytes and says whether they arrived. The agreed bytes end up in
 // `out`; `spare1` and `spare2` take the other reads and may be clobbered.
 template <typename Read>

@@ -433,17 +433,8 @@ bool DumpThread::backup_before_flash(FlashRun &run) {
                         reset_both_chips();
                         return read == MAP_FILE_SIZE;
                     });
-    if (agreement == Agreement::ReadFailed) {
-        fail(tr("Cannot back up the map areas: the device did not answer%1.").arg(call_reason()));
+    if (!report_read(agreement, ReadOf::MapAreasBackup))
         return false;
-    }
-    if (agreement == Agreement::NoneAgree) {
-        fail(tr("Cannot back up the map areas: three reads gave three different "
-                "answers."));
-        return false;
-    }
-    if (agreement == Agreement::ByThird)
-        emit msg(tr("Two reads of the map areas differed; a third read settled it."));
     const QByteArray map_areas(reinterpret_cast<const char *>(readback_buffer), int(MAP_FILE_SIZE));
 
     // Every chip the ROM half erases: the games on it may exist nowhere else.
@@ -458,21 +449,8 @@ bool DumpThread::backup_before_flash(FlashRun &run) {
                         [off](uint8_t *to) {
                             return cassette_read(ROM_BASE + off, to, READ_CHUNK) == READ_CHUNK;
                         });
-        if (chunk == Agreement::ReadFailed) {
-            fail(tr("Cannot back up the flash chips: the device did not answer at %1%2.")
-                     .arg(off)
-                     .arg(call_reason()));
+        if (!report_read(chunk, ReadOf::ChipsBackup, QString::number(off)))
             return false;
-        }
-        if (chunk == Agreement::NoneAgree) {
-            fail(tr("Cannot back up the flash chips: three reads at %1 gave three different "
-                    "answers.")
-                     .arg(off));
-            return false;
-        }
-        if (chunk == Agreement::ByThird)
-            emit msg(
-                tr("Two reads of the cassette at %1 differed; a third read settled it.").arg(off));
         emit set_progress(int(off + READ_CHUNK), int(rom_erase_end));
         if (cancel_requested())
             return false;

@@ -36,20 +36,10 @@ void DumpThread::dump_map() {
                         // if it were the cassette's own.
                         return received == MAP_FILE_SIZE;
                     });
-    if (agreement == Agreement::ReadFailed) {
-        fail(tr("Read error in the map areas: the device did not answer%1. Nothing was saved.")
-                 .arg(call_reason()));
+    if (!report_read(agreement, ReadOf::MapAreas)) {
         verdict(0);
         return;
     }
-    if (agreement == Agreement::NoneAgree) {
-        fail(tr("Read error in the map areas: three reads gave three different answers. "
-                "Nothing was saved."));
-        verdict(0);
-        return;
-    }
-    if (agreement == Agreement::ByThird)
-        emit msg(tr("Two reads of the map areas differed; a third read settled it."));
     // The chips are out of map-read mode: the last point to stop without leaving a file.
     if (cancel_requested()) {
         verdict(0);

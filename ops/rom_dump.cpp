@@ -140,24 +140,8 @@ void DumpThread::dump_all() {
         const Agreement agreement = verify_reads
                                         ? read_agreed(out, second, third, length, read)
                                         : (read(out) ? Agreement::FirstTwo : Agreement::ReadFailed);
-        switch (agreement) {
-        case Agreement::ReadFailed:
-            fail(tr("Cannot read the menu: the device did not answer%1.").arg(call_reason()));
-            return false;
-        case Agreement::NoneAgree:
-            fail(tr("Cannot read the menu at %1: three reads gave three different answers. "
-                    "Nothing was saved.")
-                     .arg(hex_address(address)));
-            return false;
-        case Agreement::ByThird:
-            ++tally.menu_reads_settled_by_third;
-            emit msg(
-                tr("Two reads at %1 differed; a third read settled it.").arg(hex_address(address)));
-            return true;
-        case Agreement::FirstTwo:
-            return true;
-        }
-        return false;
+        return report_read(agreement, ReadOf::Menu, hex_address(address),
+                           &tally.menu_reads_settled_by_third);
     };
 
     char signature[menu::SIGNATURE_LENGTH];
@@ -294,23 +278,9 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
             verify_reads
                 ? read_agreed(transfer_buffer + done, second, third, chunk, read)
                 : (read(transfer_buffer + done) ? Agreement::FirstTwo : Agreement::ReadFailed);
-        if (agreement == Agreement::ReadFailed) {
-            fail(tr("Read error at %1: the device did not answer%2. Nothing was saved.")
-                     .arg(hex_address(address))
-                     .arg(call_reason()));
+        if (!report_read(agreement, ReadOf::RomChunk, hex_address(address),
+                         &tally.chunks_settled_by_third))
             return false;
-        }
-        if (agreement == Agreement::NoneAgree) {
-            fail(tr("Read error at %1: three reads gave three different answers. Nothing "
-                    "was saved.")
-                     .arg(hex_address(address)));
-            return false;
-        }
-        if (agreement == Agreement::ByThird) {
-            ++tally.chunks_settled_by_third;
-            emit msg(
-                tr("Two reads at %1 differed; a third read settled it.").arg(hex_address(address)));
-        }
         hashing.add(transfer_buffer + done, chunk);
         done += chunk;
         emit set_progress(int(done), int(length));

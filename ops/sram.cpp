@@ -56,23 +56,10 @@ void DumpThread::read_sram() {
     for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
         const Agreement agreement =
             read_sram_chunk(offset, transfer_buffer + offset, second, third);
-        if (agreement == Agreement::ReadFailed) {
-            fail(tr("Read sram failed at %1: the device did not answer%2.")
-                     .arg(offset)
-                     .arg(call_reason()));
+        if (!report_read(agreement, ReadOf::SaveMemory, QString::number(offset))) {
             verdict(0);
             return;
         }
-        if (agreement == Agreement::NoneAgree) {
-            fail(tr("Read sram failed at %1: three reads gave three different answers. "
-                    "Nothing was saved.")
-                     .arg(offset));
-            verdict(0);
-            return;
-        }
-        if (agreement == Agreement::ByThird)
-            emit msg(tr("Two reads of the save memory at %1 differed; a third read settled it.")
-                         .arg(offset));
         emit set_progress(int(offset + SRAM_CHUNK), int(SRAM_SIZE));
         // Reading changes nothing, so it may stop here; no file is written then.
         if (cancel_requested()) {
@@ -188,25 +175,10 @@ void DumpThread::write_sram_prepared(SramWrite &write) {
         for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
             const Agreement agreement =
                 read_sram_chunk(offset, readback_buffer + offset, second, third);
-            if (agreement == Agreement::ReadFailed) {
-                fail(tr("Cannot back up the save memory: the device did not answer at "
-                        "%1%2.")
-                         .arg(offset)
-                         .arg(call_reason()));
+            if (!report_read(agreement, ReadOf::SaveMemoryBackup, QString::number(offset))) {
                 verdict(0);
                 return;
             }
-            if (agreement == Agreement::NoneAgree) {
-                fail(tr("Cannot back up the save memory: three reads at %1 gave three "
-                        "different answers. Nothing was written.")
-                         .arg(offset));
-                verdict(0);
-                return;
-            }
-            if (agreement == Agreement::ByThird)
-                emit msg(tr("Two reads of the save memory at %1 differed; a third read "
-                            "settled it.")
-                             .arg(offset));
             if (cancel_requested()) {
                 verdict(0);
                 return;

@@ -48,7 +48,8 @@ struct Case {
     Fault fault;
     Point at;
     int verdict;
-    // A failure's line ("err:..."; "msg:..." for Update, which logs everything through msg).
+    // A failure's line ("err:..."; "msg:..." for Update, which logs everything through msg);
+    // for a success, a line it must have said (a reply outvoted by a third read).
     const char *line;
     // For Update: what the device runs when the run starts.
     enum Start { BootLoader, BootLoaderV2, Application } start = BootLoader;
@@ -123,7 +124,7 @@ const Case cases[] = {
     // reply is outvoted, and the files are the entries the cassette lists, whole.
     {"dumpall_signature_corrupted", OP_DUMP_ALL, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C07FC0"); },
-     1, nullptr},
+     1, "msg:Two reads at 0xC07FC0 differed; a third read settled it."},
     {"dumpall_signature_garbled", OP_DUMP_ALL, Fault::GarbleRead,
      [](const Trace &) { return 0xC07FC0L; }, 1, nullptr},
     {"dumpall_index_byte_garbled", OP_DUMP_ALL, Fault::GarbleRead,
@@ -170,13 +171,13 @@ const Case cases[] = {
     // cassette's; three different answers save nothing.
     {"dump4mb_chunk_corrupted", OP_DUMP_4MB, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=D00000"); },
-     1, nullptr},
+     1, "msg:Two reads at 0xD00000 differed; a third read settled it."},
     {"dump4mb_chunks_garbled", OP_DUMP_4MB, Fault::Garble,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=D00000"); },
      0, "err:Read error at 0xD00000: three reads gave three different answers. Nothing was saved."},
     {"dumpall_chunk_corrupted", OP_DUMP_ALL, Fault::Corrupt,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C80000"); },
-     1, nullptr},
+     1, "msg:Two reads at 0xC80000 differed; a third read settled it."},
     // Read once, a chunk that never arrives still fails the run and saves nothing.
     {"dump4mb_single_read_gone_in_the_second_chip", OP_DUMP_4MB, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=E00000"); },
@@ -214,7 +215,8 @@ const Case cases[] = {
      0, "err:Flash id not support:3df3"},
     // The map is read twice: one garbled reply is outvoted, three different answers fail.
     {"dumpmap_map_reply_corrupted", OP_DUMP_MAP, Fault::Corrupt,
-     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=E0FF00"); }, 1, nullptr},
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=E0FF00"); }, 1,
+     "msg:Two reads of the map areas differed; a third read settled it."},
     {"dumpmap_map_replies_garbled", OP_DUMP_MAP, Fault::Garble,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=C0FF00"); },
      0, "err:Read error in the map areas: three reads gave three different answers. Nothing was "
@@ -250,12 +252,16 @@ const Case cases[] = {
     {"flash_gone_in_the_rom_backup", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1403 cassette_read addr=C40000"); },
      0, "err:Cannot back up the flash chips: the device did not answer at 262144{why}."},
+    {"flash_backup_rom_reply_corrupted", OP_FLASH, Fault::Corrupt,
+     [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000"); },
+     1, "msg:Two reads of the cassette at 65536 differed; a third read settled it."},
     {"flash_backup_rom_replies_garbled", OP_FLASH, Fault::Garble,
      [](const Trace &t) { return reply_of(t, "cmd 1403 cassette_read addr=C10000"); },
      0, "err:Cannot back up the flash chips: three reads at 65536 gave three different answers."},
     // The map areas' backup, read before anything is erased, is read twice as Dump Map reads.
     {"flash_backup_map_reply_corrupted", OP_FLASH, Fault::Corrupt,
-     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=E0FF00"); }, 1, nullptr},
+     [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=E0FF00"); }, 1,
+     "msg:Two reads of the map areas differed; a third read settled it."},
     {"flash_backup_map_replies_garbled", OP_FLASH, Fault::Garble,
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=C0FF00"); },
      0, "err:Cannot back up the map areas: three reads gave three different answers."},
@@ -289,7 +295,8 @@ const Case cases[] = {
      [](const Trace &t) { return reply_of(t, "cmd 0F02 bus_read addr=002400"); }, 1, nullptr},
     // Each chunk is read twice: one garbled reply is outvoted, three different answers fail.
     {"readsram_chunk_reply_corrupted", OP_READ_SRAM, Fault::Corrupt,
-     [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); }, 1, nullptr},
+     [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); }, 1,
+     "msg:Two reads of the save memory at 4096 differed; a third read settled it."},
     {"readsram_chunk_replies_garbled", OP_READ_SRAM, Fault::Garble,
      [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); },
      0, "err:Read sram failed at 4096: three reads gave three different answers. Nothing was "
@@ -330,7 +337,8 @@ const Case cases[] = {
     // cassette's save memory that is kept; three different answers keep nothing and write
     // nothing.
     {"writesram_backup_reply_corrupted", OP_WRITE_SRAM, Fault::Corrupt,
-     [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); }, 1, nullptr},
+     [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); }, 1,
+     "msg:Two reads of the save memory at 4096 differed; a third read settled it."},
     {"writesram_backup_replies_garbled", OP_WRITE_SRAM, Fault::Garble,
      [](const Trace &t) { return reply_of(t, "cmd 0F09 ", 5); },
      0, "err:Cannot back up the save memory: three reads at 4096 gave three different answers. "
@@ -654,6 +662,9 @@ TEST_P(Faults, EndWithTheRightVerdictAndClaimNothingFalse) {
                 EXPECT_FALSE(line.startsWith(claim)) << shown;
         }
     } else {
+        if (c.line) {
+            EXPECT_TRUE(lines.contains(QString::fromLatin1(c.line))) << shown;
+        }
         for (const QString &line : lines)
             EXPECT_FALSE(line.startsWith(QLatin1String("err:"))) << shown;
         EXPECT_EQ(r.log.failed_count(), 0) << shown;
