@@ -1,6 +1,6 @@
 // The one gate every cassette operation passes before its first request: the device must run
 // an application firmware this program knows, of a kind whose cassette commands it speaks, and
-// new enough. Update has gates of its own (firmware/update_firmware.cpp): it is the way out of
+// new enough. Update has gates of its own (ops/update_firmware.cpp): it is the way out of
 // a boot loader and up from an old firmware.
 #include "link/drive.h"
 #include "ops/dump_thread.h"
