@@ -203,32 +203,49 @@ private:
     // Dump 4MB's and Dump All's steps (ops/rom_dump.cpp).
     bool dump_rom(const char *name, unsigned first_bank, int size_kb, RomFileName naming,
                   DumpTally &tally);
+    // The lines that end every dump that saved a file: whether its chunks were verified, then
+    // the folder and each file with its title and size.
     void report_verification(const DumpTally &tally);
+    // Its first line, for verified reads: whether two reads agreed everywhere.
     void report_agreement(const DumpTally &tally, const QString &what);
 
     // Flash's steps (ops/flash.cpp).
+    // Before the device is touched: both files loaded and judged.
     bool prepare_flash(FlashRun &run);
+    // After the cassette is initialised: what it holds read and said, and the user asked.
     bool ask_flash(FlashRun &run);
+    // False, with the reason logged, for a ROM that is the map file, too small to be a game,
+    // or (unless forced or asked about) neither a game nor a cassette image.
     bool judge_rom_file(FlashRun &run, uint32_t length);
+    // Both load the file the user chose (the ROM into transfer_buffer) after checking that it
+    // can be used whole; a refusal is logged. load_rom_file returns the image's length, 0 on
+    // refusal.
     bool load_map_file();
     uint32_t load_rom_file();
     // Reads exactly `length` bytes of the file `name` from `offset`: empty, or why not.
     static QString read_input(const QString &name, qint64 offset, uint8_t *buffer, qint64 length);
     MapHalf write_map(FlashRun &run);
+    // Keeps the map areas and every chip the ROM half erases, read until two reads agree.
     bool backup_before_flash(FlashRun &run);
     RomHalf flash_rom(FlashRun &run, uint32_t loaded);
     // After the cassette is initialised: the question, both halves and the verdict.
     void flash_prepared(FlashRun &run);
     // After a failure past the point of no return: what the cassette now holds and what to do.
     QString flash_state_line(const FlashRun &run, MapHalf map, RomHalf rom) const;
+    // Waits for an erase begun on `chip`, emitting busy(what, seconds) as it starts and about
+    // once a second; false, with the reason logged, when the chip does not get ready.
     bool wait_for_erase(uint8_t chip, const QString &what);
 
     // Write SRAM's (ops/sram.cpp).
+    // Before the device is touched: the save file judged and loaded, and the user asked.
     bool prepare_write_sram(SramWrite &write);
     void write_sram_prepared(SramWrite &write);
 
     // Update's (ops/update_firmware.cpp).
+    // Once the update is sure to happen, before the device restarts: the user asked.
     bool prepare_update();
+    // After a restart of the device: looks for it in the same place for up to 15 s, until its
+    // identity names a boot loader (or, with false, anything else), and takes its lock again.
     Return wait_for_return(bool into_boot_loader);
     // A restart takes the device's drive away, and it may come back as another: the lock is
     // let go as the device leaves, and the device's lock taken again where it is found. False
