@@ -6,7 +6,7 @@
 
 #include <QJsonArray>
 
-int run_info(const QStringList &files, const insight::DatFiles *dat, bool json,
+int run_info(const QStringList &files, const insight::DatFiles *dat, QJsonObject *document,
              ConsolePrinter &printer) {
     QJsonArray described;
     bool all_read = true;
@@ -32,10 +32,9 @@ int run_info(const QStringList &files, const insight::DatFiles *dat, bool json,
         }
         described.append(d.json);
     }
-    if (json) {
-        QJsonObject document = json_verdict(QStringLiteral("info"), all_read, reason);
-        document.insert(QStringLiteral("files"), described);
-        print_json_document(stdout, document);
+    if (document) {
+        *document = json_verdict(QStringLiteral("info"), all_read, reason);
+        document->insert(QStringLiteral("files"), described);
     }
     return all_read ? 0 : 1;
 }

@@ -42,6 +42,13 @@ int usage(const QString &problem) {
 } // namespace
 
 static int run_program(int argc, char *argv[]) {
+    // First of all, before the application object (whose making takes milliseconds): a stop
+    // request that comes while the run is being set up then waits for it (and ends it with its
+    // document), instead of killing the program without a word.
+    if (!process::catch_stop_requests()) {
+        std::fprintf(stderr, "vantle-cli: cannot wait for the run: %s\n", std::strerror(errno));
+        return 1;
+    }
     // Its event loop prints what the worker says and answers the stop requests; it also takes
     // on the user's locale, which the text conversions expect.
     QCoreApplication app(argc, argv);
@@ -49,12 +56,6 @@ static int run_program(int argc, char *argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
     // File names as given: on Linux the bytes themselves, on Windows the wide command line.
     const QStringList arguments = program_arguments(argc, argv);
-    // First of all: a stop request that comes while the run is being set up then waits for it
-    // (and ends it with its document), instead of killing the program without a word.
-    if (!process::catch_stop_requests()) {
-        std::fprintf(stderr, "vantle-cli: cannot wait for the run: %s\n", std::strerror(errno));
-        return 1;
-    }
 
     QCommandLineParser parser;
     add_cli_options(parser);
@@ -72,11 +73,16 @@ static int run_program(int argc, char *argv[]) {
     case CliRequest::Run:
         break;
     }
-    problem = front_end_option_problem(parser);
-    if (!problem.isEmpty()) {
-        process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(problem));
+    // Looks at the folders --drive names. devices does it on its own thread instead, where a
+    // stop request still ends it should one of them hang.
+    const auto drive_problem = [&] {
+        const QString why = front_end_option_problem(parser);
+        if (!why.isEmpty())
+            process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(why));
+        return !why.isEmpty();
+    };
+    if (options.op != LIST_DEVICES && drive_problem())
         return EXIT_USAGE;
-    }
 
     // Before any device request: a run should not end for a DAT file that was never good.
     insight::DatFiles dat_files;
@@ -89,10 +95,26 @@ static int run_program(int argc, char *argv[]) {
     const bool json = options.json;
     FILE *const lines_out = json ? stderr : stdout;
     const bool colour = process::is_terminal(lines_out) && qEnvironmentVariableIsEmpty("NO_COLOR");
+    // What a stop request during a command that changes nothing prints after "Cancelled.".
+    const auto stopped_document = [&] {
+        if (json)
+            print_json_document(stdout,
+                                json_verdict(options.command, false, QStringLiteral("Cancelled.")));
+    };
     if (options.op == DESCRIBE_FILES) {
         ConsolePrinter printer(lines_out, colour, nullptr);
         printer.set_quiet(options.quiet);
-        return run_info(options.files, dat_files.empty() ? nullptr : &dat_files, json, printer);
+        QJsonObject document;
+        const int status = run_apart(
+            printer,
+            [&] {
+                return run_info(options.files, dat_files.empty() ? nullptr : &dat_files,
+                                json ? &document : nullptr, printer);
+            },
+            stopped_document);
+        if (json)
+            print_json_document(stdout, document);
+        return status;
     }
 
     apply_front_end_options(parser);
@@ -116,10 +138,19 @@ static int run_program(int argc, char *argv[]) {
             return 1;
         }
         printer.set_log(log);
+        process::stop_waiting_on(log);
     }
     if (options.op == LIST_DEVICES) {
         QJsonArray drives;
-        const int status = list_devices(printer, json ? &drives : nullptr);
+        const int status = run_apart(
+            printer,
+            [&] {
+                return drive_problem() ? EXIT_USAGE
+                                       : list_devices(printer, json ? &drives : nullptr);
+            },
+            stopped_document);
+        if (status == EXIT_USAGE)
+            return status;
         if (json) {
             QJsonObject document =
                 json_verdict(options.command, status == 0, QStringLiteral("No device."));
@@ -134,7 +165,10 @@ static int run_program(int argc, char *argv[]) {
                                       : QDir(options.backup_dir).absolutePath();
     if (options.op == LIST_BACKUPS) {
         QJsonObject listing;
-        const int status = list_backups(backup_folder, printer, json ? &listing : nullptr);
+        const int status = run_apart(
+            printer,
+            [&] { return list_backups(backup_folder, printer, json ? &listing : nullptr); },
+            stopped_document);
         if (json) {
             QJsonObject document = json_verdict(options.command, status == 0, QString());
             for (auto it = listing.begin(); it != listing.end(); ++it)

@@ -8,9 +8,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,10 +231,6 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
             }
         }
     };
-    process::set_stop_handler([&](process::StopRequest request) {
-        answer(request);
-        quit_if_asked();
-    });
     QObject::connect(&wind_down_timer, &QTimer::timeout, &here, [&] {
         quit_at_once = true;
         quit_if_asked();
@@ -245,10 +243,42 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
     }
 
     worker.start(QThread::NormalPriority);
+    // Only now: a stop request that came while the run was being set up finds a worker that
+    // takes it (a Cancel before the start would be dropped, and the whole run done).
+    process::set_stop_handler([&](process::StopRequest request) {
+        answer(request);
+        quit_if_asked();
+    });
     loop.exec();
     process::set_stop_handler({});
     worker.wait_until_gone();
     for (const QMetaObject::Connection &connection : connections)
         QObject::disconnect(connection);
     return outcome;
+}
+
+int run_apart(ConsolePrinter &printer, const std::function<int()> &work,
+              const std::function<void()> &on_stop) {
+    QEventLoop loop;
+    QObject here;
+    int status = 1;
+    std::thread apart([&] {
+        status = work();
+        QMetaObject::invokeMethod(
+            &here, [&] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    process::set_stop_handler([&](process::StopRequest) {
+        // Nothing is half done: reading a file or looking at the drives may stop anywhere.
+        printer.print_err(QStringLiteral("Cancelled."));
+        if (on_stop)
+            on_stop();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // Not joined: the thread may be held in a call that only ends with the process.
+        std::_Exit(1);
+    });
+    loop.exec();
+    process::set_stop_handler({});
+    apart.join();
+    return status;
 }

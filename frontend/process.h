@@ -20,11 +20,12 @@ enum class StopRequest {
 };
 
 // Once, on the thread whose event loop will hand the stop requests over (the main thread),
-// after the application object is made: routes the stop requests away from their default
-// effect, and makes a closed output (| head) cost only the lines written to it (SIGPIPE
-// ignored). A write must outlive its terminal: without this a hang-up between an erase and the
-// programming that follows would leave the cassette erased. False when that could not be done:
-// the caller must not start a run it could not wait for.
+// first thing in main (before the application object is made, whose making takes a while:
+// requests that come meanwhile wait, and no longer kill the program): routes the stop
+// requests away from their default effect, and makes a closed output (| head) cost only the lines
+// written to it (SIGPIPE ignored). A write must outlive its terminal: without this a hang-up
+// between an erase and the programming that follows would leave the cassette erased. False when
+// that could not be done: the caller must not start a run it could not wait for.
 bool catch_stop_requests();
 
 // Where the stop requests go from now on: one call per request, oldest first, from that
@@ -67,5 +68,12 @@ void write_utf8(FILE *stream, const QByteArray &utf8);
 
 // Creates or truncates `path` for writing (a log); not inherited by programs started later.
 FILE *open_for_writing(const QString &path);
+
+// From the first stop request on, a write to `stream` that cannot be taken at once fails
+// instead of waiting: a FIFO whose reader stopped reading then cannot hold the program after a
+// stop, whether the write was already waiting when the request came or began after it. Only
+// for a stream this program opened itself (the log): the setting is shared by every program
+// that holds the same open file. Null: none. On Windows it does nothing.
+void stop_waiting_on(FILE *stream);
 
 } // namespace process

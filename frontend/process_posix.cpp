@@ -3,9 +3,11 @@
 
 #include "ops/host_path.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -21,9 +23,21 @@ namespace {
 int signal_socket[2] = {-1, -1};
 QSocketNotifier *notifier = nullptr;
 
+// stop_waiting_on()'s file, made non-blocking by the handler itself: a write that is waiting
+// when the signal comes then returns (with the part written) and stdio's attempt at the rest
+// fails, where a flag set later on the main thread would come after stdio had started waiting
+// again.
+std::atomic<int> no_wait_fd{-1};
+
 void on_stop_signal(int signal) {
     const char byte = char(signal);
     const int saved = errno;
+    const int fd = no_wait_fd.load();
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
     if (::write(signal_socket[0], &byte, 1) < 0) {
         // Non-blocking and never full in practice; a lost byte only loses a repeated request.
     }
@@ -56,17 +70,21 @@ void stops::collect() {
     }
 }
 
+void stops::attach() {
+    if (notifier || signal_socket[1] < 0 || !QCoreApplication::instance())
+        return;
+    // Lives as long as the process: a signal may come at any time until the exit.
+    notifier = new QSocketNotifier(signal_socket[1], QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [] { hand_over_stop_requests(); });
+}
+
 bool catch_stop_requests() {
     ::signal(SIGPIPE, SIG_IGN);
     if (signal_socket[0] < 0 &&
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_socket) != 0)
         return false;
-    if (!notifier) {
-        // Lives as long as the process: a signal may come at any time until the exit.
-        notifier = new QSocketNotifier(signal_socket[1], QSocketNotifier::Read);
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                         [] { hand_over_stop_requests(); });
-    }
+    stops::attach();
     // No SA_RESTART: a write blocked on a stalled output returns, so the request is seen.
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
@@ -113,6 +131,10 @@ FILE *open_for_writing(const QString &path) {
         errno = error;
     }
     return file;
+}
+
+void stop_waiting_on(FILE *stream) {
+    no_wait_fd.store(stream ? ::fileno(stream) : -1);
 }
 
 } // namespace process

@@ -21,6 +21,7 @@ void stops::add(StopRequest request) {
 }
 
 void set_stop_handler(std::function<void(StopRequest)> new_handler) {
+    stops::attach();
     {
         const std::lock_guard<std::mutex> hold(lock);
         handler = std::move(new_handler);

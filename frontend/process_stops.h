@@ -13,4 +13,9 @@ void add(StopRequest request);
 // waiting (POSIX: what the signal handler wrote; Windows: nothing, its handler adds at once).
 void collect();
 
+// One source per system: once the application object is there, makes its event loop hand the
+// requests over as they come (POSIX: the notifier on the signal socket; Windows: the object the
+// console handler posts to). Before that they wait.
+void attach();
+
 } // namespace process::stops

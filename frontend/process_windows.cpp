@@ -1,7 +1,10 @@
 #include "frontend/process.h"
 #include "frontend/process_stops.h"
 
+#include <QCoreApplication>
 #include <QObject>
+
+#include <atomic>
 
 #include <cstdio>
 #include <io.h>
@@ -13,12 +16,15 @@ namespace {
 // Manual-reset: set once by run_ended().
 HANDLE ended_event = nullptr;
 // On the thread that caught the requests: the requests are handed over from its event loop.
-QObject *receiver = nullptr;
+// Made once the application object is there (attach()); until then a request only waits. Set
+// on the main thread, read on the console handler's.
+std::atomic<QObject *> receiver{nullptr};
 
 void push(StopRequest request) {
     stops::add(request);
-    QMetaObject::invokeMethod(
-        receiver, [] { hand_over_stop_requests(); }, Qt::QueuedConnection);
+    if (QObject *to = receiver.load())
+        QMetaObject::invokeMethod(
+            to, [] { hand_over_stop_requests(); }, Qt::QueuedConnection);
 }
 
 // Runs on a thread the system starts for each event.
@@ -45,14 +51,18 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 void stops::collect() {}
 
+void stops::attach() {
+    // Lives as long as the process: the console may send an event at any time until the exit.
+    if (!receiver.load() && QCoreApplication::instance())
+        receiver.store(new QObject);
+}
+
 bool catch_stop_requests() {
     if (!ended_event)
         ended_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!ended_event)
         return false;
-    // Lives as long as the process: the console may send an event at any time until the exit.
-    if (!receiver)
-        receiver = new QObject;
+    stops::attach();
     return SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
 
@@ -109,5 +119,7 @@ FILE *open_for_writing(const QString &path) {
     // "N": not inherited by child processes.
     return _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wN");
 }
+
+void stop_waiting_on(FILE *) {}
 
 } // namespace process

@@ -71,9 +71,11 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
 // callers check for themselves). `kept_at` (if given) tells where a failed save left its bytes
 // when the old file was already gone from the target's name (on Windows, when ReplaceFile and
 // the move tried after it both failed): the new file under its temporary name, empty otherwise.
-// The operations tell the user, so that the only copy is not lost in a hidden file.
+// The operations tell the user, so that the only copy is not lost in a hidden file. `stop`,
+// where given, is asked every 100 ms while a pipe or device takes no bytes (a reader that
+// stopped reading): true gives up, with ECANCELED.
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
-                         std::string *kept_at = nullptr);
+                         std::string *kept_at = nullptr, const std::function<bool()> &stop = {});
 // Saves a new file whole or not at all, and never over anything already there: the bytes go
 // to a temporary file in the names' folder and are flushed to the disk, once, and that file
 // then takes the first of `name_for(1)`, `name_for(2)`, ... that nothing has, each in one step

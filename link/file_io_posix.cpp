@@ -13,7 +13,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -311,22 +313,49 @@ bool write_all(int fd, const uint8_t *buffer, uint32_t length) {
     return true;
 }
 
+// How often a write to a pipe or device that takes no bytes asks whether to stop.
+constexpr int STOP_POLL_MS = 100;
+
+// Writes to a non-blocking `fd`, waiting in poll() while it takes nothing, and asking `stop`
+// meanwhile: a blocking write() to a FIFO whose reader stopped reading returns only when the
+// reader reads, and no stop request on another thread reaches it (the signal goes to the main
+// thread, and an interrupted write of part of the bytes is restarted for the rest).
+bool write_all_unless_stopped(int fd, const uint8_t *buffer, uint32_t length,
+                              const std::function<bool()> &stop) {
+    uint32_t total = 0;
+    while (total < length) {
+        const ssize_t n = ::write(fd, buffer + total, length - total);
+        if (n > 0) {
+            total += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false;
+        if (stop && stop()) {
+            errno = ECANCELED;
+            return false;
+        }
+        pollfd ready = {fd, POLLOUT, 0};
+        if (::poll(&ready, 1, stop ? STOP_POLL_MS : -1) < 0 && errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 // A device node or a pipe the user named: it cannot be replaced, only written to.
-uint32_t write_in_place(const std::string &path, const uint8_t *buffer, uint32_t length) {
+uint32_t write_in_place(const std::string &path, const uint8_t *buffer, uint32_t length,
+                        const std::function<bool()> &stop) {
     // Opened without waiting: a FIFO nobody reads fails at once (ENXIO) instead of holding the
-    // run, and its lock on the device, for ever. The writes then wait as usual.
+    // run, and its lock on the device, for ever. It stays non-blocking, so that a reader who
+    // opened it and stopped reading holds the write only until a stop is asked.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return 0;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return 0;
-    }
-    const bool whole = write_all(fd, buffer, length);
+    const bool whole = write_all_unless_stopped(fd, buffer, length, stop);
+    const int error = errno;
     const bool closed = ::close(fd) == 0;
+    if (!whole)
+        errno = error;
     return whole && closed ? length : 0;
 }
 
@@ -557,7 +586,7 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
 }
 
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
-                         std::string *kept_at) {
+                         std::string *kept_at, const std::function<bool()> &stop) {
     // A rename either happens or leaves both files as they were: nothing is ever kept aside.
     note_save_kept_at(std::string());
     if (kept_at)
@@ -574,7 +603,7 @@ uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t lengt
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
-            return write_in_place(target, buffer, length);
+            return write_in_place(target, buffer, length, stop);
         if (!S_ISREG(st.st_mode)) {
             errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return 0;

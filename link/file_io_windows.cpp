@@ -455,7 +455,8 @@ static uint32_t save_host_file(const char *path, const uint8_t *buffer, uint32_t
 }
 
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
-                         std::string *kept_at) {
+                         std::string *kept_at,
+                         const std::function<bool()> & /*stop: every target is replaced whole*/) {
     if (kept_at)
         kept_at->clear();
     std::string kept_for_log;

@@ -274,6 +274,9 @@ private:
     // Called between steps that may still be stopped: true when the user asked to stop,
     // after logging "Cancelled."; the operation then ends with error(0).
     bool cancel_requested();
+    // Whether a Cancel came, asked without logging: for a save into a pipe whose reader has
+    // stopped reading, which gives up on it (write_host_file's `stop`).
+    bool cancel_asked() const { return cancel_flag.load() == CANCEL_REQUESTED; }
     // Called by a write operation right before its first change: from here on Cancel is
     // refused. False (after logging "Cancelled.") when a Cancel came first; the operation
     // then ends with error(0), having changed nothing.

@@ -48,7 +48,8 @@ void DumpThread::dump_map() {
 
     const QByteArray path = host_path(map_file_name);
     clear_system_error();
-    if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE) != MAP_FILE_SIZE) {
+    if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE, nullptr,
+                        [this] { return cancel_asked(); }) != MAP_FILE_SIZE) {
         const int why = last_system_error();
         fail(tr("Cannot write file %1%2.").arg(shown_path, reason(why)));
         const QString kept = kept_copy_line();

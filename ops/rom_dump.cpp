@@ -297,7 +297,8 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     }
 
     clear_system_error();
-    const uint32_t written = write_host_file(path.constData(), transfer_buffer, length);
+    const uint32_t written = write_host_file(path.constData(), transfer_buffer, length, nullptr,
+                                             [this] { return cancel_asked(); });
     const int why = last_system_error();
     if (!saved(path.constData(), length, written)) {
         // One substitution: a "%2" in the path must show as it is.

@@ -70,8 +70,8 @@ void DumpThread::read_sram() {
 
     const uint32_t crc = insight::crc32_of(transfer_buffer, SRAM_SIZE);
     clear_system_error();
-    if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE) !=
-        SRAM_SIZE) {
+    if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE, nullptr,
+                        [this] { return cancel_asked(); }) != SRAM_SIZE) {
         const int why = last_system_error();
         fail(tr("Save file error: %1%2").arg(shown, reason(why)));
         const QString kept = kept_copy_line();

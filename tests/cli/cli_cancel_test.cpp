@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -301,44 +302,288 @@ TEST(CliCancel, AnOutputNobodyReadsIsRefusedAtOnceAndJsonComesOutOnEveryExit) {
         << QJsonDocument(quit).toJson().toStdString();
 }
 
-// A log whose reader stopped reading holds the program in a write; SIGTERM still ends the
-// run, and the document still comes out.
-TEST(CliCancel, SigtermEndsARunBlockedWritingItsLog) {
+// Fills the pipe of `fifo` (read through `reader`) until it takes nothing more.
+void fill_pipe(const QString &fifo) {
+    const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::vector<char> block(512, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    while (::write(filler, block.data(), 1) > 0) {
+    }
+    ::close(filler);
+}
+
+// A log whose reader stopped reading: one SIGTERM ends the run, and the document still comes
+// out, whether the program was already held in a write of the log when it came, or the pipe
+// was full and the lines the stop itself brings ("Cancelled. ...") would have held it.
+TEST(CliCancel, SigtermEndsARunWhoseLogNobodyReads) {
+    VANTLE_REQUIRE_FUSE();
+    for (const bool held_when_it_comes : {true, false}) {
+        SCOPED_TRACE(held_when_it_comes);
+        SimMount sim;
+        ASSERT_TRUE(sim.start({"--delay-ms", "20"})) << sim.error();
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("log"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // A reader that reads nothing, or only the lines up to the dump's start.
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        if (held_when_it_comes)
+            fill_pipe(fifo);
+
+        QProcess cli;
+        cli.start(QStringLiteral(VANTLE_CLI_PATH),
+                  {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+                   QStringLiteral("--json"), QStringLiteral("--log"), fifo,
+                   QStringLiteral("dump-4mb"), dir.filePath(QStringLiteral("all.bin"))});
+        QByteArray log;
+        QElapsedTimer clock;
+        clock.start();
+        while (sim.trace_lines("cmd 1403").empty() && clock.elapsed() < 30000) {
+            QThread::msleep(20);
+            char bytes[4096];
+            ssize_t n;
+            while (!held_when_it_comes && (n = ::read(reader, bytes, sizeof bytes)) > 0)
+                log.append(bytes, int(n));
+        }
+        ASSERT_FALSE(sim.trace_lines("cmd 1403").empty());
+        QThread::msleep(200);
+        if (!held_when_it_comes) {
+            // Every line so far read; from here on the log takes nothing more.
+            ASSERT_TRUE(log.contains("Dumping")) << log.toStdString();
+            ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+            fill_pipe(fifo);
+        }
+        ::kill(static_cast<pid_t>(cli.processId()), SIGTERM);
+        EXPECT_TRUE(cli.waitForFinished(30000)) << "still held in its log";
+        EXPECT_EQ(cli.exitCode(), 1);
+        const QJsonObject doc = document_of(cli.readAllStandardOutput());
+        EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
+        EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(),
+                  QStringLiteral("Cancelled. Nothing was saved."));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("all.bin"))));
+        ::close(reader);
+        if (cli.state() != QProcess::NotRunning) {
+            cli.kill();
+            cli.waitForFinished();
+        }
+    }
+}
+
+// Until `pid` has caught SIGTERM (its first step in main), or ten seconds have passed: a
+// signal before that is the system's to handle, and it ends any program.
+bool wait_until_stops_are_caught(qint64 pid) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:") &&
+                (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1) & 1))
+                return true;
+        }
+        QThread::usleep(200);
+    }
+    return false;
+}
+
+// The one JSON document a --json run printed, or an empty object when stdout held anything
+// else (none, two, or a line that is not one).
+QJsonObject only_document(const QByteArray &out) {
+    const QList<QByteArray> lines = out.split('\n');
+    if (lines.size() != 2 || !lines[1].isEmpty())
+        return QJsonObject();
+    return QJsonDocument::fromJson(lines[0]).object();
+}
+
+// A save into a FIFO whose reader opened it and stopped reading: one stop request ends the
+// run (the write into a full pipe gives up), with its document, and the device is free again.
+TEST(CliCancel, OneStopEndsASaveIntoAPipeNobodyReads) {
+    VANTLE_REQUIRE_FUSE();
+    SimMount sim;
+    ASSERT_TRUE(sim.start({"--delay-ms", "1"})) << sim.error();
+    const QString drive = QString::fromStdString(sim.mountpoint());
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("out"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const int pipe_size = ::fcntl(reader, F_GETPIPE_SZ);
+        QProcess cli;
+        cli.start(QStringLiteral(VANTLE_CLI_PATH),
+                  {QStringLiteral("--drive"), drive, QStringLiteral("--json"),
+                   QStringLiteral("dump-4mb"), fifo});
+        // Until the pipe is full: the 4 MB save is then held in its write.
+        int queued = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (queued < pipe_size && clock.elapsed() < 30000 &&
+               cli.state() != QProcess::NotRunning) {
+            QThread::msleep(20);
+            ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+        }
+        ASSERT_EQ(queued, pipe_size) << cli.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        EXPECT_TRUE(cli.waitForFinished(20000)) << "still held in its write";
+        EXPECT_EQ(cli.exitCode(), 1);
+        const QJsonObject doc = only_document(cli.readAllStandardOutput());
+        EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
+        EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(),
+                  QStringLiteral("Cannot write file %1 (Operation canceled).").arg(fifo));
+        ::close(reader);
+        if (cli.state() != QProcess::NotRunning) {
+            cli.kill();
+            cli.waitForFinished();
+        }
+    }
+    // Its lock went with it.
+    QProcess init;
+    init.start(QStringLiteral(VANTLE_CLI_PATH),
+               {QStringLiteral("--drive"), drive, QStringLiteral("init")});
+    ASSERT_TRUE(init.waitForFinished(30000));
+    EXPECT_EQ(init.exitCode(), 0) << init.readAllStandardOutput().toStdString();
+}
+
+// A stop request in the first milliseconds, from the moment the program has caught them: while
+// the application object is made, the options are read, the worker is started and the event
+// loop begins. Each ends the run as a stop, before any change, with one document.
+TEST(CliCancel, AStopInTheFirstMillisecondsEndsTheRunWithOneDocument) {
     VANTLE_REQUIRE_FUSE();
     SimMount sim;
     ASSERT_TRUE(sim.start({"--delay-ms", "20"})) << sim.error();
     QTemporaryDir dir;
-    const QString fifo = dir.filePath(QStringLiteral("log"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // A reader that never reads, and a pipe already full.
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(filler, 0);
-    const std::vector<char> block(4096, 'x');
-    while (::write(filler, block.data(), block.size()) > 0) {
+    const QString save = dir.filePath(QStringLiteral("game.srm"));
+    QFile f(save);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(32768, '\x33')) == 32768);
+    f.close();
+    const QString map = dir.filePath(QStringLiteral("game.map"));
+    const QString nothing_changed = QStringLiteral("Cancelled. Nothing was changed.");
+    const struct {
+        int delay_ms;
+        int signal;
+        QStringList command;
+        QString reason;
+    } cases[] = {
+        {0, SIGTERM, {QStringLiteral("init")}, nothing_changed},
+        {1,
+         SIGHUP,
+         {QStringLiteral("dump-map"), map},
+         QStringLiteral("Cancelled. Nothing was saved.")},
+        {2,
+         SIGINT,
+         {QStringLiteral("--no-backup"), QStringLiteral("write-sram"), save},
+         nothing_changed},
+        {5,
+         SIGTERM,
+         {QStringLiteral("--no-backup"), QStringLiteral("write-sram"), save},
+         nothing_changed},
+        {10,
+         SIGTERM,
+         {QStringLiteral("dump-map"), map},
+         QStringLiteral("Cancelled. Nothing was saved.")},
+        {20, SIGHUP, {QStringLiteral("init")}, nothing_changed},
+        {50, SIGTERM, {QStringLiteral("init")}, nothing_changed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 ms, signal %2, %3")
+                         .arg(c.delay_ms)
+                         .arg(c.signal)
+                         .arg(c.command.join(' '))
+                         .toStdString());
+        sim.clear_trace();
+        QProcess cli;
+        cli.start(QStringLiteral(VANTLE_CLI_PATH),
+                  QStringList{QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+                              QStringLiteral("--json")} +
+                      c.command);
+        ASSERT_TRUE(cli.waitForStarted());
+        ASSERT_TRUE(wait_until_stops_are_caught(cli.processId()));
+        QThread::msleep(c.delay_ms);
+        ::kill(static_cast<pid_t>(cli.processId()), c.signal);
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), 1);
+        const QByteArray out = cli.readAllStandardOutput();
+        const QJsonObject doc = only_document(out);
+        EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"))
+            << out.toStdString();
+        EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), c.reason) << out.toStdString();
+        EXPECT_TRUE(sim.trace_lines("cmd 0F0A").empty()) << "a save-memory write was sent";
+        EXPECT_FALSE(QFile::exists(map));
     }
-    ::close(filler);
+}
 
-    QProcess cli;
-    cli.start(QStringLiteral(VANTLE_CLI_PATH),
-              {QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
-               QStringLiteral("--json"), QStringLiteral("--log"), fifo, QStringLiteral("dump-4mb"),
-               dir.filePath(QStringLiteral("all.bin"))});
-    // Under way, and its first line stuck in the log.
-    QElapsedTimer clock;
-    clock.start();
-    while (sim.trace_lines("cmd 1403").empty() && clock.elapsed() < 30000)
-        QThread::msleep(20);
-    ASSERT_FALSE(sim.trace_lines("cmd 1403").empty());
-    QThread::msleep(200);
-    ::kill(static_cast<pid_t>(cli.processId()), SIGTERM);
-    EXPECT_TRUE(cli.waitForFinished(30000)) << "still blocked in its log";
-    EXPECT_EQ(cli.exitCode(), 1);
-    const QJsonObject doc = document_of(cli.readAllStandardOutput());
-    EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("all.bin"))));
-    ::close(reader);
+// info and devices change nothing and have no worker to cancel: one stop request ends them
+// at once, even while they wait on a FIFO nobody writes or on a drive that hangs.
+TEST(CliCancel, OneStopEndsInfoAndDevicesWhileTheyWait) {
+    VANTLE_REQUIRE_FUSE();
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("in"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        bool hung_drive; // else: info on the FIFO
+        bool json;
+        int signal;
+    } cases[] = {
+        {false, false, SIGINT},
+        {false, true, SIGTERM},
+        {true, false, SIGHUP},
+        {true, true, SIGINT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, json %2, signal %3")
+                         .arg(c.hung_drive ? "devices" : "info")
+                         .arg(c.json)
+                         .arg(c.signal)
+                         .toStdString());
+        SimMount sim;
+        QStringList args;
+        if (c.hung_drive) {
+            ASSERT_TRUE(sim.start({"--hang-after", "0", "--hang-ms", "8000"})) << sim.error();
+            args = QStringList{QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
+                               QStringLiteral("devices")};
+        } else {
+            args = QStringList{QStringLiteral("info"), fifo};
+        }
+        if (c.json)
+            args.prepend(QStringLiteral("--json"));
+        QProcess cli;
+        cli.start(QStringLiteral(VANTLE_CLI_PATH), args);
+        ASSERT_TRUE(cli.waitForStarted());
+        ASSERT_TRUE(wait_until_stops_are_caught(cli.processId()));
+        QThread::msleep(300); // in its wait by now
+        ::kill(static_cast<pid_t>(cli.processId()), c.signal);
+        // Said at once, whatever it waits on. The process itself may end only when the drive
+        // answers: the system holds a thread in a call the drive has taken until it answers.
+        QByteArray out, err;
+        QElapsedTimer clock;
+        clock.start();
+        const auto said = [&] {
+            return (c.json ? err : out).endsWith("Cancelled.\n") &&
+                   (!c.json || out.endsWith("}\n"));
+        };
+        while (!said() && clock.elapsed() < 5000) {
+            cli.waitForReadyRead(100);
+            out += cli.readAllStandardOutput();
+            err += cli.readAllStandardError();
+        }
+        EXPECT_TRUE(said()) << "a stop request did not end it: " << out.toStdString()
+                            << err.toStdString();
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        out += cli.readAllStandardOutput();
+        EXPECT_EQ(cli.exitCode(), 1);
+        if (c.json) {
+            const QJsonObject doc = only_document(out);
+            EXPECT_EQ(doc.value(QStringLiteral("verdict")).toString(), QStringLiteral("failure"))
+                << out.toStdString();
+            EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), QStringLiteral("Cancelled."));
+        }
+    }
 }
 
 } // namespace
