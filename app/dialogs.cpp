@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include "app/save_dialog.h"
 #include "platform/host.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -20,10 +22,31 @@ QString ask_file_name(QWidget *parent, FileDialogKind kind, const QString &capti
     if (file_dialog_hook)
         return file_dialog_hook({kind, caption, dir, filter});
     if (kind == FileDialogKind::Save)
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return system_save_file_name(parent, caption, dir, filter);
     if (kind == FileDialogKind::Folder)
         return QFileDialog::getExistingDirectory(parent, caption, dir);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+std::vector<FileType> file_types(const QString &filter) {
+    std::vector<FileType> types;
+    for (const QString &entry : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const QString name = entry.trimmed();
+        const int open = name.lastIndexOf(QLatin1Char('('));
+        const int close = name.lastIndexOf(QLatin1Char(')'));
+        const bool enclosed = open >= 0 && close > open;
+        const QString patterns =
+            (enclosed ? name.mid(open + 1, close - open - 1) : name)
+                .split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts)
+                .join(QLatin1Char(';'));
+        if (patterns.isEmpty())
+            continue;
+        if (enclosed && !patterns.startsWith(QLatin1String("*.")))
+            types.push_back({name.left(open).trimmed(), patterns});
+        else
+            types.push_back({name, patterns});
+    }
+    return types;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -21,6 +22,18 @@ struct FileDialogRequest {
 // default options. An empty result means the user cancelled.
 QString ask_file_name(QWidget *parent, FileDialogKind kind, const QString &caption,
                       const QString &dir, const QString &filter);
+
+// One entry of a dialog's list of file types: what the list shows, and the patterns it
+// filters on, as Windows takes them ("*.sfc;*.smc").
+struct FileType {
+    QString name;
+    QString patterns;
+};
+
+// The file types of a Qt name filter ("SFC ROM(*.sfc *.smc);;All files (*)"), in order; a
+// pattern that names no extension ("*") is shown without its parentheses, as Windows adds
+// them itself.
+std::vector<FileType> file_types(const QString &filter);
 
 // A modal question with a warning icon whose answers are "Choose Folder..." and Cancel (the
 // default); true for the folder. Answered by the question hook too.

@@ -1,7 +1,11 @@
-// Where the file dialogs open: the working folder, unless that is the program's own folder.
+// Where the file dialogs open (the working folder, unless that is the program's own folder),
+// and the file types they list.
 #include "app/dialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,32 @@ TEST(DialogStartDir, DocumentsOnlyWhereTheWorkingFolderIsTheProgramsOwn) {
     // No Documents folder known: the working folder after all.
     EXPECT_EQ(dialog_start_dir(QStringLiteral("C:/app"), QStringLiteral("C:/app"), QString()),
               QStringLiteral("./"));
+}
+
+// As Windows' save dialog takes them: patterns apart by ';' alone (a blank would be part of
+// one), and a type naming no extension without the parentheses Windows adds itself.
+TEST(FileTypes, AsWindowsDialogsListThem) {
+    using Types = std::vector<std::pair<QString, QString>>;
+    const struct {
+        const char *filter;
+        Types expected;
+    } cases[] = {
+        {"SFC ROM(*.sfc *.smc);;BIN files (*.bin);;All files (*.*)",
+         {{"SFC ROM(*.sfc *.smc)", "*.sfc;*.smc"},
+          {"BIN files (*.bin)", "*.bin"},
+          {"All files (*.*)", "*.*"}}},
+        {"ログファイル (*.log *.txt);;すべてのファイル (*)",
+         {{"ログファイル (*.log *.txt)", "*.log;*.txt"}, {"すべてのファイル", "*"}}},
+        // Patterns alone, apart by both separators.
+        {"*.map;  *.MAP", {{"*.map;  *.MAP", "*.map;*.MAP"}}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        Types got;
+        for (const FileType &type : file_types(QString::fromUtf8(c.filter)))
+            got.emplace_back(type.name, type.patterns);
+        EXPECT_EQ(got, c.expected) << c.filter;
+    }
 }
 
 } // namespace
