@@ -62,15 +62,6 @@ uint8_t single_value(Sector &sector, LinkStatus *status) {
     return ask(sector, reply, SINGLE_REPLY_LENGTH, status) ? reply[0] : 0;
 }
 
-// The interim form with only whether it went through.
-template <typename Read> auto with_ok(bool *ok, Read read) {
-    LinkStatus status;
-    const auto value = read(&status);
-    if (ok)
-        *ok = status.ok();
-    return value;
-}
-
 // One sector re-used for every chunk; `fill` writes the address and length fields.
 template <typename Fill>
 uint32_t chunked_read(uint8_t group, uint8_t operation, uint32_t address, uint8_t *buffer,
@@ -145,10 +136,6 @@ uint8_t cassette_read_byte(uint32_t address, LinkStatus *status) {
     return single_value(sector, status);
 }
 
-uint8_t cassette_read_byte(uint32_t address, bool *ok) {
-    return with_ok(ok, [&](LinkStatus *status) { return cassette_read_byte(address, status); });
-}
-
 uint32_t cassette_read(uint32_t address, uint8_t *buffer, uint32_t count, LinkStatus *status) {
     return chunked_read(GROUP_CASSETTE, CASSETTE_READ, address, buffer, count, status,
                         fill_cassette_read);
@@ -208,10 +195,6 @@ uint8_t bus_read_byte(uint32_t address, LinkStatus *status) {
     start_sector(sector, GROUP_BUS, BUS_READ);
     fill_bus_read(sector, address, 1);
     return single_value(sector, status);
-}
-
-uint8_t bus_read_byte(uint32_t address, bool *ok) {
-    return with_ok(ok, [&](LinkStatus *status) { return bus_read_byte(address, status); });
 }
 
 uint32_t bus_read(uint32_t address, uint8_t *buffer, uint32_t count, LinkStatus *status) {
@@ -302,10 +285,6 @@ uint16_t device_block_checksum(uint32_t address, LinkStatus *status) {
     return ask(sector, reply, sizeof reply, status)
                ? static_cast<uint16_t>(reply[0] | reply[1] << 8)
                : 0;
-}
-
-uint16_t device_block_checksum(uint32_t address, bool *ok) {
-    return with_ok(ok, [&](LinkStatus *status) { return device_block_checksum(address, status); });
 }
 
 /* F0 E4, write the device's flash; one sector per 256 data bytes, all in one request:

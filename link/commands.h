@@ -72,8 +72,3 @@ uint32_t device_erase_block(uint32_t address, LinkStatus *status = nullptr);
 uint16_t device_block_checksum(uint32_t address, LinkStatus *status = nullptr);
 uint32_t device_write_data(uint32_t address, const uint8_t *data, uint32_t length,
                            LinkStatus *status = nullptr);
-
-// Until the operations take a status: the same reads with only whether they went through.
-uint8_t cassette_read_byte(uint32_t address, bool *ok);
-uint8_t bus_read_byte(uint32_t address, bool *ok);
-uint16_t device_block_checksum(uint32_t address, bool *ok);

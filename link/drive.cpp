@@ -16,22 +16,6 @@ namespace {
 std::string drive_root;
 // The device's two files in that root, formed once per scan rather than for every request.
 std::string request_path, reply_path;
-bool vanished = false;
-bool cache_refused = false;
-thread_local std::string save_kept;
-int device_error = 0;
-int call_error = 0;
-// The I/O errors in a row, and when the first of them came.
-int io_errors = 0;
-std::chrono::steady_clock::time_point first_io_error;
-
-void forget_failures() {
-    vanished = false;
-    cache_refused = false;
-    device_error = 0;
-    call_error = 0;
-    io_errors = 0;
-}
 
 } // namespace
 
@@ -55,16 +39,12 @@ bool find_device_in(const std::vector<platform::Drive> &drives) {
             continue;
         const std::string path = platform::join_path(drive->root, "T-DRIVER.DMP");
         std::memset(DeviceIdentity, 0, sizeof DeviceIdentity);
-        LinkStatus status;
         if (read_unbuffered(path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
-                            IDENTITY_LENGTH, IDENTITY_OFFSET, &status) != 0) {
+                            IDENTITY_LENGTH, IDENTITY_OFFSET) != 0) {
             remember_device_volume(drive->root);
-            forget_failures();
-            cache_refused = status.cached;
             return true;
         }
     }
-    forget_failures();
     return false;
 }
 
@@ -73,13 +53,10 @@ bool find_device_again() {
         return false;
     forget_device_volume();
     std::memset(DeviceIdentity, 0, sizeof DeviceIdentity);
-    LinkStatus status;
     if (read_unbuffered(reply_path.c_str(), reinterpret_cast<uint8_t *>(DeviceIdentity),
-                        IDENTITY_LENGTH, IDENTITY_OFFSET, &status) == 0)
+                        IDENTITY_LENGTH, IDENTITY_OFFSET) == 0)
         return false;
     remember_device_volume(drive_root);
-    forget_failures();
-    cache_refused = status.cached;
     return true;
 }
 
@@ -142,57 +119,6 @@ LinkStatus link_failure(int error, bool gone) {
     else
         status.fault = LinkFault::Failed;
     return status;
-}
-
-bool device_vanished() {
-    return vanished;
-}
-
-bool uncached_reads_refused() {
-    return cache_refused;
-}
-
-void note_save_kept_at(const std::string &path) {
-    save_kept = path;
-}
-
-std::string save_kept_at() {
-    return save_kept;
-}
-
-int last_call_error() {
-    return call_error;
-}
-
-void note_call_status(const LinkStatus &status) {
-    cache_refused = cache_refused || status.cached;
-    call_error = status.error;
-    if (status.ok()) {
-        io_errors = 0;
-        return;
-    }
-    if (status.error != 0)
-        device_error = status.error;
-    if (status.fault == LinkFault::Gone)
-        vanished = true;
-    if (status.fault != LinkFault::IoError) {
-        io_errors = 0;
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (io_errors++ == 0)
-        first_io_error = now;
-    if (io_errors >= IO_ERRORS_GONE_CALLS &&
-        now - first_io_error >= std::chrono::milliseconds(IO_ERRORS_GONE_MS))
-        vanished = true;
-}
-
-int last_device_error() {
-    return device_error;
-}
-
-bool device_refuses_writes() {
-    return device_error != 0 && error_refuses_writes(device_error);
 }
 
 void busy_wait_ms(int ms) {

@@ -116,32 +116,5 @@ private:
     bool owner_ = false;
 };
 
-// Until the operations take the status of each call: what the transport's calls since the last
-// scan came across, kept by drive.cpp (note_call_status), and the last save's kept copy.
-std::string save_kept_at();
-// True once a device-file open or read since the last scan failed in a way that means the
-// device is gone (its files vanished, no such device, not the scanned file system), rather
-// than an error of one read. The operations end at once on it instead of retrying.
-bool device_vanished();
-// The system's error code of the last request or reply that failed since the scan (errno; on
-// Windows GetLastError()), 0 when none did. link/system_error.h puts it into words.
-int last_device_error();
-// The same for the latest request or reply alone: 0 when it went through, or failed without
-// an error of the system's (a short or garbled reply). What a line about that one failure
-// gives as its reason.
-int last_call_error();
-// True when that failure was the drive refusing writes (mounted read-only, no permission on
-// CMD.CMD) rather than the device going away: remounting helps, plugging in again does not.
-bool device_refuses_writes();
-// A drive pulled out while still mounted answers every call with an I/O error, for ever: once
-// every request and reply has failed so for IO_ERRORS_GONE_MS and at least IO_ERRORS_GONE_CALLS
-// calls in a row, device_vanished() says so.
-constexpr int IO_ERRORS_GONE_MS = 2000;
-constexpr int IO_ERRORS_GONE_CALLS = 5;
-
-// True when a read since the last scan could not bypass the page cache (the drive refuses
-// O_DIRECT). The link never logs; the operations say it once.
-bool uncached_reads_refused();
-
 // Blocks the calling thread for at least `ms` milliseconds.
 void busy_wait_ms(int ms);

@@ -6,8 +6,6 @@
 // caller (link/link_status.h); drive.cpp, the same everywhere, keeps the scan.
 #pragma once
 
-#include "link/link_status.h"
-
 #include <cstdint>
 #include <string>
 
@@ -40,8 +38,3 @@ inline UnbufferedSpan unbuffered_span(uint32_t offset, uint32_t length, uint32_t
 // The device's volume, as the scan found it; requests go to files on it and nowhere else.
 void remember_device_volume(const std::string &root);
 void forget_device_volume();
-
-// Until the operations take the status of each call: the transport hands each call's status to
-// drive.cpp for device_vanished() and its like, and write_host_file its kept copy.
-void note_call_status(const LinkStatus &status);
-void note_save_kept_at(const std::string &path);

@@ -588,7 +588,6 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
 uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
                          std::string *kept_at, const std::function<bool()> &stop) {
     // A rename either happens or leaves both files as they were: nothing is ever kept aside.
-    note_save_kept_at(std::string());
     if (kept_at)
         kept_at->clear();
     if (!path || !*path || (!buffer && length))

@@ -428,8 +428,11 @@ uint32_t read_host_file(const char *path, uint8_t *buffer, uint32_t length, uint
     return total;
 }
 
-static uint32_t save_host_file(const char *path, const uint8_t *buffer, uint32_t length,
-                               std::string *kept_at) {
+uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
+                         std::string *kept_at,
+                         const std::function<bool()> & /*stop: every target is replaced whole*/) {
+    if (kept_at)
+        kept_at->clear();
     std::wstring target;
     if (!to_system_path(path, &target) || (!buffer && length))
         return 0;
@@ -452,19 +455,6 @@ static uint32_t save_host_file(const char *path, const uint8_t *buffer, uint32_t
     DeleteFileW(temporary.c_str());
     SetLastError(error);
     return 0;
-}
-
-uint32_t write_host_file(const char *path, const uint8_t *buffer, uint32_t length,
-                         std::string *kept_at,
-                         const std::function<bool()> & /*stop: every target is replaced whole*/) {
-    if (kept_at)
-        kept_at->clear();
-    std::string kept_for_log;
-    const uint32_t saved = save_host_file(path, buffer, length, &kept_for_log);
-    note_save_kept_at(kept_for_log);
-    if (kept_at)
-        *kept_at = kept_for_log;
-    return saved;
 }
 
 uint32_t write_new_host_file(const NameFor &name_for, const uint8_t *buffer, uint32_t length,

@@ -97,7 +97,6 @@ uint32_t send_command(uint8_t *block, uint32_t length, LinkStatus *status) {
         const DeviceCall call;
         sent = write_request_file(device_request_file().c_str(), block, length, &outcome);
     }
-    note_call_status(outcome);
     give_status(status, outcome);
     return sent;
 }
@@ -111,7 +110,6 @@ uint32_t read_reply(uint32_t offset, uint8_t *buffer, uint32_t length, LinkStatu
     }
     if (got < length && outcome.ok())
         outcome.fault = LinkFault::NoReply;
-    note_call_status(outcome);
     give_status(status, outcome);
     return got;
 }

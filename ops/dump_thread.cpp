@@ -78,14 +78,14 @@ QString DumpThread::shown_identity() {
 }
 
 QString DumpThread::call_reason() {
-    return reason(last_call_error());
+    return reason(answers.last_failure().error);
 }
 
-QString DumpThread::not_taking_commands() {
-    if (device_refuses_writes())
-        return tr("The device's drive refuses writes%1: mount it writable.")
-            .arg(reason(last_device_error()));
-    return tr("The device does not take commands (is it still connected?).");
+QString DumpThread::not_answering() {
+    const LinkStatus why = answers.last_failure();
+    if (why.fault == LinkFault::WritesRefused)
+        return tr("The device's drive refuses writes%1: mount it writable.").arg(reason(why.error));
+    return tr("The device did not answer%1.").arg(reason(why.error));
 }
 
 bool DumpThread::waiting_on_device(int64_t ms) {
@@ -316,6 +316,7 @@ void DumpThread::run() {
 
 void DumpThread::with_device(const std::function<void()> &operation) {
     const StallWatch stall_watch(this);
+    answers.forget();
     if (!find_device()) {
         fail(tr("No device."));
         // A second look, this time saying what each drive is, so the user knows what to fix.

@@ -6,6 +6,7 @@
 #include "link/device_lock.h"
 #include "ops/backup_set.h"
 #include "ops/cassette_contents.h"
+#include "ops/device_answers.h"
 #include "platform/thread_end.h"
 
 #include <QJsonObject>
@@ -257,13 +258,14 @@ private:
     // Why a file call failed, as the log lines show it after what failed ("(Permission
     // denied)", with a blank before it); empty when the system gave no reason.
     static QString reason(int system_error);
-    // The line for a request the device did not take. A drive that refuses writes (mounted
+    // The line for a device that did not answer, from the latest call that failed ("The
+    // device did not answer (Input/output error)."). A drive that refuses writes (mounted
     // read-only, no permission on CMD.CMD) is not a device gone: remounting helps, plugging in
-    // again does not.
-    static QString not_taking_commands();
+    // again does not, and its line says so.
+    QString not_answering();
     // The system's reason for the latest request or reply that failed, as reason() gives it;
     // empty when it failed without one.
-    static QString call_reason();
+    QString call_reason();
     // The device's identity as the log shows it.
     static QString shown_identity();
     // Before a cassette operation's first request: why the device's firmware cannot run it (not
@@ -304,6 +306,9 @@ private:
     std::atomic<bool> crossed{false};
     mutable std::mutex undone_lock;
     QString undone;
+    // What the device's answers said during the run: every device call of the run hands its
+    // status here (answers.call()). Only the worker thread touches it.
+    DeviceAnswers answers;
     // The first fail() of the run; only the worker thread touches it once the run has begun.
     QString run_reason;
     bool run_declined = false;

@@ -41,9 +41,9 @@ static_assert(2 * READ_CHUNK <= READBACK_BUFFER_SIZE, "two spare reads of a back
 // The map file as loaded, kept apart from transfer_buffer, which takes the ROM image.
 uint8_t map_file_bytes[MAP_FILE_SIZE];
 
-void reset_both_chips() {
-    flash_reset(CHIP0);
-    flash_reset(CHIP1);
+void reset_both_chips(DeviceAnswers &answers) {
+    flash_reset(CHIP0, answers.call());
+    flash_reset(CHIP1, answers.call());
 }
 
 // Where a read-back first differs from what was written; `length` when nowhere.
@@ -174,12 +174,12 @@ uint32_t DumpThread::load_rom_file() {
 bool DumpThread::wait_for_erase(uint8_t chip, const QString &what) {
     emit busy(what, 0);
     const FlashWait result = flash_wait_within_erase_limit(
-        chip, BUSY_SLICE_MS, [&](int seconds) { emit busy(what, seconds); });
+        chip, BUSY_SLICE_MS, [&](int seconds) { emit busy(what, seconds); }, answers.call());
     switch (result) {
     case FlashWait::Ready:
         return true;
     case FlashWait::NoAnswer:
-        fail(not_taking_commands());
+        fail(not_answering());
         break;
     case FlashWait::PollLimit:
         fail(tr("The chip was still erasing after %1 status polls.").arg(flash_poll_limit));
@@ -244,8 +244,8 @@ bool DumpThread::prepare_flash(FlashRun &run) {
 }
 
 bool DumpThread::read_held(CassetteContents &held) {
-    held = read_contents([](uint32_t offset, uint8_t *into, uint32_t length) {
-        return cassette_read(ROM_BASE + offset, into, length) == length;
+    held = read_contents([this](uint32_t offset, uint8_t *into, uint32_t length) {
+        return cassette_read(ROM_BASE + offset, into, length, answers.call()) == length;
     });
     if (held.known)
         return true;
@@ -389,7 +389,7 @@ void DumpThread::flash_prepared(FlashRun &run) {
         emit err(tr("Write Map error."));
     // The ROM half runs after a map that was changed but did not check out, as it always has;
     // not on a chip that may still be erasing, nor on a device that is gone.
-    if (map == MapHalf::EraseFailed || device_vanished()) {
+    if (map == MapHalf::EraseFailed || answers.gone()) {
         emit err(tr("The ROM is not written."));
         emit err(tr("There is an error in the flash process."));
         leave_undone(flash_state_line(run, map, RomHalf::NotStarted));
@@ -428,9 +428,9 @@ bool DumpThread::backup_before_flash(FlashRun &run) {
     // be kept as the only copy of what the erase destroys.
     const Agreement agreement =
         read_agreed(readback_buffer, readback_buffer + MAP_FILE_SIZE,
-                    readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [](uint8_t *into) {
-                        const uint32_t read = read_map_area(into);
-                        reset_both_chips();
+                    readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [this](uint8_t *into) {
+                        const uint32_t read = read_map_area(into, answers.call());
+                        reset_both_chips(answers);
                         return read == MAP_FILE_SIZE;
                     });
     if (!report_read(agreement, ReadOf::MapAreasBackup))
@@ -444,11 +444,11 @@ bool DumpThread::backup_before_flash(FlashRun &run) {
     emit progress_pass(tr("Backup"));
     emit set_progress(0, 1);
     for (uint32_t off = 0; off < rom_erase_end; off += READ_CHUNK) {
-        const Agreement chunk =
-            read_agreed(into + off, readback_buffer, readback_buffer + READ_CHUNK, READ_CHUNK,
-                        [off](uint8_t *to) {
-                            return cassette_read(ROM_BASE + off, to, READ_CHUNK) == READ_CHUNK;
-                        });
+        const Agreement chunk = read_agreed(
+            into + off, readback_buffer, readback_buffer + READ_CHUNK, READ_CHUNK,
+            [this, off](uint8_t *to) {
+                return cassette_read(ROM_BASE + off, to, READ_CHUNK, answers.call()) == READ_CHUNK;
+            });
         if (!report_read(chunk, ReadOf::ChipsBackup, QString::number(off)))
             return false;
         emit set_progress(int(off + READ_CHUNK), int(rom_erase_end));
@@ -525,7 +525,7 @@ DumpThread::MapHalf DumpThread::write_map(FlashRun &run) {
     emit msg(tr("Erase map,please wait..."));
     const uint8_t chips[] = {CHIP0_UPPER, CHIP1};
     for (uint8_t chip : chips) {
-        if (flash_map_erase_begin(chip) == 0) {
+        if (flash_map_erase_begin(chip, answers.call()) == 0) {
             fail(tr("Erase map failed: the erase command did not reach the device%1.")
                      .arg(call_reason()));
             return MapHalf::EraseFailed;
@@ -537,29 +537,29 @@ DumpThread::MapHalf DumpThread::write_map(FlashRun &run) {
     }
     emit ok(tr("Erase chip success."));
 
-    reset_both_chips();
+    reset_both_chips(answers);
     emit msg(tr("Flash map,please wait..."));
     emit progress_pass(tr("Map"));
     emit set_progress(0, 1);
     if (cassette_program_map(CHIP0_UPPER, CHIP0_UPPER, MAP_AREA_OFFSET, map_file_bytes,
-                             MAP_AREA_SIZE) == 0) {
+                             MAP_AREA_SIZE, answers.call()) == 0) {
         fail(tr("Flash map failed: the device did not take the request%1.").arg(call_reason()));
         return MapHalf::Failed;
     }
     emit set_progress(1, 2);
     if (cassette_program_map(CHIP1, CHIP1, MAP_AREA_OFFSET, map_file_bytes + MAP_AREA_SIZE,
-                             MAP_AREA_SIZE) == 0) {
+                             MAP_AREA_SIZE, answers.call()) == 0) {
         fail(tr("Flash map failed: the device did not take the request%1.").arg(call_reason()));
         return MapHalf::Failed;
     }
     emit set_progress(2, 2);
 
-    reset_both_chips();
+    reset_both_chips(answers);
     emit msg(tr("Flash finished."));
     emit msg(tr("Check map,please wait..."));
     emit set_progress(1, 2);
-    const uint32_t read_back = read_map_area(readback_buffer);
-    reset_both_chips();
+    const uint32_t read_back = read_map_area(readback_buffer, answers.call());
+    reset_both_chips(answers);
     // A map that could not be read back proves nothing, whatever the buffer still holds.
     if (read_back != MAP_FILE_SIZE) {
         fail(tr("Check map failed: the device did not answer%1.").arg(call_reason()));
@@ -608,7 +608,7 @@ DumpThread::RomHalf DumpThread::flash_rom(FlashRun &run, uint32_t loaded) {
             break;
         // A command that never arrived erased nothing: waiting on it would only end in a
         // verify that blames the chip.
-        if (flash_chip_erase_begin(chip) == 0) {
+        if (flash_chip_erase_begin(chip, answers.call()) == 0) {
             fail(tr("Erase chip failed: the erase command for chip %1 did not reach the "
                     "device%2.")
                      .arg(chip == CHIP0 ? 0 : 1)
@@ -624,7 +624,7 @@ DumpThread::RomHalf DumpThread::flash_rom(FlashRun &run, uint32_t loaded) {
     emit ok(tr("Erase chip success."));
     leave_undone(flash_state_line(run, map_half, RomHalf::ProgramFailed));
 
-    reset_both_chips();
+    reset_both_chips(answers);
     emit msg(tr("Flash rom,please wait..."));
     emit progress_pass(tr("Write"));
     emit set_progress(0, 1);
@@ -632,12 +632,12 @@ DumpThread::RomHalf DumpThread::flash_rom(FlashRun &run, uint32_t loaded) {
         const uint32_t n = std::min(PROGRAM_BLOCK, length - off);
         const uint8_t chip = off < CHIP_SIZE ? CHIP0 : CHIP1;
         const uint8_t bank = uint8_t((ROM_BASE + off) >> 16);
-        if (cassette_program(chip, bank, 0, transfer_buffer + off, n) == 0) {
+        if (cassette_program(chip, bank, 0, transfer_buffer + off, n, answers.call()) == 0) {
             fail(tr("Flash rom failed at %1: the device did not take the request%2.")
                      .arg(off)
                      .arg(call_reason()));
-            if (device_vanished())
-                fail(not_taking_commands());
+            if (answers.gone())
+                fail(not_answering());
             return RomHalf::ProgramFailed;
         }
         run.programmed_to = off + n;
@@ -645,7 +645,7 @@ DumpThread::RomHalf DumpThread::flash_rom(FlashRun &run, uint32_t loaded) {
         emit set_progress(int(off + n), int(length));
     }
 
-    reset_both_chips();
+    reset_both_chips(answers);
     emit msg(tr("Flash finished."));
     emit msg(tr("Check flash,please wait..."));
     emit progress_pass(tr("Check"));
@@ -661,12 +661,12 @@ DumpThread::RomHalf DumpThread::flash_rom(FlashRun &run, uint32_t loaded) {
         // A block that did not arrive is not compared: the buffer would still hold the block
         // before it, and two blank blocks look alike. A device that stopped answering will
         // not answer for the next block either.
-        if (cassette_read(ROM_BASE + off, readback_buffer, n) != n) {
+        if (cassette_read(ROM_BASE + off, readback_buffer, n, answers.call()) != n) {
             fail(tr("Check flash failed at %1: the device did not answer%2.")
                      .arg(off)
                      .arg(call_reason()));
-            if (device_vanished())
-                fail(not_taking_commands());
+            if (answers.gone())
+                fail(not_answering());
             return RomHalf::CheckFailed;
         }
         // Past the programmed length the erase alone wrote: 0xFF, as the buffer holds there.

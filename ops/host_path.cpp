@@ -4,8 +4,7 @@
 
 #include <QCoreApplication>
 
-QString kept_copy_line() {
-    const std::string kept = save_kept_at();
+QString kept_copy_line(const std::string &kept) {
     if (kept.empty())
         return QString();
     return QCoreApplication::translate("DumpThread",

@@ -23,9 +23,9 @@ QString path_from_host(const QByteArray &bytes);
 // wide command line (main's argv is in the ANSI code page there).
 QStringList program_arguments(int argc, char *argv[]);
 
-// The log line for a failed save whose bytes were kept under another name (save_kept_at(),
-// link/drive.h); empty when there is none.
-QString kept_copy_line();
+// The log line for a failed save whose bytes were kept under another name (`kept`, as
+// write_host_file's kept_at gave it, link/drive.h); empty when there is none.
+QString kept_copy_line(const std::string &kept);
 
 // The folder for the user's own data: on Linux $XDG_DATA_HOME when it is an absolute path
 // (the XDG base-directory rules ignore a relative one), else $HOME/.local/share; on Windows

@@ -35,30 +35,31 @@ bool answers_alike(uint16_t id0, uint16_t id1) {
 bool DumpThread::init_cassette() {
     // A device that cannot take even the opening command would otherwise only show up 19 s
     // later as a locked cassette.
-    if (cassette_begin() == 0) {
-        fail(not_taking_commands());
+    if (cassette_begin(answers.call()) == 0) {
+        fail(not_answering());
         return false;
     }
     // Gone, or its drive turned read-only part-way: the port's answers mean nothing then, and no
-    // amount of waiting helps. not_taking_commands() says which of the two it was.
-    const auto stopped = [] { return device_vanished() || device_refuses_writes(); };
-    // Said once per run: every reply read then has to drop the cached copy first.
-    if (uncached_reads_refused())
+    // amount of waiting helps. not_answering() says which of the two it was.
+    const auto stopped = [this] { return answers.gone() || answers.refuses_writes(); };
+
+    bool unlocked = port_is_unlocked(answers.call());
+    // Said once per run, after the first reply: every reply read then has to drop the cached
+    // copy first.
+    if (answers.cached())
         emit msg(tr("The drive does not support uncached reads; each reply is read after "
                     "dropping its cached copy."));
-
-    bool unlocked = port_is_unlocked();
     if (!unlocked && stopped()) {
-        fail(not_taking_commands());
+        fail(not_answering());
         return false;
     }
     if (!unlocked) {
         busy_wait_ms(FIRST_PAUSE_MS);
         emit set_progress(0, 1);
-        unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
+        unlocked = port_command(PORT_CMD_UNLOCK, answers.call()) == PORT_UNLOCKED;
         for (int attempt = 1; !unlocked; ++attempt) {
             if (stopped()) {
-                fail(not_taking_commands());
+                fail(not_answering());
                 return false;
             }
             // Nothing is written yet: waiting for the port may be cut short.
@@ -74,22 +75,22 @@ bool DumpThread::init_cassette() {
                 fail(tr("Power Cassette locked,please reinsert cassette or usb cable."));
                 return false;
             }
-            unlocked = port_command(PORT_CMD_UNLOCK) == PORT_UNLOCKED;
+            unlocked = port_command(PORT_CMD_UNLOCK, answers.call()) == PORT_UNLOCKED;
         }
     }
 
     // The ids are only shown, so a device that went away part-way would leave nothing behind
     // but ids of 0 and a success verdict. The resets around them are the requests that tell.
-    if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
-        fail(not_taking_commands());
+    if (flash_reset(CHIP0, answers.call()) == 0 || flash_reset(CHIP1, answers.call()) == 0) {
+        fail(not_answering());
         return false;
     }
-    const uint16_t id0 = flash_read_id(CHIP0);
+    const uint16_t id0 = flash_read_id(CHIP0, answers.call());
     emit ok(tr("Flash0 id:") + hex_id(id0));
-    const uint16_t id1 = flash_read_id(CHIP1);
+    const uint16_t id1 = flash_read_id(CHIP1, answers.call());
     emit ok(tr("Flash1 id:") + hex_id(id1));
-    if (flash_reset(CHIP0) == 0 || flash_reset(CHIP1) == 0) {
-        fail(not_taking_commands());
+    if (flash_reset(CHIP0, answers.call()) == 0 || flash_reset(CHIP1, answers.call()) == 0) {
+        fail(not_answering());
         return false;
     }
     // Whatever the operation, nothing it reads or writes would be the cassette's.

@@ -27,9 +27,10 @@ void DumpThread::dump_map() {
     const Agreement agreement =
         read_agreed(readback_buffer, readback_buffer + MAP_FILE_SIZE,
                     readback_buffer + 2 * MAP_FILE_SIZE, MAP_FILE_SIZE, [&](uint8_t *into) {
-                        const uint32_t received = read_map_area(into);
+                        const uint32_t received = read_map_area(into, answers.call());
                         // Both chips leave map-read mode whatever the read gave.
-                        left_map_mode = flash_reset(CHIP0) != 0 && flash_reset(CHIP1) != 0;
+                        left_map_mode = flash_reset(CHIP0, answers.call()) != 0 &&
+                                        flash_reset(CHIP1, answers.call()) != 0;
                         if (!left_map_mode)
                             reset_why = call_reason();
                         // A map file with older buffer bytes in it would be written back as
@@ -48,11 +49,13 @@ void DumpThread::dump_map() {
 
     const QByteArray path = host_path(map_file_name);
     clear_system_error();
-    if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE, nullptr,
+    // Where a save that failed after the old file was gone kept the new one.
+    std::string kept_at;
+    if (write_host_file(path.constData(), readback_buffer, MAP_FILE_SIZE, &kept_at,
                         [this] { return cancel_asked(); }) != MAP_FILE_SIZE) {
         const int why = last_system_error();
         fail(tr("Cannot write file %1%2.").arg(shown_path, reason(why)));
-        const QString kept = kept_copy_line();
+        const QString kept = kept_copy_line(kept_at);
         if (!kept.isEmpty())
             emit err(kept);
         verdict(0);

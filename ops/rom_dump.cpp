@@ -66,8 +66,8 @@ struct DumpThread::DumpTally {
 void DumpThread::dump_4mb() {
     const QString &file_name = inputs.file_name;
     emit msg(tr("Dump to: ") + file_name);
-    flash_reset(CHIP0);
-    flash_reset(CHIP1);
+    flash_reset(CHIP0, answers.call());
+    flash_reset(CHIP1, answers.call());
     const QByteArray name = host_path(file_name);
     DumpTally tally;
     const bool whole = dump_rom(name.constData(), menu::FIRST_ROM_BANK, WHOLE_CASSETTE_KB,
@@ -118,8 +118,8 @@ void DumpThread::dump_all() {
     const QString &file_name = inputs.file_name;
     const bool verify_reads = inputs.verify_reads;
     emit msg(tr("Dump to: ") + file_name);
-    flash_reset(CHIP0);
-    flash_reset(CHIP1);
+    flash_reset(CHIP0, answers.call());
+    flash_reset(CHIP1, answers.call());
 
     DumpTally tally;
     tally.covers_menu = true;
@@ -131,10 +131,10 @@ void DumpThread::dump_all() {
     const auto read_menu = [&](uint32_t address, uint8_t *out, uint32_t length) {
         const auto read = [&](uint8_t *into) {
             if (length != 1)
-                return cassette_read(address, into, length) == length;
-            bool ok = false;
-            *into = cassette_read_byte(address, &ok);
-            return ok;
+                return cassette_read(address, into, length, answers.call()) == length;
+            LinkStatus *why = answers.call();
+            *into = cassette_read_byte(address, why);
+            return why->ok();
         };
         uint8_t second[menu::SIGNATURE_LENGTH], third[menu::SIGNATURE_LENGTH];
         const Agreement agreement = verify_reads
@@ -272,7 +272,7 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
         const uint32_t address = first_address + done;
         // A chunk that did not arrive leaves older bytes in the buffer: nothing is saved then.
         const auto read = [&](uint8_t *into) {
-            return cassette_read(address, into, chunk) == chunk;
+            return cassette_read(address, into, chunk, answers.call()) == chunk;
         };
         const Agreement agreement =
             verify_reads
@@ -297,13 +297,15 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     }
 
     clear_system_error();
-    const uint32_t written = write_host_file(path.constData(), transfer_buffer, length, nullptr,
+    // Where a save that failed after the old file was gone kept the new one.
+    std::string kept_at;
+    const uint32_t written = write_host_file(path.constData(), transfer_buffer, length, &kept_at,
                                              [this] { return cancel_asked(); });
     const int why = last_system_error();
     if (!saved(path.constData(), length, written)) {
         // One substitution: a "%2" in the path must show as it is.
         fail(tr("Cannot write file %1%2.").arg(path_from_host(path), reason(why)));
-        const QString kept = kept_copy_line();
+        const QString kept = kept_copy_line(kept_at);
         if (!kept.isEmpty())
             emit err(kept);
         return false;

@@ -28,10 +28,11 @@ namespace {
 
 // One chunk of the save memory into `out`, read until two reads agree; `second` and `third`
 // take the other reads.
-Agreement read_sram_chunk(uint32_t offset, uint8_t *out, uint8_t *second, uint8_t *third) {
-    return read_agreed(out, second, third, SRAM_CHUNK, [offset](uint8_t *into) {
+Agreement read_sram_chunk(uint32_t offset, uint8_t *out, uint8_t *second, uint8_t *third,
+                          DeviceAnswers &answers) {
+    return read_agreed(out, second, third, SRAM_CHUNK, [offset, &answers](uint8_t *into) {
         // A chunk that did not arrive would leave old buffer bytes in the image.
-        return bus_read_long(sram_address(offset), into, SRAM_CHUNK) == SRAM_CHUNK;
+        return bus_read_long(sram_address(offset), into, SRAM_CHUNK, answers.call()) == SRAM_CHUNK;
     });
 }
 
@@ -55,7 +56,7 @@ void DumpThread::read_sram() {
     uint8_t *const third = readback_buffer + SRAM_CHUNK;
     for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
         const Agreement agreement =
-            read_sram_chunk(offset, transfer_buffer + offset, second, third);
+            read_sram_chunk(offset, transfer_buffer + offset, second, third, answers);
         if (!report_read(agreement, ReadOf::SaveMemory, QString::number(offset))) {
             verdict(0);
             return;
@@ -70,11 +71,13 @@ void DumpThread::read_sram() {
 
     const uint32_t crc = insight::crc32_of(transfer_buffer, SRAM_SIZE);
     clear_system_error();
-    if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE, nullptr,
+    // Where a save that failed after the old file was gone kept the new one.
+    std::string kept_at;
+    if (write_host_file(host_path(file_name).constData(), transfer_buffer, SRAM_SIZE, &kept_at,
                         [this] { return cancel_asked(); }) != SRAM_SIZE) {
         const int why = last_system_error();
         fail(tr("Save file error: %1%2").arg(shown, reason(why)));
-        const QString kept = kept_copy_line();
+        const QString kept = kept_copy_line(kept_at);
         if (!kept.isEmpty())
             emit err(kept);
         verdict(0);
@@ -174,7 +177,7 @@ void DumpThread::write_sram_prepared(SramWrite &write) {
         uint8_t *const third = second + SRAM_CHUNK;
         for (uint32_t offset = 0; offset < SRAM_SIZE; offset += SRAM_CHUNK) {
             const Agreement agreement =
-                read_sram_chunk(offset, readback_buffer + offset, second, third);
+                read_sram_chunk(offset, readback_buffer + offset, second, third, answers);
             if (!report_read(agreement, ReadOf::SaveMemoryBackup, QString::number(offset))) {
                 verdict(0);
                 return;
@@ -232,7 +235,8 @@ void DumpThread::write_sram_prepared(SramWrite &write) {
         // memory past the file keeps its own contents.
         const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);
         leave_undone(written_up_to(offset));
-        if (bus_write_long(sram_address(offset), transfer_buffer + offset, length) == 0) {
+        if (bus_write_long(sram_address(offset), transfer_buffer + offset, length,
+                           answers.call()) == 0) {
             fail(tr("Write sram failed at %1: the device did not take the request%2.")
                      .arg(offset)
                      .arg(call_reason()));
@@ -250,7 +254,8 @@ void DumpThread::write_sram_prepared(SramWrite &write) {
     // The writes have no reply: only reading the range back shows that it took.
     for (uint32_t offset = 0; offset < loaded; offset += SRAM_CHUNK) {
         const uint32_t length = std::min(SRAM_CHUNK, loaded - offset);
-        if (bus_read_long(sram_address(offset), readback_buffer + offset, length) != length) {
+        if (bus_read_long(sram_address(offset), readback_buffer + offset, length, answers.call()) !=
+            length) {
             fail(tr("Check sram failed at %1: the device did not answer%2.")
                      .arg(offset)
                      .arg(call_reason()));

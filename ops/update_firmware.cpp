@@ -45,12 +45,12 @@ enum class Check { Passed, Failed, NoAnswer };
 // The first page decides which build's set applies; a boot loader is one build or the other,
 // never pages of both. A checksum that could not be read is no checksum at all, and the
 // device that did not answer it will not answer the next one either.
-Check boot_loader_check() {
+Check boot_loader_check(DeviceAnswers &answers) {
     uint16_t checksums[BOOT_LOADER_PAGES];
     for (uint32_t k = 0; k < BOOT_LOADER_PAGES; ++k) {
-        bool ok = false;
-        checksums[k] = device_block_checksum(BOOT_LOADER_ADDRESS + k * FIRMWARE_BANK_SIZE, &ok);
-        if (!ok)
+        LinkStatus *why = answers.call();
+        checksums[k] = device_block_checksum(BOOT_LOADER_ADDRESS + k * FIRMWARE_BANK_SIZE, why);
+        if (!why->ok())
             return Check::NoAnswer;
     }
     const uint16_t *expected =
@@ -71,21 +71,22 @@ uint32_t bank_address(uint32_t bank) {
 }
 
 // Whether the device reports bank `bank`'s expected checksum.
-Check bank_check(uint32_t bank) {
-    bool ok = false;
-    const uint16_t checksum = device_block_checksum(bank_address(bank), &ok);
-    if (!ok)
+Check bank_check(uint32_t bank, DeviceAnswers &answers) {
+    LinkStatus *why = answers.call();
+    const uint16_t checksum = device_block_checksum(bank_address(bank), why);
+    if (!why->ok())
         return Check::NoAnswer;
     return checksum == bank_checksums[bank] ? Check::Passed : Check::Failed;
 }
 
 // Erases and writes one bank of the (unscrambled) image, then checks it.
-Check rewrite_bank(uint32_t bank, const uint8_t *image) {
+Check rewrite_bank(uint32_t bank, const uint8_t *image, DeviceAnswers &answers) {
     const uint32_t address = bank_address(bank);
-    device_erase_block(address);
+    device_erase_block(address, answers.call());
     busy_wait_ms(ERASE_WAIT_MS);
-    device_write_data(address, image + bank * FIRMWARE_BANK_SIZE, FIRMWARE_BANK_SIZE);
-    return bank_check(bank);
+    device_write_data(address, image + bank * FIRMWARE_BANK_SIZE, FIRMWARE_BANK_SIZE,
+                      answers.call());
+    return bank_check(bank, answers);
 }
 
 } // namespace
@@ -111,7 +112,6 @@ void DumpThread::update_firmware() {
         emit set_progress(1, 1);
         verdict(0);
     };
-    const QString gone = not_taking_commands();
 
     emit msg(tr("Start Update firmware."));
 
@@ -134,17 +134,18 @@ void DumpThread::update_firmware() {
     // write a firmware this device cannot run.
     uint8_t serial[DEVICE_SERIAL_SIZE], second[DEVICE_SERIAL_SIZE], third[DEVICE_SERIAL_SIZE];
     const Agreement serial_read =
-        read_agreed(serial, second, third, DEVICE_SERIAL_SIZE,
-                    [](uint8_t *into) { return device_read_serial(into, DEVICE_SERIAL_SIZE); });
+        read_agreed(serial, second, third, DEVICE_SERIAL_SIZE, [this](uint8_t *into) {
+            return device_read_serial(into, DEVICE_SERIAL_SIZE, answers.call());
+        });
     if (!report_read(serial_read, ReadOf::Serial)) {
         emit set_progress(1, 1);
         verdict(0);
         return;
     }
     // The V2 boot loader is taken as it is, whatever its pages hold.
-    const Check boot_loader = boot_loader_check();
+    const Check boot_loader = boot_loader_check(answers);
     if (boot_loader == Check::NoAnswer) {
-        stop_red(gone);
+        stop_red(not_answering());
         return;
     }
     if (boot_loader == Check::Failed && kind != UpdateKind::BootLoader2) {
@@ -166,8 +167,8 @@ void DumpThread::update_firmware() {
     // again.
     if (kind == UpdateKind::Application) {
         emit msg(tr("Try reboot to bootloader please wait...."));
-        device_set_boot_mode(1);
-        device_reboot();
+        device_set_boot_mode(1, answers.call());
+        device_reboot(answers.call());
         let_go_of_device();
         // Given its moment, a cancelled run sends the device back to its application.
         leave_undone(tr("The device may still be in its boot loader: unplug it and plug it in "
@@ -183,7 +184,8 @@ void DumpThread::update_firmware() {
             // Nothing is written yet: the device goes back to its application as it was.
             if (cancel_requested()) {
                 // Sent back, it is as it was; otherwise the line set above says what is left.
-                if (lock_device_again() && device_set_boot_mode(0) != 0 && device_reboot() != 0)
+                if (lock_device_again() && device_set_boot_mode(0, answers.call()) != 0 &&
+                    device_reboot(answers.call()) != 0)
                     leave_undone(QString());
                 verdict(0);
                 return;
@@ -207,7 +209,7 @@ void DumpThread::update_firmware() {
             }
             leave_undone(QString());
             if (back == Return::Other) {
-                device_set_boot_mode(0);
+                device_set_boot_mode(0, answers.call());
                 stop_red(tr("The device did not restart into its boot loader; nothing was "
                             "changed."));
                 return;
@@ -217,7 +219,7 @@ void DumpThread::update_firmware() {
                      .arg(COME_BACK_MS / 1000));
             // Wherever it came back, it must not stay in its boot loader.
             if (find_device() && lock_device_again() && identity_begins("BOOT", 4) &&
-                device_set_boot_mode(0) != 0 && device_reboot() != 0)
+                device_set_boot_mode(0, answers.call()) != 0 && device_reboot(answers.call()) != 0)
                 emit err(tr("It showed up at %1 instead, and was sent back to its application. "
                             "Nothing was changed.")
                              .arg(shown_place()));
@@ -232,7 +234,7 @@ void DumpThread::update_firmware() {
 
     if (!cross_point_of_no_return()) {
         if (kind != UpdateKind::Application ||
-            (device_set_boot_mode(0) != 0 && device_reboot() != 0))
+            (device_set_boot_mode(0, answers.call()) != 0 && device_reboot(answers.call()) != 0))
             leave_undone(QString());
         verdict(0);
         return;
@@ -242,14 +244,14 @@ void DumpThread::update_firmware() {
     leave_undone(tr("The device is in its boot loader; its firmware is as it was: run Update "
                     "again."));
     emit msg(tr("Start update firmware."));
-    if (device_begin_update() == 0) {
+    if (device_begin_update(answers.call()) == 0) {
         stop(tr("Update init error."), 100, 100, 0);
         return;
     }
     std::vector<uint8_t> image(FIRMWARE_IMAGE_SIZE);
     unscramble_image(serial, image.data());
     emit msg(tr("Updating..."));
-    device_erase_block(FIRMWARE_ADDRESS);
+    device_erase_block(FIRMWARE_ADDRESS, answers.call());
     busy_wait_ms(ERASE_WAIT_MS);
     int done = 0;
     for (int bank = int(FIRMWARE_BANKS) - 1; bank >= 0; --bank) {
@@ -267,13 +269,13 @@ void DumpThread::update_firmware() {
                                        .arg(bank + 1)
                                        .arg(last));
         const uint32_t b = static_cast<uint32_t>(bank);
-        Check check = bank_check(b);
+        Check check = bank_check(b, answers);
         const bool rewritten = check == Check::Failed;
         if (rewritten)
-            check = rewrite_bank(b, image.data());
+            check = rewrite_bank(b, image.data(), answers);
         if (check != Check::Passed) {
             if (check == Check::NoAnswer)
-                fail(tr("Cannot read the checksum of bank %1: %2").arg(bank).arg(gone));
+                fail(tr("Cannot read the checksum of bank %1: %2").arg(bank).arg(not_answering()));
             else
                 fail_in_white(tr("Error Write Firmware: ") + QString::number(bank));
             stop(tr("Upgrade firmware failed!"), 1, 1, 0);
@@ -286,8 +288,8 @@ void DumpThread::update_firmware() {
 
     // Back into the application. A device that did not take both requests still runs its
     // boot loader, and may start it again at the next power-up: the run is not done.
-    const bool mode_sent = device_set_boot_mode(0) != 0;
-    const bool restart_sent = device_reboot() != 0;
+    const bool mode_sent = device_set_boot_mode(0, answers.call()) != 0;
+    const bool restart_sent = device_reboot(answers.call()) != 0;
     let_go_of_device();
     // A failure to restart says itself what is left.
     leave_undone(QString());
@@ -322,6 +324,9 @@ DumpThread::Return DumpThread::wait_for_return(bool into_boot_loader) {
     for (;;) {
         // What it answers counts only under its lock: until then the device is not back.
         if (find_device_again()) {
+            // The I/O errors of its restart are over: they must not count towards a drive
+            // that only answers them from now on.
+            answers.forget();
             const bool locked = lock_device_again();
             // A lock that cannot be taken yet is a device not quite back.
             in_use = !locked && !device_lock.unavailable();

@@ -359,8 +359,8 @@
         <translation>デバイスのドライブが書き込みを拒否しています%1。書き込み可能にマウントしてください。</translation>
     </message>
     <message>
-        <source>The device does not take commands (is it still connected?).</source>
-        <translation>デバイスがコマンドを受け付けません (まだ接続されていますか?)。</translation>
+        <source>The device did not answer%1.</source>
+        <translation>デバイスが応答しませんでした%1。</translation>
     </message>
     <message>
         <source>Cannot cancel: stopping now would leave the device&apos;s firmware half-written.</source>

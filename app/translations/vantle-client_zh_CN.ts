@@ -359,8 +359,8 @@
         <translation>设备的驱动器拒绝写入%1：请以可写方式挂载。</translation>
     </message>
     <message>
-        <source>The device does not take commands (is it still connected?).</source>
-        <translation>设备不接受命令（是否仍已连接？）。</translation>
+        <source>The device did not answer%1.</source>
+        <translation>设备没有应答%1。</translation>
     </message>
     <message>
         <source>Cannot cancel: stopping now would leave the device&apos;s firmware half-written.</source>

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -615,7 +616,7 @@ TEST(Update, DeviceGoneInTheChecksIsSaidToBeGone) {
             QStringLiteral("msg:Device: BOOT_GEN_V2_400"),
             QStringLiteral("msg:Start Update firmware."),
             QStringLiteral("msg:Device: BOOT_GEN_V2_400"),
-            QStringLiteral("err:The device does not take commands (is it still connected?).")}));
+            QStringLiteral("err:The device did not answer (%1).").arg(QString::fromLatin1(strerror(ENODEV)))}));
     EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}}));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(stored_image(), stored);

@@ -59,19 +59,6 @@ private:
     std::vector<platform::Drive> table_;
 };
 
-// A restarting drive answers I/O errors for a while; once the device is found again they are
-// over, and the next failed call starts a new count instead of making the device gone at once.
-TEST(FindDevice, ARestartsIoErrorsEndWhenTheDeviceIsFoundAgain) {
-    DriveSet drives({{'D', REMOVABLE, true}});
-    ASSERT_TRUE(find_device_in(drives.table()));
-    for (int i = 0; i < IO_ERRORS_GONE_CALLS; ++i)
-        note_call_status(link_failure(EIO));
-    std::this_thread::sleep_for(std::chrono::milliseconds(IO_ERRORS_GONE_MS));
-    ASSERT_TRUE(find_device_again());
-    note_call_status(link_failure(EIO));
-    EXPECT_FALSE(device_vanished());
-}
-
 TEST(FindDevice, TakesTheFirstRemovableDriveWithARecordFromD) {
     struct Case {
         const char *what;

@@ -137,9 +137,10 @@ TEST(FileNames, EveryFileCallTakesNamesInAnyLanguage) {
         const Bytes first = pattern_bytes(32768, 0x61), second = pattern_bytes(1000, 0x62);
         EXPECT_EQ(write_host_file(file.c_str(), first.data(), 32768), 32768u);
         EXPECT_EQ(read_all(file), first);
-        EXPECT_EQ(write_host_file(file.c_str(), second.data(), 1000), 1000u);
+        std::string kept = "stale";
+        EXPECT_EQ(write_host_file(file.c_str(), second.data(), 1000, &kept), 1000u);
         EXPECT_EQ(read_all(file), second);
-        EXPECT_TRUE(save_kept_at().empty());
+        EXPECT_TRUE(kept.empty());
         Bytes loaded(32768);
         EXPECT_EQ(read_host_file(file.c_str(), loaded.data(), 32768, 0), 1000u);
         EXPECT_TRUE(std::equal(second.begin(), second.end(), loaded.begin()));

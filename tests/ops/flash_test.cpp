@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <mutex>
 
 namespace {
@@ -698,7 +701,7 @@ TEST_F(Flash, DeviceGoneIsNeverASuccess) {
         const QStringList got = gone.lines();
         EXPECT_TRUE(got.contains(c.line)) << got.join('\n').toStdString();
         EXPECT_TRUE(got.contains(
-            QStringLiteral("err:The device does not take commands (is it still connected?).")));
+            QStringLiteral("err:The device did not answer (%1).").arg(QString::fromLatin1(strerror(ENODEV)))));
         EXPECT_FALSE(got.contains(QStringLiteral("ok:Check flash success.")));
         EXPECT_EQ(got.mid(got.size() - 3),
                   (QStringList{QStringLiteral("err:Flash rom error."),

@@ -8,6 +8,9 @@
 
 #include <QElapsedTimer>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using Progress = std::vector<std::pair<int, int>>;
@@ -133,8 +136,7 @@ TEST(Init, DeviceGoneInTheUnlockLoopEndsItAtOnce) {
     clock.start();
     const RunLog log = device.run(OP_INIT);
     EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_EQ(log.lines(), init_lines().mid(0, 2) << QStringLiteral(
-                               "err:The device does not take commands (is it still connected?)."));
+    EXPECT_EQ(log.lines(), init_lines().mid(0, 2) << QStringLiteral("err:The device did not answer (%1).").arg(QString::fromLatin1(strerror(ENODEV))));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(log.progress(), (Progress{{0, 1}, {1, 63}, {2, 63}, {3, 63}, {4, 63}}));
 }
@@ -152,9 +154,9 @@ TEST(Init, FolderOfTheDevicesFilesIsNotTheDevice) {
         QTemporaryDir out;
         ASSERT_EQ(device.run(OP_DUMP_4MB, out.path() + QStringLiteral("/x.bin")).verdict(), 1);
         ASSERT_TRUE(find_device());
-        bool ok = false;
-        ASSERT_EQ(bus_read_byte(0x2400, &ok), PORT_UNLOCKED);
-        ASSERT_TRUE(ok);
+        LinkStatus why;
+        ASSERT_EQ(bus_read_byte(0x2400, &why), PORT_UNLOCKED);
+        ASSERT_TRUE(why.ok());
         for (const char *name : {"T-DRIVER.DMP", "CMD.CMD"}) {
             ASSERT_TRUE(QFile::copy(QString::fromStdString(device.sim.path(name)),
                                     copies.filePath(QLatin1String(name))));

@@ -55,9 +55,6 @@ struct Case {
     enum Start { BootLoader, BootLoaderV2, Application } start = BootLoader;
     // The dumps read every chunk once (vantle-cli --single-read).
     bool single_read = false;
-    // The line when the drive answers EIO instead (null: the same): a drive is taken for gone
-    // only after 2 s of nothing but EIO, longer than the write unlock's tries last.
-    const char *eio_line = nullptr;
     // The run's reason when it is not the line itself; "{place}" stands for where the device
     // was found ("D: (mount point)").
     const char *reason = nullptr;
@@ -66,7 +63,7 @@ void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
 }
 
-const char *const GONE_IN_INIT = "err:The device does not take commands (is it still connected?).";
+const char *const GONE_IN_INIT = "err:The device did not answer{why}.";
 const char *const GONE = GONE_IN_INIT;
 const char *const POWER_LOCKED = "err:Power Cassette locked,please reinsert cassette or usb cable.";
 const char *const NO_CASSETTE =
@@ -192,14 +189,12 @@ const Case cases[] = {
     // ---- Dump Map ----
     {"dumpmap_gone_in_the_write_unlock", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
-     0, "err:The device does not take commands (is it still connected?).", Case::BootLoader,
-     false, "err:Unlock write error"},
-    // Both halves of the id read come back empty: the id is 0.
-    // An id that never came is no unsupported chip: the device is gone.
+     0, GONE},
+    // An id that never came is no unsupported chip, and a request that failed no refused
+    // unlock, however the drive failed it: the device did not answer.
     {"dumpmap_gone_in_the_id_check", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=C00000", 2); },
-     0, "err:The device does not take commands (is it still connected?).", Case::BootLoader,
-     false, "err:Flash id not support:0"},
+     0, GONE},
     {"dumpmap_gone_entering_map_read", OP_DUMP_MAP, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F03 bus_write_byte addr=C00000 value=38"); },
      0, "err:Read error in the map areas: the device did not answer{why}. Nothing was saved."},
@@ -231,8 +226,7 @@ const Case cases[] = {
     // ---- Flash: a 1 MB image and a map file ----
     {"flash_gone_in_the_write_unlock", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
-     0, "err:The device does not take commands (is it still connected?).", Case::BootLoader,
-     false, "err:Unlock write error"},
+     0, GONE},
     {"flash_gone_in_the_map_erase", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1407 "); }, 0, GONE},
     {"flash_gone_in_the_chip_erase", OP_FLASH, Fault::Unplug,
@@ -370,14 +364,12 @@ const Case cases[] = {
      0, GONE, Case::BootLoaderV2},
     {"update_gone_after_the_first_erase", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd F0E0"); },
-     0, "err:Cannot read the checksum of bank 35: The device does not take commands (is it "
-        "still connected?)."},
+     0, "err:Cannot read the checksum of bank 35: The device did not answer{why}."},
     {"update_gone_writing_bank_20", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) {
          return sectors_through(t, "cmd F0E4 device_write_data addr=08009100");
      },
-     0, "err:Cannot read the checksum of bank 20: The device does not take commands (is it "
-        "still connected?)."},
+     0, "err:Cannot read the checksum of bank 20: The device did not answer{why}."},
     {"update_gone_before_the_restart", OP_UPDATE_FIRMWARE, Fault::Unplug,
      [](const Trace &t) { return sectors_total(t) - 1; },
      0, "msg:The firmware is written, but the device did not take the command to restart into "
@@ -389,7 +381,7 @@ const Case cases[] = {
      0,
      "err:Nothing was changed, but the device may still be in its boot loader: unplug it and "
      "plug it in again.",
-     Case::Application, false, nullptr,
+     Case::Application, false,
      "The device did not come back at {place} within 15 s of its restart."},
     // Bank 20's re-check after its write: 0x08009000.
     {"update_bank_checksum_corrupted", OP_UPDATE_FIRMWARE, Fault::Corrupt,
@@ -744,8 +736,6 @@ std::vector<Case> all_cases() {
         Case eio = c;
         eio.name = names.back().c_str();
         eio.fault = Fault::UnplugEio;
-        if (c.eio_line)
-            eio.line = c.eio_line;
         all.push_back(eio);
     }
     return all;
