@@ -227,6 +227,14 @@ const Case cases[] = {
     {"flash_gone_in_the_write_unlock", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=002401"); },
      0, GONE},
+    // The chip ids of the write unlock, and the map read back after it was written: a request
+    // that failed is no unsupported chip, and a map that could not be read back no wrong map.
+    {"flash_gone_in_the_id_check", OP_FLASH, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=C00000", 2); },
+     0, GONE},
+    {"flash_gone_in_the_map_check", OP_FLASH, Fault::Unplug,
+     [](const Trace &t) { return sectors_through(t, "cmd 0F02 bus_read addr=C0FF00", 3); },
+     0, "err:Check map failed: the device did not answer{why}."},
     {"flash_gone_in_the_map_erase", OP_FLASH, Fault::Unplug,
      [](const Trace &t) { return sectors_through(t, "cmd 1407 "); }, 0, GONE},
     {"flash_gone_in_the_chip_erase", OP_FLASH, Fault::Unplug,
