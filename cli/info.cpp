@@ -3,6 +3,7 @@
 #include "cli/console_printer.h"
 #include "cli/json_summary.h"
 #include "insight/describe.h"
+#include "ops/host_path.h"
 
 #include <QJsonArray>
 
@@ -13,7 +14,13 @@ int run_info(const QStringList &files, const insight::DatFiles *dat, QJsonObject
     QString reason; // the first file's that could not be read
     for (const QString &path : files) {
         insight::Description d;
-        const bool read = insight::describe_file(path, dat, d);
+        QByteArray bytes;
+        QString why;
+        const bool read = read_host_bytes(path, &bytes, &why);
+        if (read)
+            insight::describe_file(path, bytes, dat, d);
+        else
+            insight::describe_unreadable(path, why, d);
         all_read = all_read && read;
         for (const insight::Line &line : d.lines) {
             if (!read && reason.isEmpty() && line.kind == insight::Line::Err)

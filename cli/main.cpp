@@ -12,6 +12,7 @@
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
 #include "frontend/process.h"
+#include "link/system_error.h"
 #include "ops/backup.h"
 #include "ops/backup_set.h"
 #include "ops/dump_thread.h"
@@ -127,10 +128,10 @@ static int run_program(int argc, char *argv[]) {
         // Written line by line, not saved at the end: a run that is killed keeps its log.
         FILE *log = process::open_for_writing(options.log_path);
         if (!log) {
-            const int why = errno;
+            const std::string why = system_error_text(last_system_error());
             const QString reason =
                 QStringLiteral("cannot write the log %1: %2")
-                    .arg(options.log_path, QString::fromLocal8Bit(std::strerror(why)));
+                    .arg(options.log_path, QString::fromUtf8(why.data(), int(why.size())));
             process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(reason));
             if (json)
                 print_json_document(stdout,

@@ -1,5 +1,7 @@
 #include "frontend/dat_option.h"
 
+#include "ops/host_path.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -16,7 +18,13 @@ void add_dat_option(QCommandLineParser &parser) {
 
 bool load_dat_option(const QCommandLineParser &parser, insight::DatFiles &dat, QString *error) {
     for (const QString &path : parser.values(dat_option)) {
-        if (!dat.load(path, error))
+        QByteArray bytes;
+        QString why;
+        if (!read_host_bytes(path, &bytes, &why)) {
+            *error = insight::DatFiles::unreadable(path, why);
+            return false;
+        }
+        if (!dat.load(bytes, path, error))
             return false;
     }
     return true;

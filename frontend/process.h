@@ -67,6 +67,7 @@ void write_text(FILE *stream, const QString &text);
 void write_utf8(FILE *stream, const QByteArray &utf8);
 
 // Creates or truncates `path` for writing (a log); not inherited by programs started later.
+// Null when it cannot, with the reason where link/system_error.h's last_system_error() looks.
 FILE *open_for_writing(const QString &path);
 
 // From the first stop request on, a write to `stream` that cannot be taken at once fails

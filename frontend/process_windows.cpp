@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -116,8 +117,24 @@ void write_utf8(FILE *stream, const QByteArray &utf8) {
 }
 
 FILE *open_for_writing(const QString &path) {
-    // "N": not inherited by child processes.
-    return _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wN");
+    // CreateFileW rather than _wfopen: the CRT keeps its own errno and need not leave the
+    // system's code in GetLastError, where the reason is looked up. No security attributes:
+    // not inherited by child processes.
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    // Text mode, as "w" always gave: each line ends in CR LF.
+    const int fd = _open_osfhandle(intptr_t(file), _O_WRONLY | _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    FILE *stream = _fdopen(fd, "w");
+    if (!stream)
+        _close(fd);
+    return stream;
 }
 
 void stop_waiting_on(FILE *) {}

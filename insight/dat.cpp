@@ -1,7 +1,6 @@
 #include "insight/dat.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QXmlStreamReader>
 
 namespace insight {
@@ -26,17 +25,12 @@ bool is_hex(const QString &text, int digits) {
 
 } // namespace
 
-bool DatFiles::load(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = DatText::tr("%1: cannot read it: %2").arg(path, file.errorString());
-        return false;
-    }
-    return load(file, path, error);
+QString DatFiles::unreadable(const QString &name, const QString &why) {
+    return DatText::tr("%1: cannot read it: %2").arg(name, why);
 }
 
-bool DatFiles::load(QIODevice &device, const QString &name, QString *error) {
-    QXmlStreamReader xml(&device);
+bool DatFiles::load(const QByteArray &bytes, const QString &name, QString *error) {
+    QXmlStreamReader xml(bytes);
     std::vector<Rom> found;
     auto fail = [&](const QString &what) {
         *error = DatText::tr("%1: line %2, column %3: %4")

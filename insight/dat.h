@@ -13,17 +13,16 @@
 #include <cstdint>
 #include <vector>
 
-class QIODevice;
-
 namespace insight {
 
 class DatFiles {
 public:
-    // Adds every ROM of one DAT file. On a file that cannot be read or is not a well-formed
-    // Logiqx DAT, nothing of it is added and `error` says what is wrong and where.
-    bool load(const QString &path, QString *error);
-    // The same from an open device; `name` stands for the file in messages.
-    bool load(QIODevice &device, const QString &name, QString *error);
+    // Adds every ROM of one DAT file, whose bytes the caller has read (by the name the link
+    // uses); `name` stands for the file in messages. On one that is not a well-formed Logiqx
+    // DAT, nothing of it is added and `error` says what is wrong and where.
+    bool load(const QByteArray &bytes, const QString &name, QString *error);
+    // The error for a DAT file that could not be read at all, `why` in the system's words.
+    static QString unreadable(const QString &name, const QString &why);
 
     // The name of the game the image belongs to, or a null string when no DAT lists it.
     QString match(const Hashes &hashes, uint64_t size) const;

@@ -7,7 +7,6 @@
 #include "link/menu_directory.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -214,19 +213,17 @@ FlashImage judge_flash_image(const uint8_t *data, size_t length, QString *looks_
     return FlashImage::Unrecognised;
 }
 
-bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
+void describe_unreadable(const QString &path, const QString &why, Description &out) {
     out = Description();
     out.json.insert(QStringLiteral("path"), path);
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        out.lines.push_back({Line::Err, Insight::tr("Cannot read %1: %2").arg(path, reason)});
-        out.json.insert(QStringLiteral("error"), reason);
-        return false;
-    }
+    out.lines.push_back({Line::Err, Insight::tr("Cannot read %1: %2").arg(path, why)});
+    out.json.insert(QStringLiteral("error"), why);
+}
+
+void describe_file(const QString &path, const QByteArray &bytes, const DatFiles *dat,
+                   Description &out) {
+    out = Description();
+    out.json.insert(QStringLiteral("path"), path);
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
     const size_t length = size_t(bytes.size());
     const QString shown = path;
@@ -235,14 +232,14 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
         out.lines.push_back(
             {Line::Msg, Insight::tr("%1: map file, %2 bytes").arg(shown, QString::number(length))});
         describe_map(data, out);
-        return true;
+        return;
     }
     if (is_cassette(data, length)) {
         out.lines.push_back(
             {Line::Msg,
              Insight::tr("%1: cassette image, %2 bytes").arg(shown, QString::number(length))});
         describe_bytes(data, length, dat, nullptr, true, out);
-        return true;
+        return;
     }
     // One arg() call each: a "%2" in a file's name must show as it is.
     // As Flash does: a copier header is not part of the game, and no DAT lists it.
@@ -254,7 +251,7 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
                             .arg(shown, QString::number(length - skip), QString::number(skip))});
         out.json.insert(QStringLiteral("copier_header"), int(skip));
         describe_bytes(data + skip, length - skip, dat, nullptr, false, out);
-        return true;
+        return;
     }
     Description probe;
     describe_bytes(data, length, dat, nullptr, false, probe);
@@ -267,7 +264,7 @@ bool describe_file(const QString &path, const DatFiles *dat, Description &out) {
     out.lines.insert(out.lines.end(), probe.lines.begin(), probe.lines.end());
     for (auto it = probe.json.begin(); it != probe.json.end(); ++it)
         out.json.insert(it.key(), it.value());
-    return true;
+    return;
 }
 
 } // namespace insight

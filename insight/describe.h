@@ -8,6 +8,7 @@
 
 #include "insight/hashes.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -35,10 +36,13 @@ struct Description {
 Description describe_image(const QString &path, const uint8_t *data, size_t length,
                            const DatFiles *dat, const Hashes *known = nullptr);
 
-// `vantle-cli info`: reads the file and describes it by what it holds: a whole-cassette image,
-// a ROM (a copier header in front is skipped), a 512-byte map file, or anything else. False
-// when it could not be read; the description then holds the reason.
-bool describe_file(const QString &path, const DatFiles *dat, Description &out);
+// `vantle-cli info`: describes a file by what it holds (`bytes`, all of it, read by the caller
+// by the name the link uses): a whole-cassette image, a ROM (a copier header in front is
+// skipped), a 512-byte map file, or anything else.
+void describe_file(const QString &path, const QByteArray &bytes, const DatFiles *dat,
+                   Description &out);
+// The same for a file that could not be read: `why` says why, in the system's words.
+void describe_unreadable(const QString &path, const QString &why, Description &out);
 
 // What an image offered for flashing is, judged before anything is erased: a whole-cassette
 // image (the menu program's signature), one game (a plausible game header), or neither. For

@@ -40,7 +40,11 @@ bool make_host_folder(const QString &path);
 // each as path_from_host makes it: also on Linux in a folder whose name QDir cannot spell.
 QStringList host_folder_files(const QString &folder);
 
-// The whole file, read by the name the link will open; empty when it cannot be read.
+// The whole file, read by the name and the call Flash reads a ROM with (the link's
+// read_host_file). False when it cannot be read, with why in `why`: the system's words, or that
+// it is too large to be held whole.
+bool read_host_bytes(const QString &path, QByteArray *bytes, QString *why);
+// The same where only the bytes matter: empty when it cannot be read.
 QByteArray read_host_bytes(const QString &path);
 
 // What a user's file is, asked by the name the link will open: QFileInfo's answers, also on

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -172,18 +171,4 @@ QStringList host_folder_files(const QString &folder) {
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-QByteArray read_host_bytes(const QString &path) {
-    QByteArray bytes;
-    FILE *file = std::fopen(host_path(path).constData(), "rb");
-    if (!file)
-        return bytes;
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, int(got));
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? QByteArray() : bytes;
 }

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QFile>
 
 QByteArray host_path(const QString &path) {
     return path.toUtf8();
@@ -41,11 +40,6 @@ QStringList program_arguments(int argc, char *argv[]) {
 
 QStringList host_folder_files(const QString &folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-QByteArray read_host_bytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool make_host_folder(const QString &path) {

@@ -1376,6 +1376,10 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, puts the save memory back as it was.</source>
         <translation>バックアップセット %1 を保存しました。ウィンドウの「バックアップ...」、または vantle-cli restore %1 でセーブメモリを元に戻せます。</translation>
     </message>
+    <message>
+        <source>it is larger than 1 GiB</source>
+        <translation>1 GiB を超えています</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>

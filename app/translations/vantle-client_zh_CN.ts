@@ -1376,6 +1376,10 @@ The device restarts into its boot loader, its firmware is rewritten, and it rest
         <source>Backup set %1 kept: Backups... in the window, or vantle-cli restore %1, puts the save memory back as it was.</source>
         <translation>已保存备份集 %1：窗口中的“备份...”或 vantle-cli restore %1 可将存档存储器恢复原样。</translation>
     </message>
+    <message>
+        <source>it is larger than 1 GiB</source>
+        <translation>它超过 1 GiB</translation>
+    </message>
 </context>
 <context>
     <name>FrontEnd</name>

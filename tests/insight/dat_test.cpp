@@ -2,9 +2,6 @@
 #include "insight/dat.h"
 #include "insight/hashes.h"
 
-#include <QBuffer>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,10 +21,7 @@ insight::Hashes hashes_of(const std::vector<uint8_t> &bytes) {
 }
 
 bool load_text(insight::DatFiles &dat, const QByteArray &xml, QString *error) {
-    QBuffer buffer;
-    buffer.setData(xml);
-    buffer.open(QIODevice::ReadOnly);
-    return dat.load(buffer, QStringLiteral("test.dat"), error);
+    return dat.load(xml, QStringLiteral("test.dat"), error);
 }
 
 TEST(Hashes, KnownValues) {
@@ -131,13 +125,6 @@ TEST(Dat, MalformedFilesAreRefusedWhole) {
         EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
         EXPECT_TRUE(dat.empty()) << c.name;
     }
-
-    insight::DatFiles dat;
-    QString error;
-    QTemporaryDir dir;
-    EXPECT_FALSE(dat.load(dir.path() + QStringLiteral("/missing.dat"), &error));
-    EXPECT_TRUE(error.startsWith(dir.path() + QStringLiteral("/missing.dat: ")))
-        << error.toStdString();
 }
 
 } // namespace

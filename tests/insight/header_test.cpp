@@ -5,8 +5,6 @@
 #include "tests/support/pattern.h"
 #include "tests/support/sfc_image.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -311,14 +309,10 @@ TEST(CopierHeader, OnlyFilesOf512MoreThanWholeBanksOfGameCarryOne) {
 
 // A file's name goes into its line as it is, whatever it holds: "%2" is no place holder there.
 TEST(DescribeFile, ANameWithAPlaceHolderShowsAsItIs) {
-    QTemporaryDir dir;
+    const QString path = QStringLiteral("odd %2 %1 name.bin");
     for (const int size : {512, 100}) {
-        const QString path = dir.path() + QStringLiteral("/odd %2 %1 name.bin");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size);
-        file.close();
         insight::Description out;
-        ASSERT_TRUE(insight::describe_file(path, nullptr, out));
+        insight::describe_file(path, QByteArray(size, 'x'), nullptr, out);
         ASSERT_FALSE(out.lines.empty());
         EXPECT_TRUE(out.lines.front().text.startsWith(path + QStringLiteral(": ")))
             << out.lines.front().text.toStdString();
