@@ -281,7 +281,7 @@ bool Gui::reach_device() {
                                          dialog_start_dir(), QString());
     if (folder.isEmpty())
         return false;
-    platform::set_drive_override({host_path(QDir(folder).absolutePath()).toStdString()});
+    platform::set_drive_override({host_path(absolute_host_path(folder)).toStdString()});
     run_status->setText(
         tr("Using %1 as the device's drive.").arg(QDir::toNativeSeparators(folder)));
     device_watcher->check(true);

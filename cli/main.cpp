@@ -163,7 +163,7 @@ static int run_program(int argc, char *argv[]) {
 
     const QString backup_folder = options.backup_dir.isEmpty()
                                       ? default_backup_folder()
-                                      : QDir(options.backup_dir).absolutePath();
+                                      : absolute_host_path(options.backup_dir);
     if (options.op == LIST_BACKUPS) {
         QJsonObject listing;
         const int status = run_apart(
@@ -187,7 +187,7 @@ static int run_program(int argc, char *argv[]) {
         worker->inputs.backup_folder.clear();
         worker->inputs.no_backup_folder.clear();
     } else if (!options.backup_dir.isEmpty()) {
-        worker->inputs.backup_folder = QDir(options.backup_dir).absolutePath();
+        worker->inputs.backup_folder = absolute_host_path(options.backup_dir);
         worker->inputs.no_backup_folder.clear();
     }
     worker->inputs.dat_files = dat_files;

@@ -3,9 +3,7 @@
 #include "ops/host_path.h"
 #include "platform/volumes.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QCoreApplication>
 
 #include <string>
 #include <vector>
@@ -26,7 +24,7 @@ void add_front_end_options(QCommandLineParser &parser) {
 
 QString front_end_option_problem(const QCommandLineParser &parser) {
     for (const QString &dir : parser.values(drive_option)) {
-        const QFileInfo info(dir);
+        const HostFileInfo info(dir);
         if (!info.exists())
             return QCoreApplication::translate("FrontEnd", "--drive %1: no such folder").arg(dir);
         if (!info.isDir())
@@ -38,6 +36,6 @@ QString front_end_option_problem(const QCommandLineParser &parser) {
 void apply_front_end_options(const QCommandLineParser &parser) {
     std::vector<std::string> roots;
     for (const QString &dir : parser.values(drive_option))
-        roots.push_back(host_path(QDir(dir).absolutePath()).toStdString());
+        roots.push_back(host_path(absolute_host_path(dir)).toStdString());
     platform::set_drive_override(roots);
 }

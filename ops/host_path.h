@@ -19,6 +19,10 @@ QByteArray host_path(const QString &path);
 // A path the link or the system gave, for the worker's fields and the log.
 QString path_from_host(const QByteArray &bytes);
 
+// `path` made absolute against the working folder, as QDir::absolutePath() does, but also on
+// Linux where the working folder's name is in no encoding (QDir would spell it otherwise).
+QString absolute_host_path(const QString &path);
+
 // The program's arguments, each as path_from_host makes it on Linux; on Windows, from the
 // wide command line (main's argv is in the ANSI code page there).
 QStringList program_arguments(int argc, char *argv[]);

@@ -1,6 +1,7 @@
 // Linux: the link's paths are the user's bytes, whatever their encoding.
 #include "ops/host_path.h"
 
+#include <QDir>
 #include <QFile>
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <QTextCodec>
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +120,17 @@ QString user_data_folder(QString *why) {
                ? QStringLiteral("HOME is not set")
                : QStringLiteral("XDG_DATA_HOME is not an absolute path, and HOME is not set");
     return QString();
+}
+
+QString absolute_host_path(const QString &path) {
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    char *const here = ::getcwd(nullptr, 0);
+    if (!here)
+        return QDir(path).absolutePath();
+    const QString folder = path_from_host(QByteArray(here));
+    std::free(here);
+    return QDir::cleanPath(folder + QLatin1Char('/') + path);
 }
 
 QStringList program_arguments(int argc, char *argv[]) {

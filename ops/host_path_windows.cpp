@@ -23,6 +23,10 @@ QString user_data_folder(QString *why) {
     return local;
 }
 
+QString absolute_host_path(const QString &path) {
+    return QDir(path).absolutePath();
+}
+
 QStringList program_arguments(int argc, char *argv[]) {
     QStringList arguments;
     int count = 0;

@@ -1,7 +1,7 @@
 // vantle-cli on Linux file names in no encoding (bytes that are not UTF-8, in a UTF-8 locale):
 // `info` reads such a file, --dat loads a DAT file under such a name and matches a ROM under
-// another, and `backups` and `restore` find a set kept in a folder named so. Flash and the save
-// memory's commands open these names already; each of these once could not.
+// another, --drive takes a folder so named, and `backups` and `restore` find a set kept in one.
+// Flash and the save memory's commands open such names already; each of these once could not.
 #include "tests/support/sim_mount.h"
 #include "tests/support/test_files.h"
 
@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -59,7 +60,8 @@ protected:
     // QTemporaryDir cannot remove what it cannot name.
     void TearDown() override { std::filesystem::remove_all(top); }
 
-    Outcome run(const std::vector<std::string> &args) const {
+    // From the working folder `in`, when one is given.
+    Outcome run(const std::vector<std::string> &args, const std::string &in = {}) const {
         std::vector<std::string> all{VANTLE_CLI_PATH};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char *> argv;
@@ -69,6 +71,8 @@ protected:
         const std::string out = top + "/out", err = top + "/err";
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
+        if (!in.empty())
+            posix_spawn_file_actions_addchdir_np(&files, in.c_str());
         posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
@@ -122,12 +126,15 @@ TEST_F(CliFileNames, InfoAndDatReadFilesNamedInNoEncoding) {
         << r.err;
 }
 
+// The drive and the backup folder named in no encoding too, the folder relative to a working
+// folder so named: it is made absolute from the working folder's own bytes.
 TEST_F(CliFileNames, BackupSetInAFolderNamedInNoEncodingIsListedAndPutBack) {
     VANTLE_REQUIRE_FUSE();
     SimMount sim;
     ASSERT_TRUE(sim.start()) << sim.error();
-    const std::string drive = sim.mountpoint();
-    const std::string kept = odd + "/copies \xe9";
+    const std::string drive = odd + "/lecteur \xe9";
+    ASSERT_EQ(::symlink(sim.mountpoint().c_str(), drive.c_str()), 0);
+    const std::string kept = "copies \xe9"; // in `odd`
     const std::string before = top + "/before.srm", after = top + "/after.srm";
     ASSERT_EQ(run({"--drive", drive, "read-sram", before}).exit_code, 0);
     const std::string old_sram = slurp(before);
@@ -135,23 +142,23 @@ TEST_F(CliFileNames, BackupSetInAFolderNamedInNoEncodingIsListedAndPutBack) {
 
     const std::string save = odd + "/sauvegarde \xe9.srm";
     ASSERT_TRUE(put(save, pattern(32768, 72)));
-    Outcome r = run({"--drive", drive, "--backup-dir", kept, "write-sram", save});
+    Outcome r = run({"--drive", drive, "--backup-dir", kept, "write-sram", save}, odd);
     ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::is_directory(odd + "/" + kept)) << r.out;
 
-    r = run({"--json", "--backup-dir", kept, "backups"});
+    r = run({"--json", "--backup-dir", kept, "backups"}, odd);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const QJsonArray sets = r.json().value(QStringLiteral("sets")).toArray();
     ASSERT_EQ(sets.size(), 1) << r.out;
     const QJsonObject set = sets[0].toObject();
     EXPECT_TRUE(set.value(QStringLiteral("whole")).toBool()) << r.out;
     EXPECT_EQ(set.value(QStringLiteral("operation")).toString(), QStringLiteral("write-sram"));
-    ASSERT_EQ(set.value(QStringLiteral("files")).toArray().size(), 1) << r.out;
-    EXPECT_EQ(
-        set.value(QStringLiteral("files")).toArray()[0].toObject().value(QStringLiteral("size")),
-        QJsonValue(32768));
+    const QJsonArray files = set.value(QStringLiteral("files")).toArray();
+    ASSERT_EQ(files.size(), 1) << r.out;
+    EXPECT_EQ(files[0].toObject().value(QStringLiteral("size")), QJsonValue(32768));
 
     const std::string id = set.value(QStringLiteral("id")).toString().toStdString();
-    r = run({"--drive", drive, "--backup-dir", kept, "restore", id});
+    r = run({"--drive", drive, "--backup-dir", kept, "restore", id}, odd);
     ASSERT_EQ(r.exit_code, 0) << r.out;
     ASSERT_EQ(run({"--drive", drive, "read-sram", after}).exit_code, 0);
     EXPECT_TRUE(slurp(after) == old_sram) << "the save memory is not as it was";
