@@ -44,12 +44,17 @@ bool make_host_folder(const QString &path);
 // each as path_from_host makes it: also on Linux in a folder whose name QDir cannot spell.
 QStringList host_folder_files(const QString &folder);
 
-// The whole file, read by the name and the call Flash reads a ROM with (the link's
-// read_host_file). False when it cannot be read, with why in `why`: the system's words, or that
-// it is too large to be held whole.
+// The whole file, read by the name the link will open; on Linux also a pipe or a FIFO, to its
+// end. False when it cannot be read, with why in `why`: the system's words, or that it is too
+// large to be held whole.
 bool read_host_bytes(const QString &path, QByteArray *bytes, QString *why);
 // The same where only the bytes matter: empty when it cannot be read.
 QByteArray read_host_bytes(const QString &path);
+// What read_host_bytes reads with, one source per system: false when the file could not be
+// read, with the system's code in `error` (0 when it gave none), or with `too_large` when it
+// holds more than `limit` bytes.
+bool read_whole_host_file(const QString &path, qint64 limit, QByteArray *bytes, int *error,
+                          bool *too_large);
 
 // What a user's file is, asked by the name the link will open: QFileInfo's answers, also on
 // Linux for a name QFileInfo cannot spell (one that is not in the locale's encoding).

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,4 +186,40 @@ QStringList host_folder_files(const QString &folder) {
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool read_whole_host_file(const QString &path, qint64 limit, QByteArray *bytes, int *error,
+                          bool *too_large) {
+    // read() to the end rather than the size stat gives: a pipe or a FIFO has none.
+    const int fd = ::open(host_path(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_size > limit) {
+            *too_large = true;
+            ::close(fd);
+            return false;
+        }
+        bytes->reserve(int(st.st_size));
+    }
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes->size() + n > limit) {
+            *error = n < 0 ? errno : 0;
+            *too_large = n >= 0;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes->append(chunk, int(n));
+    }
+    ::close(fd);
+    return true;
 }

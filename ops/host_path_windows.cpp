@@ -1,6 +1,9 @@
 // Windows: the link's paths are UTF-8.
 #include "ops/host_path.h"
 
+#include "link/drive.h"
+#include "link/system_error.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -57,4 +60,26 @@ HostFileInfo::HostFileInfo(const QString &path) {
     file_ = info.isFile();
     size_ = info.size();
     identity_ = info.canonicalFilePath().toUtf8();
+}
+
+bool read_whole_host_file(const QString &path, qint64 limit, QByteArray *bytes, int *error,
+                          bool *too_large) {
+    const HostFileInfo info(path);
+    if (info.size() > limit) {
+        *too_large = true;
+        return false;
+    }
+    bytes->resize(int(info.size()));
+    uint8_t none = 0; // an empty file is still opened, so that a missing one says so
+    clear_system_error();
+    const uint32_t got =
+        read_host_file(host_path(path).constData(),
+                       bytes->isEmpty() ? &none : reinterpret_cast<uint8_t *>(bytes->data()),
+                       uint32_t(bytes->size()), 0);
+    *error = last_system_error();
+    if (got == 0 && (!bytes->isEmpty() || !info.exists() || *error != 0))
+        return false;
+    // A file that shrank since its size was asked is what it holds now.
+    bytes->truncate(int(got));
+    return true;
 }

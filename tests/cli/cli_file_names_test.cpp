@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -115,6 +117,17 @@ TEST_F(CliFileNames, InfoAndDatReadFilesNamedInNoEncoding) {
     const QJsonObject file = described[0].toObject();
     EXPECT_EQ(file.value(QStringLiteral("sha1")).toString(), QString::fromLatin1(sha1));
     EXPECT_EQ(file.value(QStringLiteral("dat_name")).toString(), QStringLiteral("Jeu (France)"));
+
+    // A FIFO is read to its end, as from `info <(unzip -p game.zip)`.
+    const std::string fifo = odd + "/tube \xe9";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] { put(fifo, rom); });
+    r = run({"info", fifo});
+    ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK)); // lets a writer never read from go
+    writer.join();
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find(": ROM image, 524288 bytes\n"), std::string::npos) << r.out;
 
     // A name that is not there says so in the system's words, and fails the run.
     r = run({"info", odd + "/absent \xe9.sfc"});
