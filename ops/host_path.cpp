@@ -1,6 +1,5 @@
 #include "ops/host_path.h"
 
-#include "link/drive.h"
 #include "link/system_error.h"
 
 #include <QCoreApplication>
