@@ -3,6 +3,7 @@
 #include "link/commands.h"
 #include "link/drive.h"
 #include "link/sequences.h"
+#include "tests/support/fake_drive.h"
 #include "tests/support/run_recorder.h"
 #include "tests/support/sim_cassette.h"
 
@@ -39,8 +40,25 @@ const InitCase init_cases[] = {
      ids("c2f3", "c2f3"),
      1},
     {"port_wants_two_extra_wakeup_writes", {"--port-mode", "needs-7d"}, {}, ids("c2f3", "c2f3"), 1},
+    {"port_wants_extra_wakeup_writes_on_the_locked_path",
+     {"--port-mode", "needs-7d", "--unlock-after", "3"},
+     {{0, 1}},
+     ids("c2f3", "c2f3"),
+     1},
     {"power_locked_on_first_try",
      {"--port-mode", "power-locked"},
+     {{0, 1}, {1, 63}},
+     {POWER_LOCKED},
+     0},
+    // A serial that is the port's answer followed by the zeros after it: the serial's reply
+    // window is the port's own, and a real device is still no copy of its files.
+    {"locked_with_a_serial_like_the_port_answer",
+     {"--unlock-after", "3", "--serial", "0000000000000000"},
+     {{0, 1}},
+     ids("c2f3", "c2f3"),
+     1},
+    {"power_locked_with_a_serial_like_the_port_answer",
+     {"--port-mode", "power-locked", "--serial", "FF00000000000000"},
      {{0, 1}, {1, 63}},
      {POWER_LOCKED},
      0},
@@ -127,8 +145,9 @@ TEST(Init, PortThatNeverUnlocksGivesUpAfter63Tries) {
 TEST(Init, DeviceGoneInTheUnlockLoopEndsItAtOnce) {
     VANTLE_REQUIRE_FUSE();
     SimCassette device;
-    // 14 01, the unlock test (13 sectors), the locked path's first try and three retries of
-    // 6 sectors each: gone in the middle of the fourth retry, the last one begun.
+    // 14 01, the unlock test (13 sectors), the serial read that tells it from a copy, the locked
+    // path's first try and three retries of 6 sectors each: gone in the middle of the fourth
+    // retry, the last one begun.
     ASSERT_TRUE(device.start({"--port-mode", "never", "--unplug-after", "41"}))
         << device.sim.error();
 
@@ -180,6 +199,46 @@ TEST(Init, FolderOfTheDevicesFilesIsNotTheDevice) {
     }
     use_drives({});
 }
+
+// Copies of the device's files made at any moment: whatever the copied reply began with, the
+// drive is found out before anything is saved, and before the unlock's 19 s of tries (it would
+// end them as a locked or power-locked cassette).
+class FolderOfCopies : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(FolderOfCopies, IsNotTheDeviceWhateverItsReplyBeganWith) {
+    FakeDrive drive(QByteArray("GEN_KVB05_FW313") + '\0');
+    // Copied after a chunk of a dump: the reply's window is full, not just its first byte.
+    std::vector<uint8_t> reply(READ_CHUNK);
+    for (size_t i = 0; i < reply.size(); ++i)
+        reply[i] = uint8_t(i * 37 + 11);
+    reply[0] = GetParam();
+    drive.set_reply(reply);
+    use_drives({drive.path()});
+    QTemporaryDir out;
+    DumpThread worker;
+    worker.inputs.op = OP_DUMP_4MB;
+    worker.inputs.file_name = out.path() + QStringLiteral("/whole.bin");
+    const RunLog log = run_operation(worker);
+    use_drives({});
+
+    ASSERT_TRUE(log.finished);
+    QStringList expected = {QStringLiteral("msg:Device: GEN_KVB05_FW313"),
+                            QStringLiteral("msg: Initial menu, please wait...")};
+    // Past the unlock, only the ids give a copy away (as the port's '*' twice).
+    if (GetParam() == PORT_UNLOCKED)
+        expected << QStringLiteral("ok:Flash0 id:2a2a") << QStringLiteral("ok:Flash1 id:2a2a");
+    expected << QStringLiteral("err:D: (%1) is not the device: its replies do not change with the "
+                               "requests (a copy of the device's files?).")
+                    .arg(QString::fromStdString(drive.path()));
+    EXPECT_EQ(log.lines(), expected);
+    EXPECT_EQ(log.progress(), Progress());
+    EXPECT_EQ(log.verdict(), 0);
+    EXPECT_EQ(files_in(out.path()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, FolderOfCopies,
+                         ::testing::Values(PORT_UNLOCKED, 0x00, PORT_NEEDS_WAKEUP, 0xFF, 'X'),
+                         [](const auto &info) { return "byte_" + std::to_string(info.param); });
 
 // The flash command cycles, read back from what the device saw, as "reset C0", "id E0", ...
 std::vector<std::string> chip_sequences(const SimMount &sim) {

@@ -20,14 +20,17 @@ struct GateCase {
 };
 
 // A static reply of '*' reads as an unlocked port, so the firmware gate is passed and the
-// unlock too, and the ids read as 2a2a: a folder, not the device, and said so; 0xFF reads as a
-// power-locked cassette.
+// unlock too, and the ids read as 2a2a: a folder, not the device, and said so; any other reply
+// is found out as soon as the port does not read unlocked.
+QString not_the_device(const FakeDrive *drive) {
+    return QStringLiteral("err:D: (%1) is not the device: its replies do not change with the "
+                          "requests (a copy of the device's files?).")
+        .arg(QString::fromStdString(drive->path()));
+}
 QStringList init_in(const FakeDrive *drive) {
     return {QStringLiteral("msg: Initial menu, please wait..."),
             QStringLiteral("ok:Flash0 id:2a2a"), QStringLiteral("ok:Flash1 id:2a2a"),
-            QStringLiteral("err:D: (%1) is not the device: its replies do not change with the "
-                           "requests (a copy of the device's files?).")
-                .arg(QString::fromStdString(drive->path()))};
+            not_the_device(drive)};
 }
 const QStringList init_ok = {QStringLiteral("{init}")};
 const char BOOT_LOADER[] =
@@ -69,9 +72,8 @@ const GateCase gate_cases[] = {
      device("SFC_KVB05_FW307") << QStringLiteral("err:Not support update firmware for this device"),
      0},
     {"failed_init_skips_operation", "SFC_KVB05_FW307", '\xFF', OP_DUMP_ALL,
-     device("SFC_KVB05_FW307")
-         << QStringLiteral("msg: Initial menu, please wait...")
-         << QStringLiteral("err:Power Cassette locked,please reinsert cassette or usb cable."),
+     device("SFC_KVB05_FW307") << QStringLiteral("msg: Initial menu, please wait...")
+                               << QStringLiteral("{not_the_device}"),
      0},
     // The identity is the device's text, shown as it is, in both lines that show it.
     {"identity_as_is", "<b>&KVB05_FW1", '*', OP_INIT,
@@ -103,6 +105,8 @@ TEST_P(Gates, LinesAndVerdict) {
     for (const QString &line : c.lines) {
         if (line == QLatin1String("{init}"))
             expected << init_in(drive.get());
+        else if (line == QLatin1String("{not_the_device}"))
+            expected << not_the_device(drive.get());
         else
             expected << line;
     }
