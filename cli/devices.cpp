@@ -3,8 +3,8 @@
 #include "cli/console_printer.h"
 #include "link/scan_report.h"
 #include "ops/device_report.h"
+#include "ops/host_path.h"
 
-#include <QFile>
 #include <QJsonObject>
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 QJsonObject drive_object(const DriveReport &r, const DriveReport *device) {
     QJsonObject d;
     d.insert(QStringLiteral("letter"), QString(QLatin1Char(r.letter)));
-    d.insert(QStringLiteral("folder"), QFile::decodeName(r.root.c_str()));
+    d.insert(QStringLiteral("folder"), path_from_host(QByteArray::fromStdString(r.root)));
     d.insert(QStringLiteral("removable"), r.finding != DriveFinding::NotRemovable);
     d.insert(QStringLiteral("t_driver_dmp"),
              r.finding == DriveFinding::Device || r.finding == DriveFinding::Unreadable ||

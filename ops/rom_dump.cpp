@@ -40,7 +40,7 @@ QByteArray base_name(const QByteArray &path) {
 bool saved(const char *path, uint32_t length, uint32_t written) {
     if (length > 0)
         return written == length;
-    const QFileInfo info(path_from_host(path));
+    const HostFileInfo info(path_from_host(path));
     return info.exists() && info.isFile() && info.size() == 0;
 }
 
@@ -314,8 +314,9 @@ bool DumpThread::dump_rom(const char *name, unsigned first_bank, int size_kb, Ro
     emit msg(
         tr("Save rom to file %1(%2 bytes)").arg(path_from_host(path), QString::number(written)));
     ++tally.files_saved;
-    const QFileInfo saved_as(path_from_host(path));
-    tally.folder = saved_as.absolutePath();
+    // Made absolute from the working folder's own name, which QFileInfo may spell otherwise.
+    const QFileInfo saved_as(absolute_host_path(path_from_host(path)));
+    tally.folder = saved_as.path();
     const CassetteContents contents = image_contents(transfer_buffer, length);
     QString title;
     if (contents.kind == CassetteContents::Kind::Menu)
