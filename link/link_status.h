@@ -30,7 +30,9 @@ struct LinkStatus {
     // unless a later call finds the device gone, which says more than what went before.
     void add(const LinkStatus &call) {
         cached = cached || call.cached;
-        if (call.ok() || (!ok() && (fault == LinkFault::Gone || call.fault != LinkFault::Gone)))
+        const bool first_failure = ok() && !call.ok();
+        const bool found_gone = call.fault == LinkFault::Gone && fault != LinkFault::Gone;
+        if (!first_failure && !found_gone)
             return;
         fault = call.fault;
         error = call.error;
