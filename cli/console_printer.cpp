@@ -132,8 +132,18 @@ void ConsolePrinter::clear_progress() {
     transfer_shown = false;
 }
 
+void ConsolePrinter::print_err_if_free(const QString &text) {
+    const std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+    if (hold.owns_lock())
+        line_held(text, "31", true);
+}
+
 void ConsolePrinter::line(const QString &text, const char *colour_code, bool always) {
     const std::lock_guard<std::mutex> hold(lock);
+    line_held(text, colour_code, always);
+}
+
+void ConsolePrinter::line_held(const QString &text, const char *colour_code, bool always) {
     clear_progress();
     if ((!quiet || always) && out) {
         if (colour && colour_code)

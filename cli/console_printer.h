@@ -41,9 +41,13 @@ public slots:
     // Draws the bar again with the time now, so that a transfer that has stopped says so.
     void refresh();
     void print_verdict(int verdict);
+    // print_err, unless another thread is in the middle of a print (held by an output nobody
+    // reads): then nothing, at once. For a program about to end that must not wait for it.
+    void print_err_if_free(const QString &text);
 
 private:
     void line(const QString &text, const char *colour_code, bool always = false);
+    void line_held(const QString &text, const char *colour_code, bool always); // `lock` held
     // With `lock` held: `stream` (out or log) null from now on when its last write failed.
     void give_up_if_failed(FILE *&stream);
     void draw_bar();       // with `lock` held

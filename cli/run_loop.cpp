@@ -8,7 +8,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -24,6 +24,8 @@ constexpr qint64 QUIT_ANYWAY_MS = 3000;
 constexpr qint64 WIND_DOWN_MS = 5000;
 // How often the terminal bar is drawn again while no progress comes, so a stall shows.
 constexpr qint64 BAR_REFRESH_MS = 1000;
+// How long a stopped info, devices or backups waits for its last words to be written.
+constexpr int STOP_WORDS_MS = 2000;
 
 struct Said {
     enum Kind { Msg, Ok, Err, Progress, Busy, Verdict } kind;
@@ -269,12 +271,17 @@ int run_apart(ConsolePrinter &printer, const std::function<int()> &work,
     });
     process::set_stop_handler([&](process::StopRequest) {
         // Nothing is half done: reading a file or looking at the drives may stop anywhere.
-        printer.print_err(QStringLiteral("Cancelled."));
-        if (on_stop)
-            on_stop();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        // Not joined: the thread may be held in a call that only ends with the process.
+        // `work`'s thread is not waited for: it may be held in a call that ends only with the
+        // process, or in a print to an output nobody reads. The last words go out from a
+        // thread of their own, waited for STOP_WORDS_MS at most: an output that takes nothing
+        // more must not hold the program after the stop either.
+        std::thread([&] {
+            printer.print_err_if_free(QStringLiteral("Cancelled."));
+            if (on_stop)
+                on_stop();
+            std::_Exit(1);
+        }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(STOP_WORDS_MS));
         std::_Exit(1);
     });
     loop.exec();

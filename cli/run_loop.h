@@ -29,7 +29,8 @@ RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progr
 
 // Runs `work`, a command that changes nothing and starts no worker (info, devices, backups),
 // on a thread of its own, while this thread answers the stop requests: the first one prints
-// "Cancelled.", calls `on_stop` (which prints the --json document, if any) and ends the
+// "Cancelled." (unless `work` is held printing it), calls `on_stop` (which prints the --json
+// document, if any, to stdout, which `work` must not write to then) and ends the
 // program with status 1 at once, even while `work` still waits on a file or a drive that does
 // not answer (a FIFO nobody writes, a hung drive). Returns what `work` returned otherwise.
 int run_apart(ConsolePrinter &printer, const std::function<int()> &work,

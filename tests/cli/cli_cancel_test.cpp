@@ -519,40 +519,61 @@ TEST(CliCancel, AStopInTheFirstMillisecondsEndsTheRunWithOneDocument) {
 }
 
 // info and devices change nothing and have no worker to cancel: one stop request ends them
-// at once, even while they wait on a FIFO nobody writes or on a drive that hangs.
+// at once, even while they wait on a FIFO nobody writes, on a drive that hangs, or on an output
+// nobody reads.
 TEST(CliCancel, OneStopEndsInfoAndDevicesWhileTheyWait) {
     VANTLE_REQUIRE_FUSE();
     QTemporaryDir dir;
-    const QString fifo = dir.filePath(QStringLiteral("in"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString input = dir.filePath(QStringLiteral("in"));
+    const QString output = dir.filePath(QStringLiteral("out"));
+    for (const QString &fifo : {input, output})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Files enough that what info says of them outgrows a pipe of 4 KB.
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files << dir.filePath(QStringLiteral("f%1.bin").arg(i));
+        QFile f(files.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(1000, char(i))) == 1000);
+    }
+    enum Wait { InputNobodyWrites, HungDrive, OutputNobodyReads };
     const struct {
-        bool hung_drive; // else: info on the FIFO
+        Wait wait;
         bool json;
         int signal;
     } cases[] = {
-        {false, false, SIGINT},
-        {false, true, SIGTERM},
-        {true, false, SIGHUP},
-        {true, true, SIGINT},
+        {InputNobodyWrites, false, SIGINT}, {InputNobodyWrites, true, SIGTERM},
+        {HungDrive, false, SIGHUP},         {HungDrive, true, SIGINT},
+        {OutputNobodyReads, false, SIGINT},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1, json %2, signal %3")
-                         .arg(c.hung_drive ? "devices" : "info")
+        SCOPED_TRACE(QStringLiteral("case %1, json %2, signal %3")
+                         .arg(c.wait)
                          .arg(c.json)
                          .arg(c.signal)
                          .toStdString());
         SimMount sim;
         QStringList args;
-        if (c.hung_drive) {
+        QProcess cli;
+        int reader = -1;
+        switch (c.wait) {
+        case InputNobodyWrites:
+            args = QStringList{QStringLiteral("info"), input};
+            break;
+        case HungDrive:
             ASSERT_TRUE(sim.start({"--hang-after", "0", "--hang-ms", "8000"})) << sim.error();
             args = QStringList{QStringLiteral("--drive"), QString::fromStdString(sim.mountpoint()),
                                QStringLiteral("devices")};
-        } else {
-            args = QStringList{QStringLiteral("info"), fifo};
+            break;
+        case OutputNobodyReads:
+            reader = ::open(QFile::encodeName(output).constData(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+            ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+            cli.setStandardOutputFile(output);
+            args = QStringList{QStringLiteral("info")} + files;
+            break;
         }
         if (c.json)
             args.prepend(QStringLiteral("--json"));
-        QProcess cli;
         cli.start(QStringLiteral(VANTLE_CLI_PATH), args);
         ASSERT_TRUE(cli.waitForStarted());
         ASSERT_TRUE(wait_until_stops_are_caught(cli.processId()));
@@ -564,6 +585,8 @@ TEST(CliCancel, OneStopEndsInfoAndDevicesWhileTheyWait) {
         QElapsedTimer clock;
         clock.start();
         const auto said = [&] {
+            if (c.wait == OutputNobodyReads)
+                return cli.state() == QProcess::NotRunning;
             return (c.json ? err : out).endsWith("Cancelled.\n") &&
                    (!c.json || out.endsWith("}\n"));
         };
@@ -574,7 +597,7 @@ TEST(CliCancel, OneStopEndsInfoAndDevicesWhileTheyWait) {
         }
         EXPECT_TRUE(said()) << "a stop request did not end it: " << out.toStdString()
                             << err.toStdString();
-        ASSERT_TRUE(cli.waitForFinished(30000));
+        ASSERT_TRUE(cli.state() == QProcess::NotRunning || cli.waitForFinished(30000));
         out += cli.readAllStandardOutput();
         EXPECT_EQ(cli.exitCode(), 1);
         if (c.json) {
@@ -583,6 +606,8 @@ TEST(CliCancel, OneStopEndsInfoAndDevicesWhileTheyWait) {
                 << out.toStdString();
             EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), QStringLiteral("Cancelled."));
         }
+        if (reader >= 0)
+            ::close(reader);
     }
 }
 
