@@ -85,13 +85,6 @@ static int run_program(int argc, char *argv[]) {
     if (options.op != LIST_DEVICES && drive_problem())
         return EXIT_USAGE;
 
-    // Before any device request: a run should not end for a DAT file that was never good.
-    insight::DatFiles dat_files;
-    QString dat_error;
-    if (!load_dat_option(parser, dat_files, &dat_error)) {
-        process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(dat_error));
-        return EXIT_USAGE;
-    }
     // With --json, stdout carries the document alone; everything else goes to stderr.
     const bool json = options.json;
     FILE *const lines_out = json ? stderr : stdout;
@@ -102,6 +95,27 @@ static int run_program(int argc, char *argv[]) {
             print_json_document(stdout,
                                 json_verdict(options.command, false, QStringLiteral("Cancelled.")));
     };
+
+    // Before any device request: a run should not end for a DAT file that was never good.
+    // Loaded apart, so that a stop request while they load (a FIFO nobody writes waits for
+    // ever) ends the program as stopped: nothing has begun.
+    insight::DatFiles dat_files;
+    QString dat_error;
+    bool dat_loaded = true;
+    if (parser.isSet(QStringLiteral("dat"))) {
+        ConsolePrinter loading(lines_out, colour, nullptr);
+        run_apart(
+            loading,
+            [&] {
+                dat_loaded = load_dat_option(parser, dat_files, &dat_error);
+                return 0;
+            },
+            stopped_document);
+    }
+    if (!dat_loaded) {
+        process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(dat_error));
+        return EXIT_USAGE;
+    }
     if (options.op == DESCRIBE_FILES) {
         ConsolePrinter printer(lines_out, colour, nullptr);
         printer.set_quiet(options.quiet);

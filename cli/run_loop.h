@@ -27,11 +27,12 @@ struct RunOutcome {
 RunOutcome run_and_print(DumpThread &worker, ConsolePrinter &printer, bool progress_bar,
                          const std::function<void(const QString &left)> &on_quit = {});
 
-// Runs `work`, a command that changes nothing and starts no worker (info, devices, backups),
-// on a thread of its own, while this thread answers the stop requests: the first one prints
-// "Cancelled." (unless `work` is held printing it), calls `on_stop` (which prints the --json
-// document, if any, to stdout, which `work` must not write to then) and ends the
-// program with status 1 at once, even while `work` still waits on a file or a drive that does
-// not answer (a FIFO nobody writes, a hung drive). Returns what `work` returned otherwise.
+// Runs `work`, a command that changes nothing and starts no worker (info, devices, backups) or
+// a step before any run (loading the DAT files), on a thread of its own, while this thread answers
+// the stop requests: the first one prints "Cancelled." (unless `work` is held printing it), calls
+// `on_stop` (which prints the --json document, if any, to stdout, which `work` must not write to
+// then) and ends the program with status 1 at once, even while `work` still waits on a file or a
+// drive that does not answer (a FIFO nobody writes, a hung drive). Returns what `work` returned
+// otherwise.
 int run_apart(ConsolePrinter &printer, const std::function<int()> &work,
               const std::function<void()> &on_stop);

@@ -462,6 +462,8 @@ TEST(CliCancel, AStopInTheFirstMillisecondsEndsTheRunWithOneDocument) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(32768, '\x33')) == 32768);
     f.close();
     const QString map = dir.filePath(QStringLiteral("game.map"));
+    const QString dat = dir.filePath(QStringLiteral("nobody-writes.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dat).constData(), 0600), 0);
     const QString nothing_changed = QStringLiteral("Cancelled. Nothing was changed.");
     const struct {
         int delay_ms;
@@ -488,6 +490,15 @@ TEST(CliCancel, AStopInTheFirstMillisecondsEndsTheRunWithOneDocument) {
          QStringLiteral("Cancelled. Nothing was saved.")},
         {20, SIGHUP, {QStringLiteral("init")}, nothing_changed},
         {50, SIGTERM, {QStringLiteral("init")}, nothing_changed},
+        // Held reading a DAT file before anything began.
+        {0,
+         SIGTERM,
+         {QStringLiteral("--dat"), dat, QStringLiteral("dump-4mb"), map},
+         QStringLiteral("Cancelled.")},
+        {50,
+         SIGINT,
+         {QStringLiteral("--dat"), dat, QStringLiteral("dump-4mb"), map},
+         QStringLiteral("Cancelled.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 ms, signal %2, %3")
