@@ -267,20 +267,7 @@ void DumpThread::run() {
 
     switch (in.op) {
     case OP_UPDATE_FIRMWARE:
-        with_device([this] {
-            const char kind = device_kind();
-            const int version = firmware_version();
-            if (kind == 'G' && version >= 316) {
-                emit ok(tr("Do not need update firmware"));
-                verdict(1);
-            } else if (kind == 'G' || kind == 'B') {
-                update_firmware();
-            } else {
-                // Nothing was updated: a script must not read this as done.
-                fail(tr("Not support update firmware for this device"));
-                verdict(0);
-            }
-        });
+        with_device([this] { update_firmware(); });
         break;
     case OP_INIT:
         with_cassette([this] { verdict(1); });

@@ -146,9 +146,6 @@ public slots:
 
 protected:
     void run() override;
-    // The firmware update, past run()'s gates: tests reach the procedure's own checks through
-    // it (ops/update_firmware.cpp).
-    void update_firmware();
 
 private:
     // Each operation's state for one run, defined with the operation and gone at the run's
@@ -242,7 +239,8 @@ private:
     bool prepare_write_sram(SramWrite &write);
     void write_sram_prepared(SramWrite &write);
 
-    // Update's (ops/update_firmware.cpp).
+    // Update's (ops/update_firmware.cpp), on the device run() found and locked.
+    void update_firmware();
     // Once the update is sure to happen, before the device restarts: the user asked.
     bool prepare_update();
     // After a restart of the device: looks for it in the same place for up to 15 s, until its

@@ -113,23 +113,24 @@ void DumpThread::update_firmware() {
         verdict(0);
     };
 
-    emit msg(tr("Start Update firmware."));
-
-    // Recognising the device.
-    if (!find_device()) {
-        stop(tr("Can not found device Driver."), 1, 1, 0);
-        return;
-    }
-    emit msg(tr("Device: ") + shown_identity());
-    if (firmware_version() > NEWEST_VERSION_NEEDING_UPDATE && identity_begins("GEN_KVB05_FW", 12)) {
-        stop(tr("Device not need update firmware."), 1, 1, 1);
+    // The one gate, on the identity the scan read as it took the device's lock: scanning again
+    // here could find another drive than the one locked. A newer application needs nothing, and
+    // a device that is neither a known application nor one of its boot loaders is not told to
+    // write a firmware it may not run.
+    if (identity_begins("GEN_KVB05_FW", 12) && firmware_version() > NEWEST_VERSION_NEEDING_UPDATE) {
+        emit ok(tr("Do not need update firmware"));
+        emit set_progress(1, 1);
+        verdict(1);
         return;
     }
     const UpdateKind kind = update_kind();
     if (kind == UpdateKind::Unknown) {
-        stop(tr("Device not support."), 1, 1, 0);
+        // Nothing was updated: a script must not read this as done.
+        stop_red(tr("Not support update firmware for this device"));
         return;
     }
+    emit msg(tr("Start Update firmware."));
+
     // The serial is the key the whole image is unscrambled with: one garbled reply would
     // write a firmware this device cannot run.
     uint8_t serial[DEVICE_SERIAL_SIZE], second[DEVICE_SERIAL_SIZE], third[DEVICE_SERIAL_SIZE];

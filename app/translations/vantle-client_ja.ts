@@ -1017,18 +1017,6 @@ The saves it holds now are overwritten.</source>
         <translation>ファームウェアの更新を開始します。</translation>
     </message>
     <message>
-        <source>Can not found device Driver.</source>
-        <translation>デバイスのドライブが見つかりません。</translation>
-    </message>
-    <message>
-        <source>Device not need update firmware.</source>
-        <translation>デバイスのファームウェアを更新する必要はありません。</translation>
-    </message>
-    <message>
-        <source>Device not support.</source>
-        <translation>対応していないデバイスです。</translation>
-    </message>
-    <message>
         <source>read serial number error.</source>
         <translation>シリアル番号の読み出しエラー。</translation>
     </message>

@@ -1017,18 +1017,6 @@ The saves it holds now are overwritten.</source>
         <translation>开始更新固件。</translation>
     </message>
     <message>
-        <source>Can not found device Driver.</source>
-        <translation>找不到设备驱动器。</translation>
-    </message>
-    <message>
-        <source>Device not need update firmware.</source>
-        <translation>设备无需更新固件。</translation>
-    </message>
-    <message>
-        <source>Device not support.</source>
-        <translation>不支持该设备。</translation>
-    </message>
-    <message>
         <source>read serial number error.</source>
         <translation>读取序列号出错。</translation>
     </message>

@@ -516,18 +516,17 @@ TEST_F(WindowE2E, UpdateFromTheBootLoader) {
     // Started in its boot loader, the device needs no restart countdown.
     start_device({"--in-boot-loader"});
     const std::vector<Line> lines = press(gui.update_button, {}, true);
-    ASSERT_GE(lines.size(), 7u);
-    const std::vector<Line> head(lines.begin(), lines.begin() + 5);
+    ASSERT_GE(lines.size(), 6u);
+    const std::vector<Line> head(lines.begin(), lines.begin() + 4);
     EXPECT_EQ(head, (std::vector<Line>{
                         {QStringLiteral("Device: BOOT_GEN301"), white},
                         {QStringLiteral("Start Update firmware."), white},
-                        {QStringLiteral("Device: BOOT_GEN301"), white},
                         {QStringLiteral("Start update firmware."), white},
                         {QStringLiteral("Updating..."), white},
                     }));
     // Then one line per rewritten bank, from the top down to bank 0 (erased first).
     int previous = 36;
-    for (size_t i = 5; i + 3 < lines.size(); ++i) {
+    for (size_t i = 4; i + 3 < lines.size(); ++i) {
         ASSERT_TRUE(lines[i].text.startsWith(QStringLiteral("Update success for bank: ")))
             << lines[i].text.toStdString();
         const int bank = lines[i].text.mid(25).toInt();

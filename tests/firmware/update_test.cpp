@@ -28,13 +28,6 @@
 
 namespace {
 
-// Calls update_firmware() on the worker thread past run()'s own gates, to reach the
-// procedure's own checks.
-class DirectUpdate : public DumpThread {
-protected:
-    void run() override { update_firmware(); }
-};
-
 std::string hex8(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", value);
@@ -109,7 +102,6 @@ const std::vector<int> old_banks_and_zero = {35, 20, 7, 1, 0};
 QStringList boot_loader_update_lines(const QString &identity, const std::vector<int> &banks) {
     return msgs(QStringList{QStringLiteral("Device: ") + identity,
                             QStringLiteral("Start Update firmware."),
-                            QStringLiteral("Device: ") + identity,
                             QStringLiteral("Start update firmware."), QStringLiteral("Updating...")}
                 << bank_lines(banks))
            << QStringLiteral("ok:The device is back: GEN_KVB05_FW316")
@@ -195,42 +187,33 @@ std::string identity_now() {
 
 // ---- refusals before any change -------------------------------------------------------------
 
-enum class Fixture { Simulator, NoDevice, RequestsRefused };
+enum class Fixture { Simulator, RequestsRefused };
 
 struct RefusalCase {
     const char *name;
     Fixture fixture;
     const char *identity;
-    QStringList lines;
+    QStringList lines; // after the "Device: " line
     int verdict;
 };
 
+const QString NOT_SUPPORTED = QStringLiteral("err:Not support update firmware for this device");
+
+// One gate, on the identity the scan read: only the application's 3xx versions up to 315 and the
+// two boot loaders it knows are updated; a newer application needs nothing.
 const RefusalCase refusal_cases[] = {
-    {"no_device", Fixture::NoDevice, "",
-     msgs({QStringLiteral("Start Update firmware."),
-           QStringLiteral("Can not found device Driver.")}),
-     0},
-    {"already_316", Fixture::Simulator, "GEN_KVB05_FW316",
-     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: GEN_KVB05_FW316"),
-           QStringLiteral("Device not need update firmware.")}),
+    {"already_316",
+     Fixture::Simulator,
+     "GEN_KVB05_FW316",
+     {QStringLiteral("ok:Do not need update firmware")},
      1},
-    // run() lets every G-kind version up to 315 through; only 3xx is the application.
-    {"gen_2xx", Fixture::Simulator, "GEN_KVB05_FW250",
-     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: GEN_KVB05_FW250"),
-           QStringLiteral("Device not support.")}),
-     0},
+    {"gen_2xx", Fixture::Simulator, "GEN_KVB05_FW250", {NOT_SUPPORTED}, 0},
     // A new version alone is not enough: the prefix must be the application's.
-    {"other_product_316", Fixture::Simulator, "GEN_KVB06_FW316",
-     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: GEN_KVB06_FW316"),
-           QStringLiteral("Device not support.")}),
-     0},
-    {"unknown_boot_loader", Fixture::Simulator, "BOOT_GEN302",
-     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: BOOT_GEN302"),
-           QStringLiteral("Device not support.")}),
-     0},
+    {"other_product_316", Fixture::Simulator, "GEN_KVB06_FW316", {NOT_SUPPORTED}, 0},
+    {"unknown_boot_loader", Fixture::Simulator, "BOOT_GEN302", {NOT_SUPPORTED}, 0},
+    {"sfc_firmware", Fixture::Simulator, "SFC_KVB05_FW307", {NOT_SUPPORTED}, 0},
     {"serial_not_read", Fixture::RequestsRefused, "GEN_KVB05_FW313",
-     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("Device: GEN_KVB05_FW313"),
-           QStringLiteral("read serial number error.")}),
+     msgs({QStringLiteral("Start Update firmware."), QStringLiteral("read serial number error.")}),
      0},
 };
 
@@ -240,9 +223,8 @@ TEST_P(Refusals, EndBeforeTheDeviceIsChanged) {
     const RefusalCase &c = GetParam();
     const std::vector<uint8_t> before = stored_image();
     SimCassette cassette;
-    QTemporaryDir empty;
     std::unique_ptr<FakeDrive> fake;
-    DirectUpdate worker;
+    DumpThread worker;
     RunLog log;
     if (c.fixture == Fixture::Simulator) {
         VANTLE_REQUIRE_FUSE();
@@ -250,19 +232,17 @@ TEST_P(Refusals, EndBeforeTheDeviceIsChanged) {
         log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
         EXPECT_EQ(cassette.sim.trace_lines("cmd "), std::vector<std::string>{})
             << "no command is sent";
-    } else if (c.fixture == Fixture::NoDevice) {
-        use_drives({empty.path().toStdString()});
-        log = run_operation(worker);
     } else {
         // CMD.CMD cannot be written where a directory of that name stands.
         fake = std::make_unique<FakeDrive>(QByteArray(c.identity) + '\0');
         QFile::remove(fake->file("CMD.CMD"));
         ASSERT_TRUE(QDir().mkdir(fake->file("CMD.CMD")));
         use_drives({fake->path()});
+        worker.inputs.op = OP_UPDATE_FIRMWARE;
         log = run_operation(worker);
     }
     use_drives({});
-    EXPECT_EQ(log.lines(), c.lines);
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("msg:Device: ") + c.identity} + c.lines);
     EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}}));
     EXPECT_EQ(log.verdict(), c.verdict);
     EXPECT_EQ(stored_image(), before);
@@ -271,40 +251,23 @@ TEST_P(Refusals, EndBeforeTheDeviceIsChanged) {
 INSTANTIATE_TEST_SUITE_P(Update, Refusals, ::testing::ValuesIn(refusal_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// ---- the worker's gate lets these through to the procedure ------------------------------------
+// ---- the gate lets these through to the procedure ----------------------------------------------
 
-TEST(Update, WorkerGatePassesOldApplicationsAndBootLoadersOnly) {
-    struct Row {
-        const char *identity;
-        const char *last_line;
-    };
-    // The fake drive answers every checksum with 0, which no supported boot loader has.
-    const Row rows[] = {
-        {"GEN_KVB05_FW315", "Bootloader not support"},
-        {"BOOT_GEN301", "Bootloader not support"},
-        {"BOOT_GEN999", "Device not support."},
-        // Not updated, so not a success either.
-        {"SFC_KVB05_FW307", nullptr},
-    };
-    for (const Row &row : rows) {
-        FakeDrive drive(QByteArray(row.identity) + '\0');
+TEST(Update, GatePassesOldApplicationsAndBootLoadersOnly) {
+    // The fake drive answers every checksum with 0, which no supported boot loader has: the
+    // procedure itself stops at its boot-loader check.
+    for (const char *identity : {"GEN_KVB05_FW315", "BOOT_GEN301"}) {
+        FakeDrive drive(QByteArray(identity) + '\0');
         use_drives({drive.path()});
         DumpThread worker;
         worker.inputs.op = OP_UPDATE_FIRMWARE;
         const RunLog log = run_operation(worker);
         use_drives({});
-        const QString device = QStringLiteral("Device: ") + row.identity;
-        if (row.last_line) {
-            EXPECT_EQ(log.lines(), msgs({device, QStringLiteral("Start Update firmware."), device,
-                                         QLatin1String(row.last_line)}))
-                << row.identity;
-        } else {
-            EXPECT_EQ(
-                log.lines(),
-                (QStringList{QStringLiteral("msg:") + device,
-                             QStringLiteral("err:Not support update firmware for this device")}));
-        }
-        EXPECT_EQ(log.verdict(), 0) << row.identity;
+        EXPECT_EQ(log.lines(), msgs({QStringLiteral("Device: ") + identity,
+                                     QStringLiteral("Start Update firmware."),
+                                     QStringLiteral("Bootloader not support")}))
+            << identity;
+        EXPECT_EQ(log.verdict(), 0) << identity;
     }
 }
 
@@ -323,7 +286,6 @@ TEST(Update, ApplicationIsRestartedIntoTheBootLoaderUpdatedAndRestarted) {
         msgs(QStringList{
                  QStringLiteral("Device: GEN_KVB05_FW313"),
                  QStringLiteral("Start Update firmware."),
-                 QStringLiteral("Device: GEN_KVB05_FW313"),
                  QStringLiteral("Try reboot to bootloader please wait...."),
                  QStringLiteral("System reboot, please wait 5 s...."),
                  QStringLiteral("System reboot....4s"), QStringLiteral("System reboot....3s"),
@@ -442,7 +404,6 @@ TEST(Update, ApplicationThatDoesNotRestartIsLeftAsItWas) {
 
     QStringList expected = msgs(QStringList{
         QStringLiteral("Device: GEN_KVB05_FW313"), QStringLiteral("Start Update firmware."),
-        QStringLiteral("Device: GEN_KVB05_FW313"),
         QStringLiteral("Try reboot to bootloader please wait...."),
         QStringLiteral("System reboot, please wait 5 s...."), QStringLiteral("System reboot....4s"),
         QStringLiteral("System reboot....3s"), QStringLiteral("System reboot....2s"),
@@ -504,7 +465,7 @@ TEST(Update, BootLoaderCheckUsesOneSetChosenByTheFirstPage) {
             EXPECT_EQ(identity_now(), "GEN_KVB05_FW316") << row.name;
         } else {
             const QString device = QStringLiteral("Device: ") + identity;
-            EXPECT_EQ(log.lines(), msgs({device, QStringLiteral("Start Update firmware."), device,
+            EXPECT_EQ(log.lines(), msgs({device, QStringLiteral("Start Update firmware."),
                                          QStringLiteral("Bootloader not support")}))
                 << row.name;
             EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}})) << row.name;
@@ -548,8 +509,8 @@ TEST(Update, FailedBankStopsTheUpdateInTheBootLoader) {
     EXPECT_EQ(log.lines(),
               msgs(QStringList{
                   QStringLiteral("Device: BOOT_GEN301"), QStringLiteral("Start Update firmware."),
-                  QStringLiteral("Device: BOOT_GEN301"), QStringLiteral("Start update firmware."),
-                  QStringLiteral("Updating..."), QStringLiteral("Update success for bank: 35"),
+                  QStringLiteral("Start update firmware."), QStringLiteral("Updating..."),
+                  QStringLiteral("Update success for bank: 35"),
                   QStringLiteral("Error Write Firmware: 20"),
                   QStringLiteral("Upgrade firmware failed!")}) +
                   QStringList{QStringLiteral("err:The device is in its boot loader; banks 21-35 "
@@ -610,13 +571,10 @@ TEST(Update, DeviceGoneInTheChecksIsSaidToBeGone) {
         << cassette.sim.error();
     DumpThread worker;
     const RunLog log = cassette.run_on(worker, OP_UPDATE_FIRMWARE);
-    EXPECT_EQ(
-        log.lines(),
-        (QStringList{
-            QStringLiteral("msg:Device: BOOT_GEN_V2_400"),
-            QStringLiteral("msg:Start Update firmware."),
-            QStringLiteral("msg:Device: BOOT_GEN_V2_400"),
-            QStringLiteral("err:The device did not answer (%1).").arg(QString::fromLatin1(strerror(ENODEV)))}));
+    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("msg:Device: BOOT_GEN_V2_400"),
+                                        QStringLiteral("msg:Start Update firmware."),
+                                        QStringLiteral("err:The device did not answer (%1).")
+                                            .arg(QString::fromLatin1(strerror(ENODEV)))}));
     EXPECT_EQ(log.progress(), (std::vector<std::pair<int, int>>{{1, 1}}));
     EXPECT_EQ(log.verdict(), 0);
     EXPECT_EQ(stored_image(), stored);

@@ -571,8 +571,7 @@ const IdentityCase identity_cases[] = {
      "GEN_KVB05_FW",
      OP_UPDATE_FIRMWARE,
      "msg:Device: GEN_KVB05_FW",
-     {QStringLiteral("msg:Start Update firmware."), QStringLiteral("msg:Device: GEN_KVB05_FW"),
-      QStringLiteral("msg:Device not support.")},
+     {QStringLiteral("err:Not support update firmware for this device")},
      0},
 };
 
