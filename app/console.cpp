@@ -56,9 +56,8 @@ bool Console::save_log(const QString &path) {
                         reinterpret_cast<const uint8_t *>(text.constData()),
                         uint32_t(text.size())) == uint32_t(text.size()))
         return true;
-    const std::string why = system_error_text(last_system_error());
     log_err(QCoreApplication::translate("Console", "Cannot save the log to %1: %2")
-                .arg(path, QString::fromUtf8(why.data(), int(why.size()))));
+                .arg(path, system_words(last_system_error())));
     return false;
 }
 

@@ -142,10 +142,8 @@ static int run_program(int argc, char *argv[]) {
         // Written line by line, not saved at the end: a run that is killed keeps its log.
         FILE *log = process::open_for_writing(options.log_path);
         if (!log) {
-            const std::string why = system_error_text(last_system_error());
-            const QString reason =
-                QStringLiteral("cannot write the log %1: %2")
-                    .arg(options.log_path, QString::fromUtf8(why.data(), int(why.size())));
+            const QString reason = QStringLiteral("cannot write the log %1: %2")
+                                       .arg(options.log_path, system_words(last_system_error()));
             process::write_text(stderr, QStringLiteral("vantle-cli: %1\n").arg(reason));
             if (json)
                 print_json_document(stdout,

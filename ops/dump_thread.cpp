@@ -7,6 +7,7 @@
 #include "link/transport.h"
 #include "ops/backup.h"
 #include "ops/device_report.h"
+#include "ops/host_path.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -67,10 +68,10 @@ DumpThread::DumpThread() {
 DumpThread::~DumpThread() = default;
 
 QString DumpThread::reason(int system_error) {
-    const std::string text = system_error_text(system_error);
-    if (text.empty())
+    const QString words = system_words(system_error);
+    if (words.isEmpty())
         return QString();
-    return QStringLiteral(" (%1)").arg(QString::fromUtf8(text.data(), int(text.size())));
+    return QStringLiteral(" (%1)").arg(words);
 }
 
 QString DumpThread::shown_identity() {

@@ -20,6 +20,11 @@ QString kept_copy_line(const std::string &kept) {
         .arg(path_from_host(QByteArray::fromStdString(kept)));
 }
 
+QString system_words(int code) {
+    const std::string text = system_error_text(code);
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
 bool read_host_bytes(const QString &path, QByteArray *bytes, QString *why) {
     bytes->clear();
     int error = 0;
@@ -27,13 +32,13 @@ bool read_host_bytes(const QString &path, QByteArray *bytes, QString *why) {
     if (read_whole_host_file(path, LARGEST_WHOLE_FILE, bytes, &error, &too_large))
         return true;
     bytes->clear();
-    const std::string text = system_error_text(error);
+    const QString words = system_words(error);
     if (too_large)
         *why = QCoreApplication::translate("DumpThread", "it is larger than 1 GiB");
-    else if (text.empty())
+    else if (words.isEmpty())
         *why = QCoreApplication::translate("DumpThread", "it cannot be read");
     else
-        *why = QString::fromUtf8(text.data(), int(text.size()));
+        *why = words;
     return false;
 }
 

@@ -27,6 +27,11 @@ QString absolute_host_path(const QString &path);
 // wide command line (main's argv is in the ANSI code page there).
 QStringList program_arguments(int argc, char *argv[]);
 
+// The system's own words for its error `code` (link/system_error.h), decoded as the UTF-8 they
+// come in on every system; empty for 0 or when the system has none. Every line that gives the
+// system's reason takes it from here.
+QString system_words(int code);
+
 // The log line for a failed save whose bytes were kept under another name (`kept`, as
 // write_host_file's kept_at gave it, link/drive.h); empty when there is none.
 QString kept_copy_line(const std::string &kept);
