@@ -158,11 +158,16 @@ public:
         if (writer >= 0)
             ::close(writer);
     }
-    // Lets the blocked worker go on; waits for it to have opened the FIFO. The write end stays
-    // open until the drive is destroyed, so a reopen by the scan does not block again.
+    // Lets the blocked worker go on; waits (up to 10 s) for a reader to have opened the FIFO.
+    // The write end stays open until the drive is destroyed, so a reopen by the scan does not
+    // block again. Never a blocking open: a scan that passed over the FIFO without opening it
+    // would leave that open, and the test, waiting for ever.
     void release() {
-        if (writer < 0)
-            writer = ::open(QFile::encodeName(dmp_path()).constData(), O_WRONLY);
+        for (int waited = 0; writer < 0 && waited < 10000; ++waited) {
+            writer = ::open(QFile::encodeName(dmp_path()).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer < 0)
+                QThread::msleep(1);
+        }
     }
     bool ok = false;
 
