@@ -34,17 +34,6 @@ void start_sector(uint8_t *sector, uint8_t group, uint8_t operation) {
     sector[2] = operation;
 }
 
-// Multi-sector requests are re-used buffers: programming 4 MB sends 64 blocks of 87,552
-// bytes in a row, and the worker is the only thread that sends.
-uint8_t *request_block(uint32_t sectors) {
-    thread_local std::vector<uint8_t> block;
-    const size_t size = size_t(sectors) * SECTOR_SIZE;
-    if (block.size() < size)
-        block.resize(size);
-    std::memset(block.data(), 0, size);
-    return block.data();
-}
-
 uint32_t sectors_for(uint32_t length, uint32_t per_sector) {
     return (length + per_sector - 1) / per_sector;
 }
@@ -98,7 +87,11 @@ uint32_t multi_sector_write(uint8_t group, uint8_t operation, uint32_t per_secto
         return 0;
     }
     const uint32_t sectors = sectors_for(length, per_sector);
-    uint8_t *block = request_block(sectors);
+    // Made for each request, not kept per thread: one allocation of 87,552 bytes beside a
+    // 64 KB device round trip is nothing, and a thread_local with a destructor made
+    // libstdc++'s per-thread clean-up hang the process's exit under Wine.
+    std::vector<uint8_t> request(size_t(sectors) * SECTOR_SIZE);
+    uint8_t *block = request.data();
     for (uint32_t i = 0, done = 0; i < sectors; ++i) {
         uint8_t *sector = block + size_t(i) * SECTOR_SIZE;
         const uint32_t chunk = std::min(per_sector, length - done);

@@ -182,16 +182,13 @@ struct AlignedFree {
     void operator()(uint8_t *p) const { _aligned_free(p); }
 };
 
-// One staging area per thread, grown on demand: the worker reads thousands of replies in a
-// row and should not allocate for each.
-uint8_t *staging(size_t size) {
-    thread_local std::unique_ptr<uint8_t, AlignedFree> buffer;
-    thread_local size_t capacity = 0;
-    if (size > capacity) {
-        buffer.reset(static_cast<uint8_t *>(_aligned_malloc(size, BUFFER_ALIGN)));
-        capacity = buffer ? size : 0;
-    }
-    return buffer.get();
+// An aligned staging area owned by the read that needs it, null when there is no memory. Not
+// kept per thread: a thread_local with a destructor made libstdc++'s per-thread clean-up hang
+// the process's exit under Wine, and an allocation beside a device round trip costs nothing.
+using AlignedArea = std::unique_ptr<uint8_t, AlignedFree>;
+
+AlignedArea staging(size_t size) {
+    return AlignedArea(static_cast<uint8_t *>(_aligned_malloc(size, BUFFER_ALIGN)));
 }
 
 // FILE_FLAG_NO_BUFFERING wants offsets, lengths and buffer addresses in whole sectors of the
@@ -378,7 +375,8 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     const uint32_t start = plan.start, span = plan.span;
 
     if (plan.window) {
-        uint8_t *window = staging(span);
+        const AlignedArea area = staging(span);
+        uint8_t *window = area.get();
         const int64_t n = window ? read_at(file.get(), window, span, first) : -1;
         // A window that ends before the asked bytes holds nothing we may hand out.
         if (n < 0 || uint64_t(n) < uint64_t(start) + length) {
@@ -392,7 +390,8 @@ uint32_t read_unbuffered(const char *path, uint8_t *buffer, uint32_t length, uin
     // A bulk reply goes straight into a caller's buffer that the unbuffered read takes as it is.
     const bool in_place =
         start == 0 && span == length && reinterpret_cast<uintptr_t>(buffer) % BUFFER_ALIGN == 0;
-    uint8_t *area = in_place ? buffer : staging(span);
+    const AlignedArea own = in_place ? AlignedArea() : staging(span);
+    uint8_t *area = in_place ? buffer : own.get();
     const int64_t n = area ? read_at(file.get(), area, span, first) : -1;
     if (n <= start) {
         give_status(status, failure(n < 0 ? GetLastError() : 0));
