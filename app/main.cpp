@@ -6,7 +6,6 @@
 #include "app/stop_requests.h"
 #include "frontend/dat_option.h"
 #include "frontend/front_end.h"
-#include "frontend/process.h"
 #include "ops/dump_thread.h"
 #include "platform/host.h"
 
@@ -37,7 +36,7 @@ bool only_prints_text(int argc, char *argv[]) {
 
 } // namespace
 
-static int run_program(int argc, char *argv[]) {
+int main(int argc, char *argv[]) {
     if (display_missing()) {
         if (!only_prints_text(argc, argv)) {
             std::fprintf(stderr,
@@ -101,8 +100,4 @@ static int run_program(int argc, char *argv[]) {
     }
     gui.dump_thread->wait_until_gone();
     return code;
-}
-
-int main(int argc, char *argv[]) {
-    return process::end_process(run_program(argc, argv));
 }

@@ -42,7 +42,7 @@ int usage(const QString &problem) {
 
 } // namespace
 
-static int run_program(int argc, char *argv[]) {
+int main(int argc, char *argv[]) {
     // First of all, before the application object (whose making takes milliseconds): a stop
     // request that comes while the run is being set up then waits for it (and ends it with its
     // document), instead of killing the program without a word.
@@ -254,8 +254,4 @@ static int run_program(int argc, char *argv[]) {
     process::run_ended();
     // A run that ended without a verdict is a failure, never a success.
     return outcome.verdict == 1 ? 0 : 1;
-}
-
-int main(int argc, char *argv[]) {
-    return process::end_process(run_program(argc, argv));
 }

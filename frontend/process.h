@@ -41,13 +41,6 @@ void hand_over_stop_requests();
 // the process as soon as its handler returns, so the handler waits for this.
 void run_ended();
 
-// The exit status `code`, for main to return once everything it made is closed and its output
-// written. On Windows the process ends here instead: the system's own exit clean-up (every
-// DLL's detach, libstdc++'s thread keys among them) was seen to wait for ever under Wine after a
-// run had ended and said so, in about one Flash in five, with nothing of the program's left to
-// do. On POSIX the ordinary exit follows.
-int end_process(int code);
-
 // Whether `stream` is a terminal that shows the escape codes of colours and of the progress
 // line as such. On Windows a console is asked to take them first (Windows 10 on); one that
 // cannot does not count.

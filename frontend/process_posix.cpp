@@ -98,10 +98,6 @@ bool catch_stop_requests() {
 
 void run_ended() {}
 
-int end_process(int code) {
-    return code;
-}
-
 bool is_terminal(FILE *stream) {
     return ::isatty(::fileno(stream)) == 1;
 }

@@ -82,12 +82,6 @@ HANDLE console_of(FILE *stream) {
 
 } // namespace
 
-int end_process(int code) {
-    std::fflush(nullptr);
-    TerminateProcess(GetCurrentProcess(), UINT(code));
-    return code; // not reached
-}
-
 bool is_terminal(FILE *stream) {
     const HANDLE console = console_of(stream);
     DWORD mode = 0;
