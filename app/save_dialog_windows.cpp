@@ -46,11 +46,11 @@ QString system_save_file_name(QWidget *parent, const QString &caption, const QSt
     dialog.p->SetTitle(wide(caption));
     // The strings outlive the dialog's use of them.
     const std::vector<FileType> types = file_types(filter);
-    std::vector<COMDLG_FILTERSPEC> specs;
+    std::vector<COMDLG_FILTERSPEC> listed;
     for (const FileType &type : types)
-        specs.push_back({wide(type.name), wide(type.patterns)});
-    if (!specs.empty()) {
-        dialog.p->SetFileTypes(UINT(specs.size()), specs.data());
+        listed.push_back({wide(type.name), wide(type.patterns)});
+    if (!listed.empty()) {
+        dialog.p->SetFileTypes(UINT(listed.size()), listed.data());
         // Shown with every file, which is also what Wine's dialog needs to keep a name as typed:
         // it adds the shown type's extension whether a default is set or not.
         const auto any = std::find_if(types.begin(), types.end(), [](const FileType &type) {
